@@ -1,0 +1,32 @@
+#pragma once
+// Opening a document with the desktop's default viewer.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class ShellResult { kOk, kOutOfMemory, kFileNotFound, kPathNotFound, kBadFormat, kError };
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  virtual ShellResult OpenDocument(const std::string& path) = 0;
+};
+
+// Checks the file, then hands it to xdg-open as a plain argument (never through a shell).
+class DesktopShell : public Shell {
+ public:
+  ShellResult OpenDocument(const std::string& path) override;
+};
+
+class FakeShell : public Shell {
+ public:
+  ShellResult OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return result;
+  }
+  ShellResult result = ShellResult::kOk;
+  std::vector<std::string> opened;
+};
+
+}  // namespace platform
