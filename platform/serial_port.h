@@ -1,0 +1,52 @@
+#pragma once
+// One serial port of the host, as the transport sees it: a byte pipe with line settings, the two
+// modem control lines and a blocking wait for input. Reads never block; WaitReadable does.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class Parity : uint8_t { kNone, kOdd, kEven };
+
+struct SerialSettings {
+  int baud = 300;
+  int data_bits = 8;  // 7 or 8
+  Parity parity = Parity::kNone;
+  int stop_bits = 1;  // 1 or 2
+};
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Applies the line settings with no flow control of any kind, binary mode. Returns false when
+  // the device did not take all of them (a pseudo-terminal has no parity and no 7 data bits); the
+  // port stays usable with whatever it took.
+  virtual bool Configure(const SerialSettings& settings) = 0;
+  // Modem control lines. False when the device has none (a pseudo-terminal).
+  virtual bool SetDtr(bool on) = 0;
+  virtual bool SetRts(bool on) = 0;
+  // Bytes in the receive queue; -1 on a failure of the port.
+  virtual int BytesWaiting() = 0;
+  // Takes up to `max` bytes of what is already waiting, never blocks. Count, or -1 on failure.
+  virtual int Read(uint8_t* out, int max) = 0;
+  // Queues the bytes for sending. Count accepted, or -1 on failure.
+  virtual int Write(const uint8_t* data, int len) = 0;
+  // Returns once the output queue is empty (everything is on the wire).
+  virtual void WaitSent() = 0;
+  virtual void DiscardInput() = 0;
+  virtual void DiscardOutput() = 0;
+  // Blocks until at least one byte is waiting or `timeout_ms` has passed; true when bytes wait.
+  // Never returns early without input, so a caller looping on it cannot spin.
+  virtual bool WaitReadable(int timeout_ms) = 0;
+};
+
+// Opens "COM1" to "COM9" exclusively: while one SerialPort of a name lives, a second open of the
+// same name fails. Returns nullptr when the port cannot be opened.
+class SerialOpener {
+ public:
+  virtual ~SerialOpener() = default;
+  virtual std::unique_ptr<SerialPort> Open(const std::string& com_name) = 0;
+};
+
+}  // namespace platform

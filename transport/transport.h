@@ -1,0 +1,137 @@
+#pragma once
+// The one transport of the program: opens the chosen channel and moves one request and its reply
+// between the program and the sensor, with the envelope, checksum, time limits and repeat of each
+// channel. Every operation runs on the user-interface thread; receive loops keep the interface
+// alive through the message pump.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/bluetooth_stack.h"
+#include "platform/clock.h"
+#include "platform/message_boxes.h"
+#include "platform/message_pump.h"
+#include "platform/serial_port.h"
+#include "transport/codes.h"
+
+namespace transport {
+
+enum class CommMode : uint8_t { ServiceKit = 1, Bluetooth = 2, Hart = 3, Modbus = 4 };
+
+enum class ModemLineFunction : uint8_t { kSetDtr, kClearDtr, kSetRts, kClearRts };
+
+// Receive buffer and last-request size; also the longest reply a caller may ask for.
+inline constexpr int kBufferSize = 200;
+// Modbus frame around a request: address, function, count ahead and two CRC bytes behind.
+inline constexpr int kModbusEnvelope = 5;
+
+// Kept while a Bluetooth connection exists, so that a reconnect reaches the same sensor after
+// the connect dialog has gone.
+struct BluetoothLink {
+  uint64_t address = 0;
+  int channel = 1;
+  platform::BtSocket socket = platform::kInvalidBtSocket;
+};
+
+struct TransportState {
+  CommMode mode = CommMode::ServiceKit;
+  // Shared by the service kit, HART and Modbus channels; null while not open.
+  std::unique_ptr<platform::SerialPort> port;
+  platform::BtSocket socket = platform::kInvalidBtSocket;
+  uint8_t hart_address[5] = {};
+  int32_t hart_preambles = 0;
+  uint8_t modbus_slave = 0;
+  bool modbus_0x46_armed = false;
+  bool exchange_busy = false;
+  // What a send was asked to send, before any envelope; repeats send it again.
+  uint8_t last_request[kBufferSize] = {};
+  int32_t last_request_len = 0;
+  // Modbus repeats the identical frame, function code included.
+  uint8_t last_modbus_frame[kBufferSize + kModbusEnvelope] = {};
+  int32_t last_modbus_frame_len = 0;
+  uint8_t receive_buffer[kBufferSize] = {};
+  // Set at start-up for an empty command line: every modem-line request then clears DTR and RTS.
+  bool line_override = false;
+  // Service-kit line: -1 none, 0, 1 or 2; port indexes are zero-based (0 is COM1).
+  int32_t service_line = -1;
+  int32_t port_a = 0;
+  int32_t port_b = 0;
+  int32_t port_selector = 0;  // 1: port B, anything else: port A
+  int32_t line2_speed = 0;    // 0: 1200 baud, 1: 115200 baud
+  BluetoothLink bluetooth_link;
+};
+
+struct Transport {
+  Transport(platform::Clock& clock, platform::MessagePump& pump, platform::MessageBoxes& boxes,
+            platform::SerialOpener& serial, platform::BluetoothStack& bluetooth)
+      : clock(clock), pump(pump), boxes(boxes), serial(serial), bluetooth(bluetooth) {}
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  platform::Clock& clock;
+  platform::MessagePump& pump;
+  platform::MessageBoxes& boxes;
+  platform::SerialOpener& serial;
+  platform::BluetoothStack& bluetooth;
+  TransportState state;
+  // Called when line 2 of the service kit is opened: the device layer forgets the detected type.
+  std::function<void()> on_device_type_reset;
+};
+
+// --- serial port -------------------------------------------------------------------------------
+// Mode string "COMn:baud,p,d,s". 0 opened; kPortNotOpen when it could not be opened.
+int OpenComPort(Transport& t, const std::string& mode);
+// 0 closed; kCloseNotOpen (after a message) when no port was open.
+int CloseComPort(Transport& t);
+// Closes without a message; 0 always.
+int ReleaseComPort(Transport& t);
+void SetModemLine(Transport& t, ModemLineFunction function);
+
+// --- request and reply, all channels -----------------------------------------------------------
+int SendRequest(Transport& t, const uint8_t* data, int len);
+// Number of reply bytes delivered into `out` (n, or the HART data length) or a negative code.
+int ReceiveReply(Transport& t, uint8_t* out, int n);
+// 1 and one byte when one is waiting; 0 otherwise (none waiting, port not open, read failure).
+int ReadInputByte(Transport& t, uint8_t* out);
+// Waits for a quiet line: up to 1300 ms for a first byte, then until 100 ms pass without one;
+// never longer than kDrainMaxMs in all, for a sensor that never stops sending.
+void DrainInput(Transport& t);
+inline constexpr int kDrainMaxMs = 5000;
+// Request-and-reply of the structured command set. 0 complete reply; -1 busy or short reply;
+// a negative send code.
+int StructuredExchange(Transport& t, const uint8_t* req, uint8_t* reply, uint16_t req_len,
+                       uint16_t reply_len);
+
+// --- channel selection -------------------------------------------------------------------------
+void SelectServiceKit(Transport& t);
+void SelectBluetooth(Transport& t, platform::BtSocket socket);
+void SelectHart(Transport& t, const uint8_t addr[5]);
+void SelectModbus(Transport& t, uint8_t slave);
+
+// --- service-kit lines -------------------------------------------------------------------------
+// 0 opened; kLineNotOpened when the port could not be opened or the line is unknown.
+int SwitchServiceLine(Transport& t, int line);
+void CloseServiceLine(Transport& t);
+
+// --- HART --------------------------------------------------------------------------------------
+// Writes a complete frame as it is (any mode). 0, or kPortNotOpen.
+int WriteRawFrame(Transport& t, const uint8_t* frame, int len);
+// Reads a short-frame reply of `frame_len` bytes; the data length B-2 or a negative code. `out`
+// receives at most `frame_len` data bytes.
+int ReadShortReply(Transport& t, uint8_t* out, int frame_len);
+// Command 0 by polling address: 0 and the 12 data bytes; kBadPreambleCount; the write result; or
+// the read result when fewer than 12 data bytes came.
+int ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int preambles);
+
+// --- Bluetooth ---------------------------------------------------------------------------------
+// The connected socket, or kInvalidBtSocket after a message. `progress_step` (may be empty) runs
+// before and after the settling pause, for the connect dialog's progress bar.
+platform::BtSocket ConnectBluetooth(Transport& t, uint64_t address,
+                                    const std::function<void()>& progress_step = {});
+// Replaces the socket by a new connection to the same sensor; on failure after a message.
+void ReconnectBluetooth(Transport& t);
+// n, or kNoReply, kReadFailure, kQuit, kBluetoothLost.
+int ReceiveAfterReconnect(Transport& t, uint8_t* out, int n);
+
+}  // namespace transport
