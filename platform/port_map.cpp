@@ -1,0 +1,38 @@
+#include "platform/port_map.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+
+namespace platform {
+
+int PortMap::ComNumber(const std::string& name) {
+  if (name.size() != 4) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return 0;
+  char d = name[3];
+  return (d >= '1' && d <= '9') ? d - '0' : 0;
+}
+
+bool PortMap::AddOverride(const std::string& assignment) {
+  auto eq = assignment.find('=');
+  if (eq == std::string::npos || eq + 1 >= assignment.size()) return false;
+  int n = ComNumber(assignment.substr(0, eq));
+  if (n == 0) return false;
+  SetOverride(n, assignment.substr(eq + 1));
+  return true;
+}
+
+std::string PortMap::DevicePath(const std::string& com_name) const {
+  int n = ComNumber(com_name);
+  if (n == 0) return "";
+  if (auto it = overrides_.find(n); it != overrides_.end()) return it->second;
+  if (!directory_.empty()) {
+    std::string candidate = directory_ + "/COM" + std::to_string(n);
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0) return candidate;
+  }
+  return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+}  // namespace platform
