@@ -1,0 +1,160 @@
+// The Bluetooth channel: an RFCOMM stream to the sensor's channel 1, no envelope, with the
+// reconnection the receive performs when the sensor falls silent.
+#include <algorithm>
+#include <cstring>
+
+#include "transport/channel_io.h"
+#include "transport/messages.h"
+
+namespace transport {
+
+namespace {
+
+constexpr int kRfcommChannel = 1;
+constexpr uint32_t kConnectSettleMs = 1600;
+constexpr uint32_t kReconnectCloseMs = 1000;
+constexpr uint32_t kReconnectSettleMs = 2000;
+constexpr int kFirstByteMs = 1000;
+constexpr int kReplyWindowMs = 200;
+constexpr int kRepeatWindowMs = 500;
+constexpr uint32_t kRepeatPauseMs = 100;
+constexpr int kReconnectAttempts = 3;
+
+// Reads a reply of n bytes once the socket has become readable. With `repeat`, one repeat of the
+// last request when the reply is not complete in time. n, or kNoReply, kReadFailure, kQuit.
+int ReadBluetoothReply(Transport& t, int n, bool repeat) {
+  auto& s = t.state;
+  auto& bt = t.bluetooth;
+  if (n <= 0) return 0;
+  if (n > kBufferSize) return kNoReply;
+  Countdown cd;
+  StartCountdown(t.clock, cd, kReplyWindowMs);
+  int count = 0;
+  bool repeated = false;
+  bool peer_closed = false;
+  for (;;) {
+    if (!peer_closed) {
+      int got = bt.Receive(s.socket, s.receive_buffer + count, kBufferSize - count);
+      if (got > 0)
+        count += got;
+      else if (got == 0)
+        peer_closed = true;  // nothing more will come: wait out the window as on silence
+      else if (got != platform::BluetoothStack::kReceiveNothingWaiting)
+        return kReadFailure;
+    }
+    if (count >= n) return n;
+    if (CountdownExpired(t.clock, cd)) {
+      if (!repeat || repeated) return kNoReply;
+      repeated = true;
+      t.clock.SleepMs(kRepeatPauseMs);
+      SendRequest(t, s.last_request, s.last_request_len);
+      count = 0;
+      StartCountdown(t.clock, cd, kRepeatWindowMs);
+      continue;
+    }
+    if (detail::PumpOne(t)) return kQuit;
+    int block = std::min(CountdownBlockMs(cd), t.pump.MaxBlockMs());
+    if (peer_closed) {
+      t.clock.SleepMs(static_cast<uint32_t>(block));
+    } else if (bt.WaitReadable(s.socket, block) < 0) {
+      return kReadFailure;
+    }
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+int SendBluetooth(Transport& t, const uint8_t* data, int len) {
+  auto& s = t.state;
+  RecordLastRequest(s, data, len);
+  t.clock.SleepMs(kSendPauseMs);
+  int sent = 0;
+  while (sent < s.last_request_len) {
+    int r = t.bluetooth.Send(s.socket, s.last_request + sent, s.last_request_len - sent);
+    if (r <= 0) return kBluetoothSendError;
+    sent += r;
+  }
+  return kOk;
+}
+
+int ReceiveBluetooth(Transport& t, uint8_t* out, int n) {
+  auto& s = t.state;
+  int readable = t.bluetooth.WaitReadable(s.socket, kFirstByteMs);
+  std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
+  if (readable <= 0) {
+    for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
+      ReconnectBluetooth(t);
+      SendRequest(t, s.last_request, s.last_request_len);
+      int r = ReceiveAfterReconnect(t, out, n);
+      if (r == n) return n;
+      if (r == kQuit) return kQuit;
+    }
+    return kBluetoothLost;
+  }
+  int r = ReadBluetoothReply(t, n, true);
+  if (r < 0) return r;
+  std::memcpy(out, s.receive_buffer, static_cast<size_t>(n));
+  return n;
+}
+
+}  // namespace detail
+
+platform::BtSocket ConnectBluetooth(Transport& t, uint64_t address,
+                                    const std::function<void()>& progress_step) {
+  auto& bt = t.bluetooth;
+  platform::BtSocket sock = bt.CreateSocket();
+  if (sock == platform::kInvalidBtSocket) {
+    t.boxes.Show(kMsgBluetoothSocketFailed);
+    return platform::kInvalidBtSocket;
+  }
+  if (!bt.Connect(sock, address, kRfcommChannel)) {
+    bt.Close(sock);
+    t.boxes.Show(kMsgCommunicationError);
+    return platform::kInvalidBtSocket;
+  }
+  if (progress_step) progress_step();
+  t.clock.SleepMs(kConnectSettleMs);
+  if (progress_step) progress_step();
+  SelectBluetooth(t, sock);
+  t.state.bluetooth_link = {address, kRfcommChannel, sock};
+  return sock;
+}
+
+void ReconnectBluetooth(Transport& t) {
+  auto& s = t.state;
+  auto& bt = t.bluetooth;
+  if (s.socket != platform::kInvalidBtSocket) bt.Close(s.socket);
+  // The closed handle must not be used again: the host may hand its number to the next socket
+  // or file. Sends and waits on the invalid socket fail at once, as on a closed one.
+  s.socket = platform::kInvalidBtSocket;
+  s.bluetooth_link.socket = platform::kInvalidBtSocket;
+  t.clock.SleepMs(kReconnectCloseMs);
+  platform::BtSocket sock = bt.CreateSocket();
+  if (sock == platform::kInvalidBtSocket) {
+    t.boxes.Show(kMsgBluetoothSocketFailed);
+    return;
+  }
+  if (!bt.Connect(sock, s.bluetooth_link.address, s.bluetooth_link.channel)) {
+    bt.Close(sock);
+    t.boxes.Show(kMsgCommunicationError);
+    return;
+  }
+  t.clock.SleepMs(kReconnectSettleMs);
+  SelectBluetooth(t, sock);
+  s.bluetooth_link.socket = sock;
+}
+
+int ReceiveAfterReconnect(Transport& t, uint8_t* out, int n) {
+  auto& s = t.state;
+  int readable = t.bluetooth.WaitReadable(s.socket, kFirstByteMs);
+  std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
+  if (readable <= 0) return kBluetoothLost;
+  int r = ReadBluetoothReply(t, n, false);
+  if (r < 0) return r;
+  std::memcpy(out, s.receive_buffer, static_cast<size_t>(n));
+  return n;
+}
+
+}  // namespace transport

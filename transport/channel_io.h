@@ -1,0 +1,36 @@
+#pragma once
+// Pieces the channels of the transport share; not for use outside transport/.
+#include <cstdint>
+
+#include "transport/countdown.h"
+#include "transport/transport.h"
+
+namespace transport::detail {
+
+// Pause before every transmission, and the pause of the line switching.
+inline constexpr uint32_t kSendPauseMs = 10;
+
+// Keeps what a send was asked to send (cut to the buffer); the source may be the record itself.
+void RecordLastRequest(TransportState& s, const uint8_t* data, int len);
+// Pause, write, wait until the output queue is empty, then discard the receive queue (or, for
+// raw HART frames, the transmit queue). The port must be open.
+void WriteSerialFrame(Transport& t, const uint8_t* frame, int len, bool discard_input);
+// Appends what is waiting on the port to the receive buffer behind `*count`, as far as it has
+// room. False on a read failure of the port.
+bool ReadWaitingBytes(TransportState& s, int* count);
+// Blocks on the open port until input comes, at most until the countdown can have expired and,
+// when `pumping`, at most as long as the message pump allows.
+void WaitForInput(Transport& t, const Countdown& countdown, bool pumping);
+// Dispatches at most one pending message; true when it was a quit.
+bool PumpOne(Transport& t);
+
+int SendServiceKit(Transport& t, const uint8_t* data, int len);
+int ReceiveServiceKit(Transport& t, uint8_t* out, int n);
+int SendHart(Transport& t, const uint8_t* data, int len);
+int ReceiveHart(Transport& t, uint8_t* out, int n);
+int SendModbus(Transport& t, const uint8_t* data, int len);
+int ReceiveModbus(Transport& t, uint8_t* out, int n);
+int SendBluetooth(Transport& t, const uint8_t* data, int len);
+int ReceiveBluetooth(Transport& t, uint8_t* out, int n);
+
+}  // namespace transport::detail

@@ -1,0 +1,59 @@
+// The Modbus channel: service requests inside functions 0x42 and 0x46 with CRC-16.
+#include <cstring>
+
+#include "transport/channel_io.h"
+#include "transport/modbus_frame.h"
+
+namespace transport::detail {
+
+namespace {
+constexpr int kReceiveWindowMs = 500;
+constexpr uint32_t kRepeatPauseMs = 1000;
+}  // namespace
+
+int SendModbus(Transport& t, const uint8_t* data, int len) {
+  auto& s = t.state;
+  if (!s.port) return kPortNotOpen;
+  ModbusRequest req = EncodeModbusRequest(s.modbus_slave, s.modbus_0x46_armed, data, len);
+  s.modbus_0x46_armed = req.armed_after;
+  if (!req.transmit) return kOk;
+  RecordLastRequest(s, data, len);
+  std::memcpy(s.last_modbus_frame, req.frame.data(), req.frame.size());
+  s.last_modbus_frame_len = static_cast<int32_t>(req.frame.size());
+  WriteSerialFrame(t, s.last_modbus_frame, s.last_modbus_frame_len, true);
+  return kOk;
+}
+
+int ReceiveModbus(Transport& t, uint8_t* out, int n) {
+  auto& s = t.state;
+  if (!s.port) return kPortNotOpen;
+  const int expected = ModbusReplyLength(n);
+  if (n < 0 || expected > kBufferSize) return kNoReply;
+  std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
+  Countdown cd;
+  StartCountdown(t.clock, cd, kReceiveWindowMs);
+  int count = 0;
+  bool repeated = false;
+  // The window is not serviced while a Modbus reply is awaited, except once after the repeat.
+  for (;;) {
+    if (!ReadWaitingBytes(s, &count)) return kReadFailure;
+    if (count >= expected) break;
+    if (CountdownExpired(t.clock, cd)) {
+      if (repeated) return kNoReply;
+      repeated = true;
+      t.clock.SleepMs(kRepeatPauseMs);
+      // The identical frame again, function code included.
+      if (s.last_modbus_frame_len > 0)
+        WriteSerialFrame(t, s.last_modbus_frame, s.last_modbus_frame_len, true);
+      StartCountdown(t.clock, cd, kReceiveWindowMs);
+      if (PumpOne(t)) return kQuit;
+      if (!s.port) return kPortNotOpen;
+      count = 0;
+      continue;
+    }
+    WaitForInput(t, cd, false);
+  }
+  return DecodeModbusReply(s.receive_buffer, n, out);
+}
+
+}  // namespace transport::detail

@@ -1,0 +1,58 @@
+#include "transport/modbus_frame.h"
+
+#include <cstring>
+
+#include "transport/codes.h"
+
+namespace transport {
+
+uint16_t ModbusCrc16(const uint8_t* data, int len) {
+  uint16_t crc = 0xFFFF;
+  for (int i = 0; i < len; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
+ModbusRequest EncodeModbusRequest(uint8_t slave, bool armed, const uint8_t* request, int len) {
+  ModbusRequest r;
+  len = len < 0 ? 0 : len;
+  uint8_t function = kModbusServiceFunction;
+  const uint8_t* data = request;
+  int data_len = len;
+  r.armed_after = armed;
+  if (len >= 1 && request[0] == kForwardPrefixByte) {
+    if (len == 1) {
+      r.armed_after = true;
+      return r;
+    }
+    function = kModbusForwardFunction;
+    data = request + 1;
+    data_len = len - 1;
+    r.armed_after = false;
+  } else if (armed) {
+    function = kModbusForwardFunction;
+    r.armed_after = false;
+  }
+  r.transmit = true;
+  r.frame.reserve(static_cast<size_t>(data_len + kModbusHeader + kModbusCrcBytes));
+  r.frame.push_back(slave);
+  r.frame.push_back(function);
+  r.frame.push_back(static_cast<uint8_t>(len));
+  r.frame.insert(r.frame.end(), data, data + data_len);
+  uint16_t crc = ModbusCrc16(r.frame.data(), static_cast<int>(r.frame.size()));
+  r.frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+  r.frame.push_back(static_cast<uint8_t>(crc >> 8));
+  return r;
+}
+
+int DecodeModbusReply(const uint8_t* frame, int n, uint8_t* out) {
+  int total = ModbusReplyLength(n);
+  uint16_t got = static_cast<uint16_t>(frame[total - 2] | (frame[total - 1] << 8));
+  if (ModbusCrc16(frame, total - 2) != got) return kChecksumWrong;
+  std::memcpy(out, frame + kModbusHeader, static_cast<size_t>(n));
+  return n;
+}
+
+}  // namespace transport

@@ -1,0 +1,167 @@
+// The serial port of the transport: open, close, modem lines, single bytes, the quiet-line wait,
+// and the write and wait pieces the serial channels share.
+#include <algorithm>
+#include <cstring>
+
+#include "transport/channel_io.h"
+#include "transport/messages.h"
+#include "transport/mode_string.h"
+
+namespace transport {
+
+namespace detail {
+
+void RecordLastRequest(TransportState& s, const uint8_t* data, int len) {
+  len = std::clamp(len, 0, kBufferSize);
+  if (len > 0 && data != s.last_request)
+    std::memmove(s.last_request, data, static_cast<size_t>(len));
+  s.last_request_len = len;
+}
+
+void WriteSerialFrame(Transport& t, const uint8_t* frame, int len, bool discard_input) {
+  t.clock.SleepMs(kSendPauseMs);
+  auto& port = *t.state.port;
+  // The result of the write is not examined: a lost request shows as a missing reply.
+  port.Write(frame, len);
+  port.WaitSent();
+  if (discard_input)
+    port.DiscardInput();
+  else
+    port.DiscardOutput();
+}
+
+bool ReadWaitingBytes(TransportState& s, int* count) {
+  int waiting = s.port->BytesWaiting();
+  if (waiting < 0) return false;
+  if (waiting == 0) return true;
+  int room = kBufferSize - *count;
+  if (room <= 0) {
+    // A full buffer still takes the bytes off the port, or waiting for input would return at once
+    // forever; what does not fit is dropped.
+    uint8_t overflow[kBufferSize];
+    return s.port->Read(overflow, std::min(waiting, kBufferSize)) >= 0;
+  }
+  int got = s.port->Read(s.receive_buffer + *count, std::min(waiting, room));
+  if (got < 0) return false;
+  *count += got;
+  return true;
+}
+
+void WaitForInput(Transport& t, const Countdown& countdown, bool pumping) {
+  int block = CountdownBlockMs(countdown);
+  if (pumping) block = std::min(block, t.pump.MaxBlockMs());
+  t.state.port->WaitReadable(block);
+}
+
+bool PumpOne(Transport& t) {
+  return t.pump.DispatchOne() == platform::PumpResult::kQuit;
+}
+
+}  // namespace detail
+
+int OpenComPort(Transport& t, const std::string& mode) {
+  auto& s = t.state;
+  s.last_request_len = 0;
+  // Only one serial port is open at a time; a port left open would stay locked for the run.
+  ReleaseComPort(t);
+  auto port = t.serial.Open(PortNameOfMode(mode));
+  if (!port) return kPortNotOpen;
+  port->DiscardOutput();
+  port->DiscardInput();
+  // What a pseudo-terminal cannot take (parity, 7 data bits, modem lines) is skipped.
+  port->Configure(ParseModeSettings(mode));
+  port->SetDtr(false);
+  port->SetRts(true);
+  // Configuring may let bytes through that were queued before: none of them belong to us.
+  port->DiscardInput();
+  s.port = std::move(port);
+  SetModemLine(t, ModemLineFunction::kClearDtr);
+  return kOk;
+}
+
+int CloseComPort(Transport& t) {
+  if (!t.state.port) {
+    t.boxes.Show(kMsgPortInvalidHandle);
+    return kCloseNotOpen;
+  }
+  return ReleaseComPort(t);
+}
+
+int ReleaseComPort(Transport& t) {
+  auto& port = t.state.port;
+  if (port) {
+    port->DiscardOutput();
+    port->DiscardInput();
+    port.reset();
+  }
+  return kOk;
+}
+
+void SetModemLine(Transport& t, ModemLineFunction function) {
+  auto& port = t.state.port;
+  if (!port) return;
+  if (t.state.line_override) {
+    port->SetDtr(false);
+    port->SetRts(false);
+    return;
+  }
+  switch (function) {
+    case ModemLineFunction::kSetDtr:
+      port->SetDtr(true);
+      break;
+    case ModemLineFunction::kClearDtr:
+      port->SetDtr(false);
+      break;
+    case ModemLineFunction::kSetRts:
+      port->SetRts(true);
+      break;
+    case ModemLineFunction::kClearRts:
+      port->SetRts(false);
+      break;
+  }
+}
+
+int ReadInputByte(Transport& t, uint8_t* out) {
+  auto& port = t.state.port;
+  if (!port || port->BytesWaiting() <= 0) return 0;
+  return port->Read(out, 1) == 1 ? 1 : 0;
+}
+
+void DrainInput(Transport& t) {
+  constexpr int kFirstByteMs = 1300;
+  constexpr int kQuietMs = 100;
+  auto& s = t.state;
+  const uint32_t start = t.clock.TickMs();
+  uint8_t scratch[kBufferSize];
+  // Takes everything waiting; the count read, or -1 when the port failed or is not open.
+  auto drain_waiting = [&]() {
+    if (!s.port) return -1;
+    int total = 0;
+    for (;;) {
+      int waiting = s.port->BytesWaiting();
+      if (waiting <= 0) return waiting < 0 ? -1 : total;
+      int got = s.port->Read(scratch, std::min(waiting, kBufferSize));
+      if (got <= 0) return got < 0 ? -1 : total;
+      total += got;
+    }
+  };
+  drain_waiting();
+  Countdown cd;
+  StartCountdown(t.clock, cd, kFirstByteMs);
+  for (;;) {
+    int got = drain_waiting();
+    // A port that fails to read cannot become quiet: give up rather than wait on it.
+    if (got < 0 && s.port) return;
+    if (got > 0) StartCountdown(t.clock, cd, kQuietMs);
+    if (CountdownExpired(t.clock, cd)) return;
+    int elapsed = static_cast<int>(t.clock.TickMs() - start);
+    if (elapsed >= kDrainMaxMs) return;
+    int block = std::min(CountdownBlockMs(cd), kDrainMaxMs - elapsed);
+    if (s.port)
+      s.port->WaitReadable(block);
+    else
+      t.clock.SleepMs(static_cast<uint32_t>(block));
+  }
+}
+
+}  // namespace transport
