@@ -1,0 +1,22 @@
+#include "resources/dialogs.h"
+
+namespace res {
+
+const ui::DialogSpec& AboutDialog() {
+  static const ui::DialogSpec kSpec{
+      100,
+      "About Velmor",
+      200,
+      62,
+      {
+          {ui::kStaticId, ui::Kind::kStatic, "Velmor Version 1.74", {40, 10, 119, 8}},
+          {ui::kStaticId,
+           ui::Kind::kStatic,
+           "Service software for thermal mass flow sensors",
+           {40, 24, 150, 8}},
+          {ui::kIdOk, ui::Kind::kDefPushButton, "OK", {143, 41, 50, 14}},
+      }};
+  return kSpec;
+}
+
+}  // namespace res

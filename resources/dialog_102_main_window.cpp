@@ -1,0 +1,135 @@
+// Layout of the main window: system information on the left, online values on the right, the
+// commands along the bottom.
+#include "resources/dialogs.h"
+#include "resources/main_window_ids.h"
+
+namespace res {
+namespace {
+
+using namespace main_window;
+using ui::ControlSpec;
+using ui::Kind;
+using ui::kStaticId;
+
+constexpr uint32_t kField = ui::kReadOnly;
+
+ui::DialogSpec Build() {
+  ui::DialogSpec d{kDialogId, "Service Software LUMEN  V1.74", 480, 330, {}, true};
+  auto& c = d.controls;
+
+  c.push_back({kBanner, Kind::kStatic, "", {7, 4, 466, 10}});
+
+  // System information: a caption and a read-only field a row.
+  c.push_back({kStaticId, Kind::kGroupBox, "System information", {7, 16, 230, 286}});
+  struct Row {
+    int id;
+    const char* caption;
+  };
+  static constexpr Row kInfoRows[] = {
+      {kMainSwVersion, "Main-SW-Version:"},
+      {kProductionDate, "Production-Date:"},
+      {kSerialNo, "Serial no.:"},
+      {kItemNo, "Item no.:"},
+      {kMainId, "Main-ID:"},
+      {kOptionId, "Option-ID:"},
+      {kOptionSwVersion, "Option-SW-Version:"},
+      {kMainHwVersion, "Main-HW-Version:"},
+      {kOptionHwVersion, "Option-HW-version:"},
+      {kOperatingHours, "Operating hours:"},
+      {kSinceLastReset, "Since last reset:"},
+      {kMaxAmbientTemp, "Max ambient temp.:"},
+      {kMinAmbientTemp, "Min ambient temp.:"},
+      {kMaxMediumTemp, "Max medium temp.:"},
+      {kMinMediumTemp, "Min medium temp.:"},
+      {kLastCalDate, "Last-Cal-Date:"},
+  };
+  int y = 28;
+  for (const Row& r : kInfoRows) {
+    c.push_back({kStaticId, Kind::kStatic, r.caption, {13, y + 2, 72, 8}});
+    c.push_back({r.id, Kind::kEdit, "", {88, y, 100, 12}, kField});
+    y += 14;
+  }
+  c.push_back({kStaticId, Kind::kStatic, "Error code:", {13, y + 2, 72, 8}});
+  c.push_back({kErrorCode, Kind::kEdit, "", {88, y, 100, 12}, kField});
+  c.push_back({kClear, Kind::kPushButton, "Clear", {192, y, 40, 12}, ui::kDisabled});
+  y += 14;
+  c.push_back({kStaticId, Kind::kStatic, "Device name:", {13, y + 2, 72, 8}});
+  c.push_back({kDeviceName, Kind::kEdit, "", {88, y, 100, 12}, 0, 15});
+  c.push_back({kSetName, Kind::kPushButton, "Set name", {192, y, 40, 12}, ui::kDisabled});
+  y += 14;
+  c.push_back({kStaticId, Kind::kStatic, "Option board", {13, y + 2, 72, 8}});
+  y += 12;
+  c.push_back({kStaticId, Kind::kStatic, "Type:", {13, y + 2, 72, 8}});
+  c.push_back({kOptionBoardType, Kind::kEdit, "", {88, y, 144, 12}, kField});
+  y += 16;
+  c.push_back({kExApproved, Kind::kCheckBox, "Ex Approved Model", {13, y, 90, 10}, ui::kDisabled});
+  c.push_back({kCalibration2D, Kind::kCheckBox, "2D calibration", {120, y, 90, 10}, ui::kDisabled});
+
+  // Online values: caption, value field, unit field.
+  c.push_back({kStaticId, Kind::kGroupBox, "Online values", {243, 16, 230, 286}});
+  y = 28;
+  auto value_row = [&](int caption_id, const char* caption, int value_id, int unit_id) {
+    c.push_back({caption_id, Kind::kStatic, caption, {249, y + 2, 82, 8}});
+    c.push_back({value_id, Kind::kEdit, "", {334, y, 80, 12}, kField});
+    c.push_back({unit_id, Kind::kStatic, "", {418, y + 2, 50, 8}});
+    y += 16;
+  };
+  value_row(kStaticId, "Flow rate:", kFlow, kFlowUnit);
+  value_row(kVelocityCaption, "Velocity :", kVelocity, kVelocityUnit);
+  c.push_back({kStaticId, Kind::kStatic, "Consumption counter:", {249, y - 6, 82, 8}});
+  value_row(kStaticId, "(standard)", kConsumption, kConsumptionUnit);
+  c.push_back({kStaticId, Kind::kStatic, "Consumption counter:", {249, y - 6, 82, 8}});
+  value_row(kStaticId, "(reverse)", kReverseConsumption, kReverseConsumptionUnit);
+  value_row(kStaticId, "Medium temperature:", kMediumTemp, kMediumTempUnit);
+  value_row(kStaticId, "Ambient temperature:", kAmbientTemp, kAmbientTempUnit);
+  value_row(kStaticId, "Analog Output 1:", kAnalogOut1, kAnalogOut1Unit);
+  value_row(kStaticId, "Analog Output 2:", kAnalogOut2, kAnalogOut2Unit);
+  value_row(kSensorOutputCaption, "Sensor output:", kSensorOutput, kSensorOutputUnit);
+  y += 4;
+  c.push_back({kStandardDirection,
+               Kind::kRadioButton,
+               "Standard direction",
+               {249, y, 90, 10},
+               ui::kDisabled | ui::kGroupStart});
+  c.push_back({kReverseDirection,
+               Kind::kRadioButton,
+               "Reverse direction",
+               {345, y, 90, 10},
+               ui::kDisabled});
+  y += 18;
+  c.push_back({kOnOff, Kind::kPushButton, "On", {249, y, 60, 14}, ui::kDisabled});
+
+  // Commands.
+  struct Button {
+    int id;
+    const char* caption;
+    uint32_t style;
+  };
+  static constexpr Button kButtons[] = {
+      {kConnect, "Connect", ui::kDisabled},
+      {kProperties, "Properties", 0},
+      {kFlowSettings, "Flow Settings", ui::kDisabled},
+      {kAnalogOutput, "Analog output", ui::kDisabled},
+      {kCommSetting, "Comm. setting", ui::kDisabled},
+      {kDisplay, "Display ", ui::kDisabled},
+      {kZeroFlowCal, "Zero flow Cal.", ui::kDisabled},
+      {kZeroPressureCal, "Zero pressure Cal.", ui::kDisabled},
+      {kHelp, "&Help", 0},
+      {kExit, "Exit", 0},
+  };
+  int x = 7;
+  for (const Button& b : kButtons) {
+    c.push_back({b.id, Kind::kPushButton, b.caption, {x, 308, 44, 16}, b.style});
+    x += 47;
+  }
+  return d;
+}
+
+}  // namespace
+
+const ui::DialogSpec& MainWindowDialog() {
+  static const ui::DialogSpec kSpec = Build();
+  return kSpec;
+}
+
+}  // namespace res

@@ -1,0 +1,28 @@
+#include "resources/dialogs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace res {
+
+const ui::DialogSpec* FindDialog(int id) {
+  switch (id) {
+    case 100:
+      return &AboutDialog();
+    case 102:
+      return &MainWindowDialog();
+    default:
+      return nullptr;
+  }
+}
+
+const ui::DialogSpec& DialogById(int id) {
+  const ui::DialogSpec* spec = FindDialog(id);
+  if (!spec) {
+    std::fprintf(stderr, "velmor: dialog resource %d is missing from this build\n", id);
+    std::abort();
+  }
+  return *spec;
+}
+
+}  // namespace res

@@ -1,0 +1,15 @@
+#pragma once
+// Every dialog's resource table, by numeric id.
+#include "ui/dialog_spec.h"
+
+namespace res {
+
+// The table of dialog `id`; nullptr for an unknown id.
+const ui::DialogSpec* FindDialog(int id);
+// The table of a dialog the program is known to have (aborts on an unknown id: a build fault).
+const ui::DialogSpec& DialogById(int id);
+
+const ui::DialogSpec& AboutDialog();       // 100
+const ui::DialogSpec& MainWindowDialog();  // 102
+
+}  // namespace res

@@ -1,0 +1,214 @@
+#include "ui/headless/headless_toolkit.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace ui {
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+HeadlessToolkit::HeadlessToolkit(platform::Clock& clock, std::ostream* transcript)
+    : clock_(clock), transcript_(transcript), last_tick_(clock.TickMs()) {}
+
+HeadlessToolkit::~HeadlessToolkit() = default;
+
+uint64_t HeadlessToolkit::Now() {
+  uint32_t tick = clock_.TickMs();
+  now_ += static_cast<uint32_t>(tick - last_tick_);
+  last_tick_ = tick;
+  return now_;
+}
+
+void HeadlessToolkit::Line(const std::string& line) {
+  if (transcript_) *transcript_ << line << '\n' << std::flush;
+}
+
+int HeadlessToolkit::RunModal(Dialog& dialog) {
+  stack_.push_back(&dialog);
+  dialog.SetOpen(true);
+  Line("open " + std::to_string(dialog.resource_id()) + " " + Quote(dialog.Caption()));
+  dialog.OnInitDialog();
+  bool close_sent = false;
+  while (!results_.count(&dialog)) {
+    if (FireDueTimer()) continue;
+    if (!quitting_ && steps_ && steps_->RunNext(*this)) continue;
+    // No step left: the user has gone, so the program closes down from the top.
+    if (!quitting_) quitting_ = true;
+    if (!close_sent) {
+      close_sent = true;
+      dialog.OnClose();
+      continue;
+    }
+    // A dialog that ignores its close box still ends, so that a run always finishes.
+    EndModal(dialog, kIdCancel);
+  }
+  int result = results_[&dialog];
+  results_.erase(&dialog);
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                               [&](const Timer& t) { return t.dialog == &dialog; }),
+                timers_.end());
+  if (capture_ == &dialog) capture_ = nullptr;
+  system_menus_.erase(&dialog);
+  dialog.OnDestroy();
+  dialog.SetOpen(false);
+  stack_.pop_back();
+  Line("close " + std::to_string(dialog.resource_id()) + " " + std::to_string(result));
+  return result;
+}
+
+void HeadlessToolkit::EndModal(Dialog& dialog, int result) {
+  if (std::find(stack_.begin(), stack_.end(), &dialog) == stack_.end()) return;
+  if (!results_.count(&dialog)) results_[&dialog] = result;
+}
+
+void HeadlessToolkit::StartTimer(Dialog& dialog, int timer_id, int period_ms) {
+  uint64_t due = Now() + static_cast<uint64_t>(std::max(period_ms, 1));
+  for (Timer& t : timers_) {
+    if (t.dialog == &dialog && t.id == timer_id) {
+      t.period = std::max(period_ms, 1);
+      t.due = due;
+      return;
+    }
+  }
+  timers_.push_back({&dialog, timer_id, std::max(period_ms, 1), due});
+}
+
+void HeadlessToolkit::StopTimer(Dialog& dialog, int timer_id) {
+  timers_.erase(
+      std::remove_if(timers_.begin(), timers_.end(),
+                     [&](const Timer& t) { return t.dialog == &dialog && t.id == timer_id; }),
+      timers_.end());
+}
+
+bool HeadlessToolkit::FireDueTimer() {
+  uint64_t now = Now();
+  // The earliest due timer goes first, so that timers with equal periods keep their order.
+  auto due = timers_.end();
+  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    if (it->due <= now && (due == timers_.end() || it->due < due->due)) due = it;
+  }
+  if (due == timers_.end()) return false;
+  // The next tick counts from now: a handler that overran its period is not called again at once
+  // for every period it missed.
+  due->due = now + due->period;
+  Dialog* dialog = due->dialog;
+  int id = due->id;
+  dialog->OnTimer(id);
+  return true;
+}
+
+int HeadlessToolkit::MsToNextTimer() {
+  if (timers_.empty()) return platform::MessagePump::kNoLimit;
+  uint64_t now = Now();
+  uint64_t next = UINT64_MAX;
+  for (const Timer& t : timers_) next = std::min(next, t.due);
+  return next <= now ? 0 : static_cast<int>(std::min<uint64_t>(next - now, INT32_MAX));
+}
+
+platform::PumpResult HeadlessToolkit::DispatchOne() {
+  if (quit_message_) {
+    quit_message_ = false;
+    return platform::PumpResult::kQuit;
+  }
+  return FireDueTimer() ? platform::PumpResult::kDispatched : platform::PumpResult::kIdle;
+}
+
+int HeadlessToolkit::MaxBlockMs() {
+  return quit_message_ ? 0 : MsToNextTimer();
+}
+
+void HeadlessToolkit::Wait(int ms) {
+  uint64_t end = Now() + static_cast<uint64_t>(std::max(ms, 0));
+  for (;;) {
+    if (FireDueTimer()) continue;
+    uint64_t now = Now();
+    if (now >= end) return;
+    uint64_t left = end - now;
+    uint64_t slice = std::min<uint64_t>(left, static_cast<uint64_t>(MsToNextTimer()));
+    clock_.SleepMs(static_cast<uint32_t>(std::max<uint64_t>(slice, 1)));
+  }
+}
+
+bool HeadlessToolkit::AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) {
+  if (!dialog.model().spec().system_menu_about) return false;
+  system_menus_[&dialog].push_back({text, command});
+  return true;
+}
+
+std::vector<std::pair<std::string, int>> HeadlessToolkit::SystemMenu(Dialog& dialog) const {
+  auto it = system_menus_.find(&dialog);
+  return it == system_menus_.end() ? std::vector<std::pair<std::string, int>>{} : it->second;
+}
+
+platform::MbAnswer HeadlessToolkit::Show(const std::string& text, platform::MbIcon icon,
+                                         platform::MbButtons buttons) {
+  platform::MbAnswer answer = platform::FirstButton(buttons);
+  if (!answers_.empty()) {
+    platform::MbAnswer queued = answers_.front();
+    answers_.pop_front();
+    if (platform::ButtonsAllow(buttons, queued)) answer = queued;
+  }
+  messages_.push_back({text, icon, buttons, answer});
+  Line("message " + Quote(text) + " " + platform::ButtonsName(buttons) + " -> " +
+       platform::AnswerName(answer));
+  return answer;
+}
+
+std::vector<std::string> HeadlessToolkit::MessageTexts() const {
+  std::vector<std::string> out;
+  for (const Shown& m : messages_) out.push_back(m.text);
+  return out;
+}
+
+void HeadlessToolkit::Dump(std::ostream& out) const {
+  const Dialog* top = Topmost();
+  if (!top) {
+    out << "dump: no dialog\n";
+    return;
+  }
+  out << "dump " << top->resource_id() << " " << Quote(top->Caption()) << "\n";
+  for (const ControlState* c : top->model().All()) {
+    Kind kind = c->spec->kind;
+    out << "  " << c->spec->id << " " << KindName(kind) << " "
+        << (c->enabled ? "enabled" : "disabled") << " " << (c->visible ? "visible" : "hidden");
+    if (kind == Kind::kCheckBox || kind == Kind::kRadioButton) {
+      out << " " << (c->checked ? "checked" : "unchecked");
+    }
+    out << " " << Quote(c->text);
+    if (kind == Kind::kDropList || kind == Kind::kListBox) {
+      out << " items [";
+      for (size_t i = 0; i < c->items.size(); ++i) out << (i ? ", " : "") << Quote(c->items[i]);
+      out << "] sel " << c->selection;
+    }
+    if (kind == Kind::kProgress) {
+      out << " pos " << c->pos << " range " << c->range_lo << ".." << c->range_hi;
+    }
+    out << "\n";
+  }
+}
+
+}  // namespace ui

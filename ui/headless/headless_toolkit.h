@@ -1,0 +1,116 @@
+#pragma once
+// The toolkit without a screen: controls live in their models, time is the given clock, and the
+// user is a script of steps. Modal dialogs run in nested loops, as a real toolkit runs them.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ui/dialog.h"
+#include "ui/toolkit.h"
+
+namespace ui {
+
+class StepSource;
+
+class HeadlessToolkit : public Toolkit, private platform::MessagePump {
+ public:
+  // `transcript` receives the open/close/message lines; it may be null.
+  HeadlessToolkit(platform::Clock& clock, std::ostream* transcript);
+  ~HeadlessToolkit() override;
+
+  // Where the innermost modal loop takes its next user action when the program is idle.
+  void SetStepSource(StepSource* steps) { steps_ = steps; }
+
+  // --- Toolkit ------------------------------------------------------------------------
+  int RunModal(Dialog& dialog) override;
+  void EndModal(Dialog& dialog, int result) override;
+  void ControlChanged(Dialog&, int) override {}
+  void CaptionChanged(Dialog&) override {}
+  void StartTimer(Dialog& dialog, int timer_id, int period_ms) override;
+  void StopTimer(Dialog& dialog, int timer_id) override;
+  void SetWaitCursor(bool on) override { wait_cursor_ = on; }
+  void SetCapture(Dialog* dialog) override { capture_ = dialog; }
+  void Refresh(Dialog&) override {}
+  bool AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) override;
+  // The window-menu entries of a dialog: text and command.
+  std::vector<std::pair<std::string, int>> SystemMenu(Dialog& dialog) const;
+  platform::MessagePump& Pump() override { return *this; }
+  platform::Clock& Clock() override { return clock_; }
+
+  // --- MessageBoxes -------------------------------------------------------------------
+  platform::MbAnswer Show(const std::string& text, platform::MbIcon icon,
+                          platform::MbButtons buttons) override;
+  void QueueAnswer(platform::MbAnswer answer) { answers_.push_back(answer); }
+
+  // --- what a user or a test does -----------------------------------------------------
+  Dialog* Topmost() const { return stack_.empty() ? nullptr : stack_.back(); }
+  const std::vector<Dialog*>& Stack() const { return stack_; }
+  // Lets `ms` milliseconds pass, firing timers as they fall due.
+  void Wait(int ms);
+  // Closes the dialogs as their close boxes do, from the top down.
+  void Quit() { quitting_ = true; }
+  // A quit message for the waits of the transport (they end with their quit code).
+  void PostQuitMessage() { quit_message_ = true; }
+  void Dump(std::ostream& out) const;
+
+  bool wait_cursor() const { return wait_cursor_; }
+  Dialog* capture() const { return capture_; }
+  struct Shown {
+    std::string text;
+    platform::MbIcon icon;
+    platform::MbButtons buttons;
+    platform::MbAnswer answer;
+  };
+  const std::vector<Shown>& messages() const { return messages_; }
+  std::vector<std::string> MessageTexts() const;
+  void ClearMessages() { messages_.clear(); }
+  // Milliseconds since this toolkit started, from the clock (does not wrap).
+  uint64_t Now();
+
+ private:
+  struct Timer {
+    Dialog* dialog;
+    int id;
+    int period;
+    uint64_t due;
+  };
+  // --- MessagePump: a transport wait fires due timers only, never takes scripted steps.
+  platform::PumpResult DispatchOne() override;
+  int MaxBlockMs() override;
+
+  bool FireDueTimer();
+  int MsToNextTimer();
+  void Line(const std::string& line);
+
+  platform::Clock& clock_;
+  std::ostream* transcript_;
+  StepSource* steps_ = nullptr;
+  std::vector<Dialog*> stack_;
+  std::map<Dialog*, int> results_;  // dialogs whose loop is to end, with their result
+  std::vector<Timer> timers_;
+  std::map<Dialog*, std::vector<std::pair<std::string, int>>> system_menus_;
+  std::deque<platform::MbAnswer> answers_;
+  std::vector<Shown> messages_;
+  bool quitting_ = false;
+  bool quit_message_ = false;
+  bool wait_cursor_ = false;
+  Dialog* capture_ = nullptr;
+  uint32_t last_tick_;
+  uint64_t now_ = 0;
+};
+
+// Gives the modal loops their next user action.
+class StepSource {
+ public:
+  virtual ~StepSource() = default;
+  // Carries out the next step on `toolkit`; false when there are no more.
+  virtual bool RunNext(HeadlessToolkit& toolkit) = 0;
+};
+
+// The text of a transcript line's quoted part: quotes and backslashes escaped, line breaks as \n.
+std::string Quote(const std::string& text);
+
+}  // namespace ui

@@ -1,0 +1,52 @@
+#pragma once
+// The toolkit on Qt 6 Widgets: real windows built from the resource tables.
+#include <map>
+#include <memory>
+
+#include "ui/toolkit.h"
+
+class QDialog;
+class QTimer;
+class QWidget;
+
+namespace ui {
+
+class QtToolkit : public Toolkit, private platform::MessagePump {
+ public:
+  explicit QtToolkit(platform::Clock& clock);
+  ~QtToolkit() override;
+
+  int RunModal(Dialog& dialog) override;
+  void EndModal(Dialog& dialog, int result) override;
+  void ControlChanged(Dialog& dialog, int id) override;
+  void CaptionChanged(Dialog& dialog) override;
+  void StartTimer(Dialog& dialog, int timer_id, int period_ms) override;
+  void StopTimer(Dialog& dialog, int timer_id) override;
+  void SetWaitCursor(bool on) override;
+  void SetCapture(Dialog* dialog) override;
+  void Refresh(Dialog& dialog) override;
+  bool AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) override;
+  platform::MessagePump& Pump() override { return *this; }
+  platform::Clock& Clock() override { return clock_; }
+
+  platform::MbAnswer Show(const std::string& text, platform::MbIcon icon,
+                          platform::MbButtons buttons) override;
+
+  // The window of an open dialog (for screenshots and tests); nullptr when it is not open.
+  QDialog* WindowOf(Dialog& dialog) const;
+  // The widget of control `id` of an open dialog; nullptr when there is none.
+  QWidget* ControlWidget(Dialog& dialog, int id) const;
+
+ private:
+  struct Window;
+  platform::PumpResult DispatchOne() override;
+  int MaxBlockMs() override { return 10; }
+
+  platform::Clock& clock_;
+  std::map<Dialog*, std::unique_ptr<Window>> windows_;
+  std::vector<Dialog*> stack_;
+  Dialog* capture_ = nullptr;
+  bool quit_message_ = false;
+};
+
+}  // namespace ui

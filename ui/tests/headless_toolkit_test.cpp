@@ -1,0 +1,155 @@
+#include "ui/headless/headless_toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "transport/countdown.h"
+#include "ui/headless/script.h"
+#include "ui/tests/test_dialog.h"
+
+namespace ui {
+namespace {
+
+using platform::MbAnswer;
+using platform::MbButtons;
+using platform::MbIcon;
+
+struct HeadlessFixture : ::testing::Test {
+  platform::FakeClock clock{0};
+  std::ostringstream transcript;
+  HeadlessToolkit tk{clock, &transcript};
+  FunctionSteps steps;
+  HeadlessFixture() { tk.SetStepSource(&steps); }
+};
+
+TEST_F(HeadlessFixture, ModalLoopRunsStepsOnTheTopmostDialogAndReportsOpenAndClose) {
+  test::SampleDialog dlg(tk);
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(10); });
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(kIdOk); });
+  EXPECT_EQ(dlg.DoModal(), kIdOk);
+  EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "click 10"}));
+  EXPECT_EQ(transcript.str(), "open 500 \"Sample\"\nclose 500 1\n");
+  EXPECT_FALSE(dlg.IsOpen());
+}
+
+TEST_F(HeadlessFixture, TimersFireInVirtualTimeAndStopWithTheirDialog) {
+  test::SampleDialog dlg(tk);
+  dlg.on_init = [](test::SampleDialog& d) { d.SetTimer(7, 500); };
+  dlg.on_timer = [](test::SampleDialog& d, int) {
+    if (d.events.size() == 4) d.KillTimer(7);
+  };
+  steps.Add([](HeadlessToolkit& t) { t.Wait(2000); });
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(kIdCancel); });
+  EXPECT_EQ(dlg.DoModal(), kIdCancel);
+  EXPECT_EQ(dlg.events,
+            (std::vector<std::string>{"init", "timer 7 @500", "timer 7 @1000", "timer 7 @1500"}));
+  EXPECT_EQ(clock.Now(), 2000u);
+}
+
+TEST_F(HeadlessFixture, NestedDialogGetsTheNextStepsAndItsParentResumesAfterIt) {
+  test::SampleDialog parent(tk);
+  test::SampleDialog child(tk);
+  int child_result = -1;
+  parent.on_click = [&](test::SampleDialog&, int id) {
+    if (id == 10) child_result = child.DoModal();
+  };
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(10); });
+  steps.Add([&](HeadlessToolkit& t) {
+    EXPECT_EQ(t.Topmost(), &child);
+    t.Topmost()->UserClick(12);
+  });
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(kIdCancel); });
+  steps.Add([&](HeadlessToolkit& t) {
+    EXPECT_EQ(t.Topmost(), &parent);
+    t.Topmost()->UserClick(kIdOk);
+  });
+  EXPECT_EQ(parent.DoModal(), kIdOk);
+  EXPECT_EQ(child_result, kIdCancel);
+  EXPECT_EQ(child.events, (std::vector<std::string>{"init", "click 12"}));
+  EXPECT_TRUE(child.IsChecked(12));
+}
+
+TEST_F(HeadlessFixture, MessageBoxesTakeQueuedAnswersThatFitElseTheFirstButton) {
+  tk.QueueAnswer(MbAnswer::kNo);
+  tk.QueueAnswer(MbAnswer::kYes);  // does not fit an OK/Cancel box
+  EXPECT_EQ(tk.Show("Save?", MbIcon::kQuestion, MbButtons::kYesNo), MbAnswer::kNo);
+  EXPECT_EQ(tk.Show("Line 1\nLine \"2\"", MbIcon::kWarning, MbButtons::kOkCancel), MbAnswer::kOk);
+  EXPECT_EQ(tk.Show("Plain", MbIcon::kNone, MbButtons::kOk), MbAnswer::kOk);
+  EXPECT_EQ(transcript.str(),
+            "message \"Save?\" Yes|No -> No\n"
+            "message \"Line 1\\nLine \\\"2\\\"\" OK|Cancel -> OK\n"
+            "message \"Plain\" OK -> OK\n");
+  ASSERT_EQ(tk.messages().size(), 3u);
+  EXPECT_EQ(tk.messages()[1].icon, MbIcon::kWarning);
+}
+
+TEST_F(HeadlessFixture, TransportWaitsFireTimersButNeverTakeSteps) {
+  test::SampleDialog dlg(tk);
+  bool waited = false;
+  dlg.on_init = [](test::SampleDialog& d) { d.SetTimer(3, 100); };
+  dlg.on_click = [&](test::SampleDialog& d, int) {
+    // A wait of 350 ms inside a handler: the timer runs, the queued steps wait their turn.
+    waited = transport::WaitPumpingMs(d.toolkit().Clock(), d.toolkit().Pump(), 350);
+    d.KillTimer(3);
+  };
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(10); });
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(kIdOk); });
+  dlg.DoModal();
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "click 10", "timer 3 @100",
+                                                  "timer 3 @200", "timer 3 @300"}));
+  EXPECT_EQ(clock.Now(), 350u);
+}
+
+TEST_F(HeadlessFixture, QuitMessageEndsAWaitOnce) {
+  tk.PostQuitMessage();
+  EXPECT_FALSE(transport::WaitPumping(clock, tk.Pump(), 5));
+  EXPECT_EQ(clock.Now(), 0u);
+  EXPECT_TRUE(transport::WaitPumping(clock, tk.Pump(), 1));
+}
+
+TEST_F(HeadlessFixture, WithoutStepsTheDialogsCloseFromTheTop) {
+  test::SampleDialog parent(tk);
+  test::SampleDialog child(tk);
+  parent.on_init = [&](test::SampleDialog&) { child.DoModal(); };
+  EXPECT_EQ(parent.DoModal(), kIdCancel);
+  EXPECT_EQ(transcript.str(),
+            "open 500 \"Sample\"\nopen 500 \"Sample\"\nclose 500 2\nclose 500 2\n");
+}
+
+TEST_F(HeadlessFixture, DisabledHiddenAndReadOnlyControlsRefuseTheUser) {
+  test::SampleDialog dlg(tk);
+  steps.Add([](HeadlessToolkit& t) {
+    Dialog& d = *t.Topmost();
+    EXPECT_FALSE(d.UserClick(11));
+    EXPECT_FALSE(d.UserType(20, "1"));
+    EXPECT_FALSE(d.UserType(17, "new"));
+    EXPECT_FALSE(d.UserClick(16));
+    EXPECT_EQ(d.GetText(17), "fixed");
+    d.Enable(11, true);
+    EXPECT_TRUE(d.UserClick(11));
+  });
+  dlg.DoModal();
+  EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "click 11"}));
+}
+
+TEST_F(HeadlessFixture, CodeTouchingAControlTheTableLacksIsRecorded) {
+  test::SampleDialog dlg(tk);
+  dlg.SetText(999, "x");
+  EXPECT_EQ(dlg.GetText(998), "");
+  EXPECT_EQ(dlg.missing_ids(), (std::vector<int>{999, 998}));
+}
+
+TEST_F(HeadlessFixture, ProgressBarStepsAndStartsOverPastItsEnd) {
+  test::SampleDialog dlg(tk);
+  dlg.SetProgressRange(19, 0, 3);
+  dlg.SetProgressStep(19, 1);
+  for (int i = 0; i < 3; ++i) dlg.StepProgress(19);
+  EXPECT_EQ(dlg.ProgressPos(19), 3);
+  dlg.StepProgress(19);
+  EXPECT_EQ(dlg.ProgressPos(19), 0);
+}
+
+}  // namespace
+}  // namespace ui

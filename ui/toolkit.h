@@ -1,0 +1,38 @@
+#pragma once
+// What a dialog needs from the toolkit it runs on. Two backends implement it: ui/qt (real widgets)
+// and ui/headless (tests and scripted runs).
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/message_boxes.h"
+#include "platform/message_pump.h"
+
+namespace ui {
+
+class Dialog;
+
+class Toolkit : public platform::MessageBoxes {
+ public:
+  // Builds the dialog's window from its resource table, calls OnInitDialog and runs a modal loop
+  // until the dialog ends; returns the result given to EndDialog.
+  virtual int RunModal(Dialog& dialog) = 0;
+  // Ends the modal loop of `dialog` once the current handler returns.
+  virtual void EndModal(Dialog& dialog, int result) = 0;
+  // A control's state changed in the model; the backend shows it.
+  virtual void ControlChanged(Dialog& dialog, int id) = 0;
+  virtual void CaptionChanged(Dialog& dialog) = 0;
+  virtual void StartTimer(Dialog& dialog, int timer_id, int period_ms) = 0;
+  virtual void StopTimer(Dialog& dialog, int timer_id) = 0;
+  virtual void SetWaitCursor(bool on) = 0;
+  virtual void SetCapture(Dialog* dialog) = 0;  // nullptr releases
+  // Appends an entry to the dialog's window menu (a separator first); the choice comes back
+  // through Dialog::OnSysCommand. False when the window has no such menu.
+  virtual bool AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) = 0;
+  // Repaints at once (the original's UpdateWindow); headless does nothing.
+  virtual void Refresh(Dialog& dialog) = 0;
+
+  virtual platform::MessagePump& Pump() = 0;
+  virtual platform::Clock& Clock() = 0;
+};
+
+}  // namespace ui
