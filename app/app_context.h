@@ -1,0 +1,16 @@
+#pragma once
+// The few long-lived objects of a run, created once by the program's main (or by a test) and
+// handed to the main window by reference.
+#include "platform/shell.h"
+#include "transport/transport.h"
+#include "ui/toolkit.h"
+
+namespace app {
+
+struct AppContext {
+  ui::Toolkit& toolkit;
+  transport::Transport& transport;
+  platform::Shell& shell;
+};
+
+}  // namespace app

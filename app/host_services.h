@@ -1,0 +1,25 @@
+#pragma once
+// The real platform of a run: the host's clock, serial ports, Bluetooth and desktop.
+#include <memory>
+
+#include "app/options.h"
+#include "platform/bluetooth_stack.h"
+#include "platform/clock.h"
+#include "platform/port_map.h"
+#include "platform/serial_port.h"
+#include "platform/shell.h"
+
+namespace app {
+
+struct HostServices {
+  platform::RealClock clock;
+  platform::PortMap port_map;
+  std::unique_ptr<platform::SerialOpener> serial;
+  std::unique_ptr<platform::BluetoothStack> bluetooth;
+  platform::DesktopShell shell;
+};
+
+// Builds the host services the options ask for; false with a reason for a bad option value.
+bool MakeHostServices(const Options& options, HostServices& out, std::string& error);
+
+}  // namespace app

@@ -1,0 +1,95 @@
+// The program: the Qt window on a desktop, or a scripted run without one.
+#include <QApplication>
+#include <QFont>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/host_services.h"
+#include "app/options.h"
+#include "app/velmor_app.h"
+#include "transport/transport.h"
+#include "ui/headless/headless_toolkit.h"
+#include "ui/headless/script.h"
+#include "ui/qt/app_icon.h"
+#include "ui/qt/qt_toolkit.h"
+
+namespace {
+
+int RunScript(const app::Options& options, app::HostServices& host) {
+  std::ifstream in(options.script);
+  if (!in) {
+    std::cerr << "velmor: cannot read the script " << options.script << "\n";
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  ui::ParseResult parsed = ui::ParseScript(text.str());
+  if (!parsed.errors.empty()) {
+    for (const auto& e : parsed.errors) std::cout << options.script << ": " << e << "\n";
+    return 2;
+  }
+  ui::HeadlessToolkit toolkit(host.clock, &std::cout);
+  ui::ScriptRunner runner(parsed.steps, std::cout);
+  toolkit.SetStepSource(&runner);
+  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial, *host.bluetooth);
+  app::AppContext context{toolkit, transport, host.shell};
+  app::CVelmorApp(context).Run(options.empty_command_line);
+  return runner.failed() ? 2 : 0;
+}
+
+bool HaveDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) return true;  // the user chose a platform (offscreen, vnc, ...)
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+int RunWindow(int argc, char** argv, const app::Options& options, app::HostServices& host) {
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName("Velmor");
+  QApplication::setWindowIcon(ui::AppIcon());
+  QFont font = QApplication::font();
+  font.setPointSize(8);
+  QApplication::setFont(font);
+  ui::QtToolkit toolkit(host.clock);
+  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial, *host.bluetooth);
+  app::AppContext context{toolkit, transport, host.shell};
+  app::CVelmorApp(context).Run(options.empty_command_line);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::Options options;
+  std::string error;
+  if (!app::ParseOptions(argc, argv, options, error)) {
+    std::cerr << "velmor: " << error << "\n" << app::UsageText();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << app::UsageText();
+    return 0;
+  }
+  app::HostServices host;
+  if (!app::MakeHostServices(options, host, error)) {
+    std::cerr << "velmor: " << error << "\n";
+    return 2;
+  }
+  if (!options.script.empty()) return RunScript(options, host);
+  if (!HaveDisplay()) {
+    std::cerr << "velmor: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                 "set).\n"
+                 "Run it from a desktop session, under a virtual X server (xvfb-run -a velmor),\n"
+                 "or run a scripted session without a window:\n"
+                 "  velmor --script FILE\n"
+                 "where FILE holds one step a line (click ID, type ID TEXT, select ID N,\n"
+                 "answer OK|Cancel|Yes|No, wait MS, dump, quit); see README.md.\n";
+    return 1;
+  }
+  return RunWindow(argc, argv, options, host);
+}

@@ -1,0 +1,49 @@
+#include "app/options.h"
+
+namespace app {
+
+const char* UsageText() {
+  return "usage: velmor [--script FILE] [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH]\n"
+         "  --script FILE      run the scenario FILE without a window and print a transcript\n"
+         "  --port COMn=PATH   use the serial device PATH for COMn (n = 1 to 9)\n"
+         "  --port-dir DIR     use DIR/COMn for COMn where it exists (virtual sensors put\n"
+         "                     their pseudo-terminals there)\n"
+         "  --bt-sim PATH      list and connect Bluetooth sensors of the virtual sensor\n"
+         "                     served on the local socket PATH instead of the host's Bluetooth\n"
+         "Without --port, COMn is /dev/ttyS<n-1>.\n";
+}
+
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+  out = Options{};
+  out.empty_command_line = argc <= 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      into = argv[++i];
+      return true;
+    };
+    if (arg == "--script") {
+      if (!value(out.script)) return false;
+    } else if (arg == "--port") {
+      std::string v;
+      if (!value(v)) return false;
+      out.port_overrides.push_back(v);
+    } else if (arg == "--port-dir") {
+      if (!value(out.port_dir)) return false;
+    } else if (arg == "--bt-sim") {
+      if (!value(out.bluetooth_sim)) return false;
+    } else if (arg == "--help" || arg == "-h") {
+      out.help = true;
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace app

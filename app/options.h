@@ -1,0 +1,23 @@
+#pragma once
+// The program's command line.
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  std::string script;                       // --script FILE: headless run of a scenario
+  std::vector<std::string> port_overrides;  // --port COMn=PATH
+  std::string port_dir;                     // --port-dir DIR
+  std::string bluetooth_sim;                // --bt-sim PATH: virtual Bluetooth devices on a socket
+  bool help = false;
+  // An empty command line drives the service-kit lines differently (every DTR/RTS change
+  // clears both); any argument, our own options included, counts as a command line.
+  bool empty_command_line = true;
+};
+
+// Parses argv; on a bad command line returns false with the reason in `error`.
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+const char* UsageText();
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+// Runs a test in a fresh, empty working directory of its own (the program keeps its state files
+// in the working directory).
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace app::test {
+
+class TempWorkingDir {
+ public:
+  TempWorkingDir() {
+    char tmpl[] = "/tmp/velmor-test-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  ~TempWorkingDir() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::vector<uint8_t> Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+ private:
+  std::string dir_;
+  std::filesystem::path old_;
+};
+
+// Seven little-endian integers, as CommParameter.ini holds them.
+inline std::vector<uint8_t> CommParameterBytes(std::vector<int32_t> values) {
+  std::vector<uint8_t> out;
+  for (int32_t v : values) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  }
+  return out;
+}
+
+}  // namespace app::test

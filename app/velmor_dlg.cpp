@@ -1,0 +1,143 @@
+#include "app/velmor_dlg.h"
+
+#include "app/about_dlg.h"
+#include "resources/dialogs.h"
+#include "resources/main_window_ids.h"
+#include "resources/strings.h"
+
+namespace app {
+
+using namespace res::main_window;
+
+namespace {
+
+constexpr char kHelpFile[] = "Service software LUMEN.chm";
+
+// CommParameter.ini values the program can use; anything else is treated as a damaged file.
+bool UsablePortIndex(int32_t index) {
+  return index >= 0 && index <= 8;
+}
+bool UsablePreambles(int32_t count) {
+  return count >= 0 && count <= 20;
+}
+
+}  // namespace
+
+CVelmorDlg::CVelmorDlg(AppContext& context)
+    : ui::Dialog(context.toolkit, res::MainWindowDialog()), ctx_(context) {}
+
+bool CVelmorDlg::OnInitDialog() {
+  std::string about = res::LoadString(res::kIdsAboutBox);
+  if (!about.empty()) ctx_.toolkit.AppendSystemMenuItem(*this, about, kSysCommandAbout);
+  LoadState();
+  // A fresh start remembers no sensor: these two lists are rebuilt by every search.
+  CreateEmptyFile(kHartDeviceNoIni);
+  CreateEmptyFile(kManualModbusDeviceNoIni);
+  device_type_ = 1;
+  polling_ = false;
+  connected_ = false;
+  Enable(kOnOff, false);
+  SetText(kBanner, "");
+  return true;
+}
+
+void CVelmorDlg::LoadState() {
+  persistent_ = VelmorIni{};
+  ReadVelmorIni(kVelmorIni, persistent_);
+
+  auto mode = ReadCommunicationMode(kCommunicationModeIni);
+  channel_mode_ = (mode && *mode >= 1 && *mode <= 4) ? *mode : 0;
+
+  if (channel_mode_ != 1 && channel_mode_ != 3) return;
+  auto params = ReadCommParameters(kCommParameterIni);
+  if (!params || !UsablePortIndex(params->port_index)) return;
+  if (channel_mode_ == 1) {
+    service_kit_port_index_ = params->port_index;
+    Enable(kConnect, true);
+  } else {
+    if (!UsablePreambles(params->hart_preambles)) return;
+    persistent_.hart_port_index = params->port_index;
+    hart_polling_address_ = static_cast<uint8_t>(params->address & 0xFF);
+    hart_preambles_ = params->hart_preambles;
+    Enable(kConnect, true);
+    ctx_.transport.state.hart_preambles = hart_preambles_;
+  }
+}
+
+void CVelmorDlg::SaveState() {
+  VelmorIni out = persistent_;
+  // The service password is never kept on disk; the field stays in the file for its layout.
+  out.password.fill(0);
+  WriteVelmorIni(kVelmorIni, out);
+  WriteCommunicationMode(kCommunicationModeIni, channel_mode_);
+}
+
+void CVelmorDlg::OnClicked(int id) {
+  switch (id) {
+    case kHelp:
+      OnHelp();
+      break;
+    default:
+      break;
+  }
+}
+
+void CVelmorDlg::OnHelp() {
+  switch (ctx_.shell.OpenDocument(kHelpFile)) {
+    case platform::ShellResult::kOk:
+      return;
+    case platform::ShellResult::kOutOfMemory:
+      MessageBox("Out of memory !");
+      return;
+    case platform::ShellResult::kFileNotFound:
+      MessageBox("File not found !");
+      return;
+    case platform::ShellResult::kPathNotFound:
+      MessageBox("Path not found !");
+      return;
+    case platform::ShellResult::kBadFormat:
+      MessageBox("Bad Format !");
+      return;
+    case platform::ShellResult::kError:
+      MessageBox(" Error !");
+      return;
+  }
+}
+
+void CVelmorDlg::OnOK() {
+  LeaveProgram(ui::kIdOk);
+}
+
+void CVelmorDlg::OnCancel() {
+  // Escape does not end the program; only Exit and the close box do.
+}
+
+void CVelmorDlg::OnClose() {
+  LeaveProgram(ui::kIdCancel);
+}
+
+void CVelmorDlg::LeaveProgram(int result) {
+  ctx_.transport.bluetooth.Cleanup();
+  RemoveFileIfPresent(kModbusDeviceNoIni);
+  EndDialog(result);
+}
+
+void CVelmorDlg::OnSysCommand(int command) {
+  if (command >= 16 && command <= 31) {
+    CAboutDlg about(ctx_.toolkit);
+    about.DoModal();
+  }
+}
+
+void CVelmorDlg::StopPolling() {
+  KillTimer(kPollTimer);
+  poll_active_ = false;
+}
+
+void CVelmorDlg::OnDestroy() {
+  SaveState();
+  StopPolling();
+  if (channel_mode_ != 2) transport::CloseServiceLine(ctx_.transport);
+}
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#pragma once
+// The main window: owns the channel and its parameters, the connection state and the poll.
+#include <cstdint>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/state_files.h"
+#include "ui/dialog.h"
+
+namespace app {
+
+class CVelmorDlg : public ui::Dialog {
+ public:
+  explicit CVelmorDlg(AppContext& context);
+
+  bool OnInitDialog() override;
+  void OnClicked(int id) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  void OnSysCommand(int command) override;
+  void OnDestroy() override;
+
+  // --- state, readable by tests ---------------------------------------------------------
+  const VelmorIni& persistent() const { return persistent_; }
+  uint8_t channel_mode() const { return channel_mode_; }
+  int32_t service_kit_port_index() const { return service_kit_port_index_; }
+  uint8_t hart_polling_address() const { return hart_polling_address_; }
+  int32_t hart_preambles() const { return hart_preambles_; }
+  int device_type() const { return device_type_; }
+  bool connected() const { return connected_; }
+  bool polling() const { return polling_; }
+
+ private:
+  void LoadState();
+  void SaveState();
+  void OnHelp();
+  void LeaveProgram(int result);
+  void StopPolling();
+
+  AppContext& ctx_;
+  VelmorIni persistent_;
+  uint8_t channel_mode_ = 0;
+  int32_t service_kit_port_index_ = 0;
+  uint8_t hart_polling_address_ = 0;
+  int32_t hart_preambles_ = 0;
+  // 1 matches no sensor type: nothing identified yet.
+  int device_type_ = 1;
+  bool connected_ = false;
+  bool polling_ = false;
+  bool poll_active_ = false;
+};
+
+}  // namespace app
