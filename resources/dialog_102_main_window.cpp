@@ -1,5 +1,7 @@
 // Layout of the main window: system information on the left, online values on the right, the
 // commands along the bottom.
+#include <iterator>
+
 #include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
 
@@ -14,7 +16,7 @@ using ui::kStaticId;
 constexpr uint32_t kField = ui::kReadOnly;
 
 ui::DialogSpec Build() {
-  ui::DialogSpec d{kDialogId, "Service Software LUMEN  V1.74", 480, 330, {}, true};
+  ui::DialogSpec d{kDialogId, "Service Software LUMEN  V1.74", 480, 346, {}, true};
   auto& c = d.controls;
 
   c.push_back({kBanner, Kind::kStatic, "", {7, 4, 466, 10}});
@@ -47,21 +49,21 @@ ui::DialogSpec Build() {
   for (const Row& r : kInfoRows) {
     c.push_back({kStaticId, Kind::kStatic, r.caption, {13, y + 2, 72, 8}});
     c.push_back({r.id, Kind::kEdit, "", {88, y, 100, 12}, kField});
-    y += 14;
+    y += 13;
   }
   c.push_back({kStaticId, Kind::kStatic, "Error code:", {13, y + 2, 72, 8}});
   c.push_back({kErrorCode, Kind::kEdit, "", {88, y, 100, 12}, kField});
   c.push_back({kClear, Kind::kPushButton, "Clear", {192, y, 40, 12}, ui::kDisabled});
-  y += 14;
+  y += 13;
   c.push_back({kStaticId, Kind::kStatic, "Device name:", {13, y + 2, 72, 8}});
   c.push_back({kDeviceName, Kind::kEdit, "", {88, y, 100, 12}, 0, 15});
   c.push_back({kSetName, Kind::kPushButton, "Set name", {192, y, 40, 12}, ui::kDisabled});
-  y += 14;
+  y += 13;
   c.push_back({kStaticId, Kind::kStatic, "Option board", {13, y + 2, 72, 8}});
-  y += 12;
+  y += 11;
   c.push_back({kStaticId, Kind::kStatic, "Type:", {13, y + 2, 72, 8}});
   c.push_back({kOptionBoardType, Kind::kEdit, "", {88, y, 144, 12}, kField});
-  y += 16;
+  y += 15;
   c.push_back({kExApproved, Kind::kCheckBox, "Ex Approved Model", {13, y, 90, 10}, ui::kDisabled});
   c.push_back({kCalibration2D, Kind::kCheckBox, "2D calibration", {120, y, 90, 10}, ui::kDisabled});
 
@@ -117,10 +119,15 @@ ui::DialogSpec Build() {
       {kHelp, "&Help", 0},
       {kExit, "Exit", 0},
   };
-  int x = 7;
-  for (const Button& b : kButtons) {
-    c.push_back({b.id, Kind::kPushButton, b.caption, {x, 308, 44, 16}, b.style});
-    x += 47;
+  // Two rows of five.
+  for (size_t i = 0; i < std::size(kButtons); ++i) {
+    int x = 7 + static_cast<int>(i % 5) * 94;
+    int by = 308 + static_cast<int>(i / 5) * 18;
+    c.push_back({kButtons[i].id,
+                 Kind::kPushButton,
+                 kButtons[i].caption,
+                 {x, by, 90, 15},
+                 kButtons[i].style});
   }
   return d;
 }
