@@ -1,0 +1,199 @@
+// The HART channel on the fake serial device: long frames with command 128, command 0 by polling
+// address, delimiter search, checksums and repeats.
+#include "transport/hart_frame.h"
+#include "transport/messages.h"
+#include "transport/tests/transport_fixture.h"
+
+namespace transport {
+namespace {
+
+using Events = std::vector<std::string>;
+const uint8_t kAddress[5] = {0x26, 0x4F, 0x01, 0x02, 0x03};
+const Bytes kRequest = {'J', 0x03, 0x30, 0x08, 0x02, 0x79};
+
+// A long-frame reply: `lead` bytes ahead of the delimiter, then the frame with its checksum.
+Bytes LongReply(const Bytes& data, Bytes lead = {}, uint8_t code = 0) {
+  Bytes f = std::move(lead);
+  size_t d = f.size();
+  Bytes head = {0x86, 0xA6, 0x4F, 1, 2, 3, 0x80, static_cast<uint8_t>(data.size() + 2), code, 0x40};
+  f.insert(f.end(), head.begin(), head.end());
+  f.insert(f.end(), data.begin(), data.end());
+  f.push_back(HartChecksum(f.data() + d, static_cast<int>(f.size() - d)));
+  return f;
+}
+
+Bytes Command0Reply(uint8_t polling, const Bytes& data12) {
+  Bytes f = {0xFF, 0xFF, 0x06, static_cast<uint8_t>(0x80 | polling), 0x00, 14, 0x00, 0x00};
+  f.insert(f.end(), data12.begin(), data12.end());
+  f.push_back(HartChecksum(f.data() + 2, static_cast<int>(f.size() - 2)));
+  return f;
+}
+
+const Bytes kIdentity = {254, 0x26, 0x4F, 5, 5, 1, 1, 1, 0, 0x0A, 0x0B, 0x0C};
+
+class HartTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    OpenCom1("COM1:1200,o,8,1");
+    SelectHart(t, kAddress);
+    t.state.hart_preambles = 5;
+  }
+  int Send() { return SendRequest(t, kRequest.data(), static_cast<int>(kRequest.size())); }
+};
+
+TEST_F(HartTest, SendWrapsTheRequestInALongFrame) {
+  ASSERT_EQ(Send(), 0);
+  ASSERT_EQ(com1.writes().size(), 1u);
+  EXPECT_EQ(com1.writes()[0].bytes,
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x82, 0xA6, 0x4F, 0x01, 0x02,
+                   0x03, 0x80, 0x06, 'J',  0x03, 0x30, 0x08, 0x02, 0x79, 0xE7}));
+  // The last request is the service request without its envelope.
+  EXPECT_EQ(Bytes(t.state.last_request, t.state.last_request + t.state.last_request_len), kRequest);
+  EXPECT_EQ(com1.events(), (Events{"wait sent", "discard in"}));
+}
+
+TEST_F(HartTest, ReplyAfterPreamblesAndNoise) {
+  com1.ReplyToWrite(0, LongReply({'A', 'B', 'C', 'D'}, {0xFF, 0xFF, 0xFF, 0x5A}), 40);
+  Send();
+  uint8_t out[4];
+  EXPECT_EQ(ReceiveReply(t, out, 4), 4);
+  EXPECT_EQ(Bytes(out, out + 4), (Bytes{'A', 'B', 'C', 'D'}));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(HartTest, DelimiterAtPosition25IsTheLastAccepted) {
+  com1.ReplyToWrite(0, LongReply({1, 2}, Bytes(25, 0xFF)), 40);
+  com1.ReplyToWrite(1, LongReply({1, 2}, Bytes(26, 0xFF)), 40);
+  uint8_t out[2];
+  Send();
+  EXPECT_EQ(ReceiveReply(t, out, 2), 2);
+  Send();
+  EXPECT_EQ(ReceiveReply(t, out, 2), kReadFailure);
+}
+
+TEST_F(HartTest, DataLengthComesFromTheReplysOwnCount) {
+  // Asked for 2 bytes, the sensor sends 3: complete by the expected count, the checksum found by
+  // the frame's own count once the rest has come in with the same read.
+  com1.ReplyToWrite(0, LongReply({7, 8, 9}), 40);
+  Send();
+  uint8_t out[3] = {};
+  EXPECT_EQ(ReceiveReply(t, out, 2), 3);
+  EXPECT_EQ(out[0], 7);
+  EXPECT_EQ(out[1], 8);
+  EXPECT_EQ(out[2], 0);  // the caller's two bytes only
+}
+
+TEST_F(HartTest, WrongChecksumShowsTheMessage) {
+  Bytes reply = LongReply({1, 2, 3});
+  reply.back() ^= 0x01;
+  com1.ReplyToWrite(0, reply, 40);
+  Send();
+  uint8_t out[3];
+  EXPECT_EQ(ReceiveReply(t, out, 3), kChecksumWrong);
+  EXPECT_EQ(boxes.Texts(), (Events{kMsgChecksumNotEqual}));
+}
+
+TEST_F(HartTest, ResponseCodeErrorIsShownButTheReplyDelivered) {
+  com1.ReplyToWrite(0, LongReply({1, 2}, {}, 0x82), 40);
+  Send();
+  uint8_t out[2];
+  EXPECT_EQ(ReceiveReply(t, out, 2), 2);
+  EXPECT_EQ(boxes.Texts(), (Events{kMsgHartCommunicationError}));
+}
+
+TEST_F(HartTest, NoReplyRepeatsTheFramedRequestOnce) {
+  uint64_t start = Now();
+  Send();
+  uint8_t out[2];
+  EXPECT_EQ(ReceiveReply(t, out, 2), kNoReply);
+  ASSERT_EQ(com1.writes().size(), 2u);
+  EXPECT_EQ(com1.writes()[1].bytes, com1.writes()[0].bytes);
+  EXPECT_EQ(com1.writes()[1].at_ms - com1.writes()[0].at_ms, 501u + 120 + 10);
+  EXPECT_EQ(Now() - start, 10u + 501 + 120 + 10 + 501);
+}
+
+TEST_F(HartTest, ReplyToTheRepeatIsReceivedWhole) {
+  // The first reply is cut off; the buffer starts afresh with the repeat's reply.
+  Bytes full = LongReply({1, 2, 3});
+  com1.ReplyToWrite(0, Bytes(full.begin(), full.begin() + 6), 40);
+  com1.ReplyToWrite(1, full, 40);
+  Send();
+  uint8_t out[3];
+  EXPECT_EQ(ReceiveReply(t, out, 3), 3);
+  EXPECT_EQ(Bytes(out, out + 3), (Bytes{1, 2, 3}));
+}
+
+TEST_F(HartTest, QuitAndPortNotOpen) {
+  Send();
+  pump.on_dispatch = [] { return platform::PumpResult::kQuit; };
+  uint8_t out[2];
+  EXPECT_EQ(ReceiveReply(t, out, 2), kQuit);
+  ReleaseComPort(t);
+  EXPECT_EQ(Send(), kPortNotOpen);
+  EXPECT_EQ(ReceiveReply(t, out, 2), kPortNotOpen);
+}
+
+TEST_F(HartTest, ReadIdentityByPollingAddress) {
+  com1.ReplyToWrite(0, Command0Reply(3, kIdentity), 60);
+  uint8_t id[12];
+  uint64_t start = Now();
+  EXPECT_EQ(ReadHartIdentity(t, id, 3, 5), 0);
+  EXPECT_EQ(Bytes(id, id + 12), kIdentity);
+  ASSERT_EQ(com1.writes().size(), 1u);
+  EXPECT_EQ(com1.writes()[0].bytes, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x83, 0, 0, 0x81}));
+  EXPECT_EQ(com1.writes()[0].at_ms, start + 10);
+  // A raw frame leaves the receive queue alone.
+  EXPECT_EQ(com1.events(), (Events{"wait sent", "discard out"}));
+}
+
+TEST_F(HartTest, IdentityRefusesPreambleCountsOutside2To20) {
+  uint8_t id[12];
+  EXPECT_EQ(ReadHartIdentity(t, id, 0, 1), kBadPreambleCount);
+  EXPECT_EQ(ReadHartIdentity(t, id, 0, 21), kBadPreambleCount);
+  EXPECT_TRUE(com1.writes().empty());
+}
+
+TEST_F(HartTest, IdentityOnAClosedPortShowsTheWriteFailure) {
+  ReleaseComPort(t);
+  uint8_t id[12];
+  EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), kPortNotOpen);
+  EXPECT_EQ(boxes.Texts(), (Events{kMsgSioPortFailed}));
+}
+
+TEST_F(HartTest, IdentitySilenceRepeatsAfter800MsWindows) {
+  uint8_t id[12];
+  uint64_t start = Now();
+  EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), kNoReply);
+  ASSERT_EQ(com1.writes().size(), 2u);
+  EXPECT_EQ(com1.writes()[1].bytes, com1.writes()[0].bytes);
+  // write (10), pause (10), window (801), 120, write (10), window (801)
+  EXPECT_EQ(com1.writes()[1].at_ms - start, 10u + 10 + 801 + 120 + 10);
+  EXPECT_EQ(Now() - start, 10u + 10 + 801 + 120 + 10 + 801);
+}
+
+TEST_F(HartTest, IdentityWithAWrongChecksumOrTooFewBytes) {
+  Bytes bad = Command0Reply(0, kIdentity);
+  bad.back() ^= 0xFF;
+  com1.ReplyToWrite(0, bad, 60);
+  uint8_t id[12];
+  EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), kChecksumWrong);
+  EXPECT_EQ(boxes.Texts(), (Events{kMsgChecksumNotEqual}));
+  // A valid short frame with only 4 data bytes.
+  Bytes small = {0x06, 0x80, 0x00, 6, 0, 0, 1, 2, 3, 4};
+  small.push_back(HartChecksum(small.data(), static_cast<int>(small.size())));
+  small.resize(19, 0xFF);
+  com1.ReplyToWrite(1, small, 60);
+  EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), 4);
+}
+
+TEST_F(HartTest, WriteRawFrameRecordsItForRepeats) {
+  const uint8_t frame[4] = {0x02, 0x80, 0x00, 0x00};
+  EXPECT_EQ(WriteRawFrame(t, frame, 4), 0);
+  EXPECT_EQ(t.state.last_request_len, 4);
+  uint8_t out[19];
+  EXPECT_EQ(ReadShortReply(t, out, 19), kNoReply);
+  EXPECT_EQ(com1.writes()[1].bytes, Bytes(frame, frame + 4));
+}
+
+}  // namespace
+}  // namespace transport
