@@ -1,6 +1,7 @@
 #pragma once
 // The few long-lived objects of a run, created once by the program's main (or by a test) and
 // handed to the main window by reference.
+#include "device/device_context.h"
 #include "platform/shell.h"
 #include "transport/transport.h"
 #include "ui/toolkit.h"
@@ -10,6 +11,7 @@ namespace app {
 struct AppContext {
   ui::Toolkit& toolkit;
   transport::Transport& transport;
+  device::DeviceContext& device;
   platform::Shell& shell;
 };
 

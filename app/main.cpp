@@ -34,8 +34,11 @@ int RunScript(const app::Options& options, app::HostServices& host) {
   ui::HeadlessToolkit toolkit(host.clock, &std::cout);
   ui::ScriptRunner runner(parsed.steps, std::cout);
   toolkit.SetStepSource(&runner);
-  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial, *host.bluetooth);
-  app::AppContext context{toolkit, transport, host.shell};
+  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
+                                 *host.bluetooth);
+  device::DeviceContext device(transport);
+  device::AttachDeviceTypeReset(device);
+  app::AppContext context{toolkit, transport, device, host.shell};
   app::CVelmorApp(context).Run(options.empty_command_line);
   return runner.failed() ? 2 : 0;
 }
@@ -56,8 +59,11 @@ int RunWindow(int argc, char** argv, const app::Options& options, app::HostServi
   font.setPointSize(8);
   QApplication::setFont(font);
   ui::QtToolkit toolkit(host.clock);
-  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial, *host.bluetooth);
-  app::AppContext context{toolkit, transport, host.shell};
+  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
+                                 *host.bluetooth);
+  device::DeviceContext device(transport);
+  device::AttachDeviceTypeReset(device);
+  app::AppContext context{toolkit, transport, device, host.shell};
   app::CVelmorApp(context).Run(options.empty_command_line);
   return 0;
 }

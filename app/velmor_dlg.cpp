@@ -1,6 +1,7 @@
 #include "app/velmor_dlg.h"
 
 #include "app/about_dlg.h"
+#include "connection/properties_dlg.h"
 #include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
@@ -76,6 +77,40 @@ void CVelmorDlg::OnClicked(int id) {
   switch (id) {
     case kHelp:
       OnHelp();
+      break;
+    case kProperties:
+      OnProperties();
+      break;
+    default:
+      break;
+  }
+}
+
+void CVelmorDlg::OnProperties() {
+  connection::CPropertiesNew dlg(ctx_.toolkit, ctx_.device);
+  dlg.DoModal();
+  // The channel follows the dialog whichever button closed it; only OK enables Connect.
+  channel_mode_ = static_cast<uint8_t>(dlg.channel_mode);
+  if (dlg.accepted) Enable(kConnect, true);
+  switch (dlg.channel_mode) {
+    case 1:
+      service_kit_port_index_ = dlg.port_index;
+      break;
+    case 2:
+      bt_address_ = dlg.selected_device.address;
+      bt_name_ = dlg.selected_device.name;
+      break;
+    case 3:
+      persistent_.hart_port_index = dlg.port_index;
+      hart_polling_address_ = static_cast<uint8_t>(dlg.address);
+      hart_preambles_ = dlg.preambles;
+      break;
+    case 4:
+      modbus_port_index_ = dlg.port_index;
+      modbus_slave_ = dlg.address;
+      modbus_baud_rate_ = connection::BaudRateOfIndex(dlg.baud_index);
+      modbus_parity_index_ = dlg.parity_index;
+      modbus_transmission_index_ = dlg.transmission_index;
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "app/state_files.h"
+#include "connection/bluetooth_discovery.h"
 #include "ui/dialog.h"
 
 namespace app {
@@ -30,11 +31,18 @@ class CVelmorDlg : public ui::Dialog {
   int device_type() const { return device_type_; }
   bool connected() const { return connected_; }
   bool polling() const { return polling_; }
+  uint64_t bluetooth_address() const { return bt_address_; }
+  const connection::BtNameEntry& bluetooth_name() const { return bt_name_; }
+  int32_t modbus_port_index() const { return modbus_port_index_; }
+  int32_t modbus_slave() const { return modbus_slave_; }
+  int32_t modbus_baud_rate() const { return modbus_baud_rate_; }
+  int32_t modbus_parity_index() const { return modbus_parity_index_; }
 
  private:
   void LoadState();
   void SaveState();
   void OnHelp();
+  void OnProperties();
   void LeaveProgram(int result);
   void StopPolling();
 
@@ -44,6 +52,14 @@ class CVelmorDlg : public ui::Dialog {
   int32_t service_kit_port_index_ = 0;
   uint8_t hart_polling_address_ = 0;
   int32_t hart_preambles_ = 0;
+  // Chosen in the properties dialog, not restored at start.
+  uint64_t bt_address_ = 0;
+  connection::BtNameEntry bt_name_{};
+  int32_t modbus_port_index_ = 0;
+  int32_t modbus_slave_ = 0;
+  int32_t modbus_baud_rate_ = 0;
+  int32_t modbus_parity_index_ = 0;
+  int32_t modbus_transmission_index_ = 0;
   // 1 matches no sensor type: nothing identified yet.
   int device_type_ = 1;
   bool connected_ = false;

@@ -11,5 +11,6 @@ const ui::DialogSpec& DialogById(int id);
 
 const ui::DialogSpec& AboutDialog();       // 100
 const ui::DialogSpec& MainWindowDialog();  // 102
+const ui::DialogSpec& PropertiesDialog();  // 180
 
 }  // namespace res

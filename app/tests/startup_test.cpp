@@ -1,19 +1,19 @@
 // Start-up, the state files and the window's own commands, on the headless toolkit.
 #include <gtest/gtest.h>
 
-#include "app/tests/app_world.h"
 #include "app/velmor_app.h"
 #include "app/velmor_dlg.h"
 #include "resources/main_window_ids.h"
+#include "testing/app_world.h"
 
 namespace app {
 namespace {
 
 using namespace res::main_window;
-using test::TempWorkingDir;
+using vtest::TempWorkingDir;
 
 struct StartupTest : ::testing::Test {
-  test::AppWorld w;
+  vtest::AppWorld w;
 
   // Runs the main window; `check` sees it once it is up, then the window is closed.
   void RunMainWindow(const std::function<void(CVelmorDlg&)>& check) {
@@ -50,7 +50,7 @@ TEST_F(StartupTest, FirstStartInAnEmptyDirectory) {
 
 TEST_F(StartupTest, HartChannelRestoresPortAddressAndPreambles) {
   TempWorkingDir::Write(kCommunicationModeIni, {3});
-  TempWorkingDir::Write(kCommParameterIni, test::CommParameterBytes({3, 2, 5, 0, 0, 0, 7}));
+  TempWorkingDir::Write(kCommParameterIni, vtest::CommParameterBytes({3, 2, 5, 0, 0, 0, 7}));
   RunMainWindow([&](CVelmorDlg& dlg) {
     EXPECT_TRUE(dlg.IsEnabled(kConnect));
     EXPECT_EQ(dlg.channel_mode(), 3);
@@ -64,7 +64,7 @@ TEST_F(StartupTest, HartChannelRestoresPortAddressAndPreambles) {
 
 TEST_F(StartupTest, ServiceKitChannelRestoresItsPort) {
   TempWorkingDir::Write(kCommunicationModeIni, {1});
-  TempWorkingDir::Write(kCommParameterIni, test::CommParameterBytes({1, 4, 0, 0, 0, 0, 0}));
+  TempWorkingDir::Write(kCommParameterIni, vtest::CommParameterBytes({1, 4, 0, 0, 0, 0, 0}));
   RunMainWindow([&](CVelmorDlg& dlg) {
     EXPECT_TRUE(dlg.IsEnabled(kConnect));
     EXPECT_EQ(dlg.service_kit_port_index(), 4);
@@ -97,19 +97,25 @@ TEST_P(DamagedFiles, LeaveConnectDisabled) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFiles,
     ::testing::Values(
-        DamagedCase{"modbus", {4}, test::CommParameterBytes({4, 0, 1, 3, 0, 0, 0}), true, 4},
-        DamagedCase{"bluetooth", {2}, test::CommParameterBytes({2, 0, 0, 0, 0, 0, 0}), true, 2},
+        DamagedCase{"modbus", {4}, vtest::CommParameterBytes({4, 0, 1, 3, 0, 0, 0}), true, 4},
+        DamagedCase{"bluetooth", {2}, vtest::CommParameterBytes({2, 0, 0, 0, 0, 0, 0}), true, 2},
         DamagedCase{"no_params", {1}, {}, false, 1},
         DamagedCase{"short_params", {1}, {1, 0, 0, 0, 2, 0}, true, 1},
-        DamagedCase{"port_out_of_range", {1}, test::CommParameterBytes({1, 77, 0, 0, 0, 0, 0}),
-                    true, 1},
-        DamagedCase{"negative_port", {3}, test::CommParameterBytes({3, -1, 5, 0, 0, 0, 5}), true,
+        DamagedCase{
+            "port_out_of_range", {1}, vtest::CommParameterBytes({1, 77, 0, 0, 0, 0, 0}), true, 1},
+        DamagedCase{
+            "negative_port", {3}, vtest::CommParameterBytes({3, -1, 5, 0, 0, 0, 5}), true, 3},
+        DamagedCase{"preambles_out_of_range",
+                    {3},
+                    vtest::CommParameterBytes({3, 1, 5, 0, 0, 0, 9999}),
+                    true,
                     3},
-        DamagedCase{"preambles_out_of_range", {3},
-                    test::CommParameterBytes({3, 1, 5, 0, 0, 0, 9999}), true, 3},
-        DamagedCase{"garbage_mode", {0xC8, 1, 2}, test::CommParameterBytes({1, 0, 0, 0, 0, 0, 0}),
-                    true, 0},
-        DamagedCase{"empty_mode", {}, test::CommParameterBytes({1, 0, 0, 0, 0, 0, 0}), true, 0}),
+        DamagedCase{"garbage_mode",
+                    {0xC8, 1, 2},
+                    vtest::CommParameterBytes({1, 0, 0, 0, 0, 0, 0}),
+                    true,
+                    0},
+        DamagedCase{"empty_mode", {}, vtest::CommParameterBytes({1, 0, 0, 0, 0, 0, 0}), true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, ShortVelmorIniRestoresThePortIndexOnly) {
@@ -158,7 +164,7 @@ TEST_F(StartupTest, EmptyCommandLineSetsTheLineOverride) {
     app.Run(true);
     EXPECT_TRUE(w.transport.state.line_override);
   }
-  test::AppWorld other;
+  vtest::AppWorld other;
   CVelmorApp app(other.context);
   other.Step([](ui::HeadlessToolkit& t) { t.Quit(); });
   app.Run(false);
@@ -171,7 +177,7 @@ TEST_F(StartupTest, ExitAndCloseDeleteTheModbusListAndEndWithTheirResults) {
   w.Step([](ui::HeadlessToolkit& t) { t.Topmost()->UserClick(kExit); });
   EXPECT_EQ(dlg.DoModal(), ui::kIdOk);
   EXPECT_FALSE(TempWorkingDir::Exists(kModbusDeviceNoIni));
-  EXPECT_EQ(w.bluetooth.cleanups, 1);
+  EXPECT_EQ(std::count(w.bluetooth.events().begin(), w.bluetooth.events().end(), "cleanup"), 1);
 
   CVelmorDlg again(w.context);
   w.Step([](ui::HeadlessToolkit& t) { t.Quit(); });
@@ -215,13 +221,14 @@ TEST_P(HelpMessages, EachFailureOfTheHostHasItsMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Results, HelpMessages,
-                         ::testing::Values(HelpCase{platform::ShellResult::kOk, nullptr},
-                                           HelpCase{platform::ShellResult::kOutOfMemory, "Out of memory !"},
-                                           HelpCase{platform::ShellResult::kFileNotFound, "File not found !"},
-                                           HelpCase{platform::ShellResult::kPathNotFound, "Path not found !"},
-                                           HelpCase{platform::ShellResult::kBadFormat, "Bad Format !"},
-                                           HelpCase{platform::ShellResult::kError, " Error !"}));
+INSTANTIATE_TEST_SUITE_P(
+    Results, HelpMessages,
+    ::testing::Values(HelpCase{platform::ShellResult::kOk, nullptr},
+                      HelpCase{platform::ShellResult::kOutOfMemory, "Out of memory !"},
+                      HelpCase{platform::ShellResult::kFileNotFound, "File not found !"},
+                      HelpCase{platform::ShellResult::kPathNotFound, "Path not found !"},
+                      HelpCase{platform::ShellResult::kBadFormat, "Bad Format !"},
+                      HelpCase{platform::ShellResult::kError, " Error !"}));
 
 }  // namespace
 }  // namespace app

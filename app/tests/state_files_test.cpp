@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "app/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace app {
 namespace {
 
-using test::TempWorkingDir;
+using vtest::TempWorkingDir;
 
 TEST(VelmorIni, RoundTripsEveryFieldAtItsOffset) {
   TempWorkingDir dir;
@@ -66,15 +66,12 @@ TEST_P(VelmorIniLength, ReadsOnlyTheFieldsTheFileHoldsWhole) {
   EXPECT_EQ(ini.password.back(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, VelmorIniLength,
-                         ::testing::Values(ShortFileCase{0, false, false, false},
-                                           ShortFileCase{3, false, false, false},
-                                           ShortFileCase{4, true, false, false},
-                                           ShortFileCase{139, true, false, false},
-                                           ShortFileCase{140, true, true, false},
-                                           ShortFileCase{159, true, true, false},
-                                           ShortFileCase{160, true, true, true},
-                                           ShortFileCase{5000, true, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, VelmorIniLength,
+    ::testing::Values(ShortFileCase{0, false, false, false}, ShortFileCase{3, false, false, false},
+                      ShortFileCase{4, true, false, false}, ShortFileCase{139, true, false, false},
+                      ShortFileCase{140, true, true, false}, ShortFileCase{159, true, true, false},
+                      ShortFileCase{160, true, true, true}, ShortFileCase{5000, true, true, true}));
 
 TEST(VelmorIni, WritingLeavesALongerFileItsTail) {
   TempWorkingDir dir;
@@ -89,9 +86,9 @@ TEST(VelmorIni, WritingLeavesALongerFileItsTail) {
 TEST(CommParameterIni, NeedsAllSevenIntegers) {
   TempWorkingDir dir;
   EXPECT_FALSE(ReadCommParameters(kCommParameterIni).has_value());
-  TempWorkingDir::Write(kCommParameterIni, test::CommParameterBytes({3, 2, 5, 0, 0, 0}));
+  TempWorkingDir::Write(kCommParameterIni, vtest::CommParameterBytes({3, 2, 5, 0, 0, 0}));
   EXPECT_FALSE(ReadCommParameters(kCommParameterIni).has_value());
-  auto full = test::CommParameterBytes({3, 2, 5, 1, 2, 0, 7});
+  auto full = vtest::CommParameterBytes({3, 2, 5, 1, 2, 0, 7});
   full.push_back(0xEE);  // an over-long file is read up to its 28 bytes
   TempWorkingDir::Write(kCommParameterIni, full);
   auto p = ReadCommParameters(kCommParameterIni);
@@ -104,7 +101,8 @@ TEST(CommParameterIni, NeedsAllSevenIntegers) {
 
   CommParameters w{4, 1, 17, 3, 3, 0, 5};
   ASSERT_TRUE(WriteCommParameters(kCommParameterIni, w));
-  EXPECT_EQ(TempWorkingDir::Read(kCommParameterIni), test::CommParameterBytes({4, 1, 17, 3, 3, 0, 5}));
+  EXPECT_EQ(TempWorkingDir::Read(kCommParameterIni),
+            vtest::CommParameterBytes({4, 1, 17, 3, 3, 0, 5}));
 }
 
 TEST(CommunicationModeIni, OneByte) {

@@ -42,3 +42,28 @@ TEST(DialogModel, TypedTextKeepsDigitsOnlyAndTheMaximumLength) {
 
 }  // namespace
 }  // namespace ui
+
+#include "ui/number_text.h"
+
+namespace ui {
+namespace {
+
+TEST(NumberText, TheLongestLeadingNumberCountsAndTextReadsAsZero) {
+  EXPECT_EQ(LenientInt("17"), 17);
+  EXPECT_EQ(LenientInt("  42abc"), 42);
+  EXPECT_EQ(LenientInt("-3"), -3);
+  EXPECT_EQ(LenientInt("abc"), 0);
+  EXPECT_EQ(LenientInt(""), 0);
+  EXPECT_EQ(LenientInt("99999999999999"), INT32_MAX);
+  EXPECT_DOUBLE_EQ(LenientDouble("1.5bar"), 1.5);
+  EXPECT_DOUBLE_EQ(LenientDouble(".25"), 0.25);
+  EXPECT_DOUBLE_EQ(LenientDouble("1,5"), 1.0);
+  EXPECT_DOUBLE_EQ(LenientDoubleComma("1,5"), 1.5);
+  EXPECT_DOUBLE_EQ(LenientDouble("nan"), 0.0);
+  EXPECT_DOUBLE_EQ(LenientDouble("inf"), 0.0);
+  EXPECT_DOUBLE_EQ(LenientDouble("0x10"), 0.0);
+  EXPECT_DOUBLE_EQ(LenientDouble("-2e3"), -2000.0);
+}
+
+}  // namespace
+}  // namespace ui

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace app::test {
+namespace vtest {
 
 class TempWorkingDir {
  public:
@@ -24,7 +24,8 @@ class TempWorkingDir {
   }
   static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   static std::vector<uint8_t> Read(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -41,9 +42,10 @@ class TempWorkingDir {
 inline std::vector<uint8_t> CommParameterBytes(std::vector<int32_t> values) {
   std::vector<uint8_t> out;
   for (int32_t v : values) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
   }
   return out;
 }
 
-}  // namespace app::test
+}  // namespace vtest

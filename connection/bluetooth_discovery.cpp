@@ -1,0 +1,68 @@
+#include "connection/bluetooth_discovery.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/service_commands.h"
+
+namespace connection {
+namespace {
+
+constexpr int kRfcommChannel = 1;
+// The sensor's Bluetooth module needs this long after a connect before it answers.
+constexpr int kSettleMs = 1300;
+
+}  // namespace
+
+BtNameEntry MakeNameEntry(const std::string& name) {
+  BtNameEntry entry{};
+  size_t n = std::min(name.size(), entry.size() - 1);
+  std::memcpy(entry.data(), name.data(), n);
+  return entry;
+}
+
+std::string NameEntryText(const BtNameEntry& entry) {
+  return std::string(entry.data(), strnlen(entry.data(), entry.size()));
+}
+
+std::string NameEntryShortText(const BtNameEntry& entry) {
+  std::string text = NameEntryText(entry);
+  return text.size() > 14 ? text.substr(14, 16) : std::string();
+}
+
+bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothSensor>& found) {
+  transport::Transport& t = ctx.transport;
+  platform::BluetoothStack& bt = t.bluetooth;
+  if (!bt.Startup()) {
+    t.boxes.Show("Unable to initialize Winsock version 2.2");
+    bt.Cleanup();
+    return false;
+  }
+  std::vector<platform::BtDevice> known;
+  if (!bt.KnownDevices(known)) {
+    t.boxes.Show("bluetooth device not found !\ncheck the dongle or bluetooth device");
+    bt.Cleanup();
+    return false;
+  }
+  if (static_cast<int>(known.size()) > kMaxBluetoothDevices) {
+    t.boxes.Show("the existing bluetooth device is over 50 !");
+    bt.Cleanup();
+    return false;
+  }
+  found.clear();
+  for (const platform::BtDevice& device : known) {
+    BtNameEntry name = MakeNameEntry(device.name);
+    if (std::strncmp(name.data(), kSensorNamePrefix, 2) != 0) continue;
+    platform::BtSocket s = bt.CreateSocket();
+    if (s == platform::kInvalidBtSocket) continue;
+    if (bt.Connect(s, device.address, kRfcommChannel)) {
+      t.clock.SleepMs(kSettleMs);
+      transport::SelectBluetooth(t, s);
+      if (device::SendHeartbeat(ctx) == 0) found.push_back({device.address, name});
+    }
+    bt.Close(s);
+  }
+  return !found.empty();
+}
+
+}  // namespace connection

@@ -1,0 +1,34 @@
+#pragma once
+// Finding the Bluetooth sensors the host already knows: name filter, then proof by heartbeat.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/device_context.h"
+
+namespace connection {
+
+// A device name as the stack reports it, cut to 29 characters and NUL-terminated.
+using BtNameEntry = std::array<char, 30>;
+
+struct BluetoothSensor {
+  uint64_t address = 0;
+  BtNameEntry name{};
+};
+
+// Known devices beyond this many make the search fail.
+inline constexpr int kMaxBluetoothDevices = 49;
+// Only names that begin with this are sensors of the family.
+inline constexpr char kSensorNamePrefix[] = "LU";
+
+BtNameEntry MakeNameEntry(const std::string& name);
+std::string NameEntryText(const BtNameEntry& entry);
+// What the lists and the banner show of a name: the 16 characters after the first 14.
+std::string NameEntryShortText(const BtNameEntry& entry);
+
+// Fills `found` with the sensors that answered a heartbeat; true when there is at least one.
+// Failures show their own message; the caller shows the "nothing found" message after it.
+bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothSensor>& found);
+
+}  // namespace connection

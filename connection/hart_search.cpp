@@ -1,0 +1,63 @@
+#include "connection/hart_search.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "device/identification.h"
+#include "device/shared_operations.h"
+#include "transport/hart_frame.h"
+
+namespace connection {
+namespace {
+
+constexpr int kFrameBuffer = 80;
+constexpr int kIdentityReplyLength = 19;
+constexpr int kIdentityDataLength = 12;
+
+}  // namespace
+
+int ReadHartIdentityExact(transport::Transport& t, int polling_address, int preambles,
+                          uint8_t out[12]) {
+  // The frame must fit its buffer: preambles plus five bytes.
+  if (preambles < 0 || preambles + 5 > kFrameBuffer) return transport::kBadPreambleCount;
+  std::vector<uint8_t> frame = transport::EncodeHartCommand0Request(polling_address, preambles);
+  transport::WriteRawFrame(t, frame.data(), static_cast<int>(frame.size()));
+  uint8_t reply[kFrameBuffer] = {};
+  int r = transport::ReadShortReply(t, reply, kIdentityReplyLength);
+  if (r != kIdentityDataLength) return r;
+  std::memcpy(out, reply, kIdentityDataLength);
+  return 0;
+}
+
+bool SearchHartSensors(device::DeviceContext& ctx, int port_index, int preambles,
+                       std::vector<uint8_t>& found) {
+  transport::Transport& t = ctx.transport;
+  char mode[32];
+  std::snprintf(mode, sizeof mode, "COM%d:1200,o,8,1", port_index + 1);
+  if (transport::OpenComPort(t, mode) != 0) {
+    transport::CloseComPort(t);
+    return false;
+  }
+  found.clear();
+  // Every sensor reached over HART is read as the main model; the option module is asked with
+  // that type, and the type the program had before the search is put back afterwards.
+  int saved_type = ctx.device_type;
+  for (int a = 0; a <= kMaxHartPollingAddress; ++a) {
+    uint8_t id[kIdentityDataLength];
+    if (ReadHartIdentityExact(t, a, preambles, id) != 0) continue;
+    uint8_t long_address[5];
+    transport::HartLongAddressFromCommand0(id, long_address);
+    transport::SelectHart(t, long_address);
+    if (!device::SetHartDeviceType(ctx, id[2])) continue;
+    uint16_t option = 0;
+    if (device::ReadOptionModuleId(ctx, option) == 0 && option == kHartModuleId) {
+      found.push_back(static_cast<uint8_t>(a));
+    }
+    ctx.device_type = saved_type;
+  }
+  ctx.device_type = saved_type;
+  transport::CloseComPort(t);
+  return !found.empty();
+}
+
+}  // namespace connection

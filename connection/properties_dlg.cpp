@@ -1,0 +1,252 @@
+#include "connection/properties_dlg.h"
+
+#include <cstdio>
+
+#include "app/state_files.h"
+#include "connection/hart_search.h"
+#include "resources/dialogs.h"
+#include "resources/properties_ids.h"
+#include "resources/strings.h"
+#include "ui/number_text.h"
+
+namespace connection {
+
+using namespace res::properties;
+using platform::MbButtons;
+using platform::MbIcon;
+
+namespace {
+
+constexpr int kModeServiceKit = 1;
+constexpr int kModeBluetooth = 2;
+constexpr int kModeHart = 3;
+constexpr int kModeModbus = 4;
+
+constexpr int32_t kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr const char* kParityTexts[] = {"8,E,1", "8,O,1", "8,N,2", "8,N,1"};
+constexpr const char* kTransmissionTexts[] = {"RTU", "ASCII"};
+constexpr int kAsciiIndex = 1;
+constexpr int kMinSlave = 1;
+constexpr int kMaxSlave = 247;
+// More preambles than this do not fit the HART frames the transport builds.
+constexpr int kMaxPreambles = 20;
+
+// "No device found" with a full-width exclamation mark.
+constexpr char kNoHartDeviceFound[] = "No device found\xEF\xBC\x81";
+
+}  // namespace
+
+int32_t BaudRateOfIndex(int32_t index) {
+  return (index >= 0 && index < static_cast<int32_t>(std::size(kBaudRates))) ? kBaudRates[index]
+                                                                             : index;
+}
+
+CPropertiesNew::CPropertiesNew(ui::Toolkit& toolkit, device::DeviceContext& device)
+    : ui::Dialog(toolkit, res::PropertiesDialog()), device_(device) {}
+
+bool CPropertiesNew::OnInitDialog() {
+  for (int com = 1; com <= 9; ++com) {
+    char text[8];
+    std::snprintf(text, sizeof text, "COM%d", com);
+    AddItem(kPort, text);
+  }
+  for (int32_t rate : kBaudRates) AddItem(kBaudrate, std::to_string(rate));
+  for (const char* p : kParityTexts) AddItem(kParity, p);
+  for (const char* t : kTransmissionTexts) AddItem(kTransmissionMode, t);
+
+  auto params = app::ReadCommParameters(app::kCommParameterIni);
+  if (!params) return true;
+  channel_mode = params->mode;
+  port_index = params->port_index;
+  address = params->address;
+  baud_index = params->baud_index;
+  parity_index = params->parity_index;
+  transmission_index = params->transmission_index;
+  preambles = params->hart_preambles;
+  switch (channel_mode) {
+    case kModeServiceKit:
+      SelectChannel(kModeServiceKit);
+      SetCurSel(kPort, port_index);
+      break;
+    case kModeBluetooth:
+      SelectChannel(kModeBluetooth);
+      break;
+    case kModeHart:
+      SelectChannel(kModeHart);
+      SetCurSel(kPort, port_index);
+      SetText(kPreambles, std::to_string(preambles));
+      break;
+    case kModeModbus:
+      SelectChannel(kModeModbus);
+      SetCurSel(kPort, port_index);
+      SetText(kSlaveAddress, std::to_string(address));
+      SetCurSel(kBaudrate, baud_index);
+      SetCurSel(kParity, parity_index);
+      SetCurSel(kTransmissionMode, transmission_index);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void CPropertiesNew::SelectChannel(int mode) {
+  channel_mode = mode;
+  SetCheck(kServiceKit, mode == kModeServiceKit);
+  SetCheck(kBluetooth, mode == kModeBluetooth);
+  SetCheck(kHart, mode == kModeHart);
+  SetCheck(kModbus, mode == kModeModbus);
+  bool searchable = mode == kModeBluetooth || mode == kModeHart;
+  Enable(kResult, searchable);
+  Enable(kSearch, searchable);
+  Enable(kPort, mode != kModeBluetooth);
+  bool modbus = mode == kModeModbus;
+  for (int id : {kBaudrate, kSlaveAddress, kParity, kTransmissionMode}) Enable(id, modbus);
+  if (mode == kModeBluetooth) SetText(kResultCaption, "Bluetooth device");
+  if (mode == kModeHart) SetText(kResultCaption, "Hart device");
+}
+
+void CPropertiesNew::OnClicked(int id) {
+  switch (id) {
+    case kServiceKit:
+      SelectChannel(kModeServiceKit);
+      break;
+    case kBluetooth:
+      SelectChannel(kModeBluetooth);
+      break;
+    case kHart:
+      SelectChannel(kModeHart);
+      break;
+    case kModbus:
+      SelectChannel(kModeModbus);
+      break;
+    case kSearch:
+      Search();
+      break;
+    default:
+      break;
+  }
+}
+
+void CPropertiesNew::Search() {
+  if (channel_mode == kModeBluetooth) SearchBluetooth();
+  if (channel_mode == kModeHart) SearchHart();
+}
+
+void CPropertiesNew::SearchBluetooth() {
+  BeginWaitCursor();
+  std::vector<BluetoothSensor> found;
+  bool any = DiscoverBluetoothSensors(device_, found);
+  EndWaitCursor();
+  if (!any) {
+    MessageBox(res::LoadString(res::kIdsNoDeviceFound), MbIcon::kWarning, MbButtons::kOkCancel);
+    return;
+  }
+  bt_found_ = found;
+  ClearList(kResult);
+  for (const BluetoothSensor& s : bt_found_) AddItem(kResult, NameEntryShortText(s.name));
+  SetCurSel(kResult, 0);
+}
+
+bool CPropertiesNew::PreambleCount(int32_t& count) {
+  // Only the low byte of the number counts.
+  count = ui::LenientInt(GetText(kPreambles)) & 0xFF;
+  if (count > kMaxPreambles) {
+    MessageBox("No of prefix out of range !");
+    return false;
+  }
+  return true;
+}
+
+bool CPropertiesNew::SelectedPort(int32_t& index) {
+  index = GetCurSel(kPort);
+  if (index < 0) {
+    MessageBox("Please select a COM port !");
+    return false;
+  }
+  return true;
+}
+
+void CPropertiesNew::SearchHart() {
+  int32_t port = 0;
+  int32_t count = 0;
+  if (!SelectedPort(port) || !PreambleCount(count)) return;
+  BeginWaitCursor();
+  device_.transport.state.hart_preambles = count;
+  std::vector<uint8_t> found;
+  bool any = SearchHartSensors(device_, port, count, found);
+  EndWaitCursor();
+  if (!any) {
+    MessageBox(kNoHartDeviceFound);
+    return;
+  }
+  hart_found_ = found;
+  ClearList(kResult);
+  for (uint8_t a : hart_found_) {
+    char line[24];
+    std::snprintf(line, sizeof line, "SlaveAddress%d", a);
+    AddItem(kResult, line);
+  }
+  SetCurSel(kResult, 0);
+}
+
+void CPropertiesNew::OnOK() {
+  switch (channel_mode) {
+    case kModeServiceKit:
+      if (!SelectedPort(port_index)) return;
+      break;
+    case kModeBluetooth: {
+      int sel = GetCurSel(kResult);
+      if (sel < 0 || sel >= static_cast<int>(bt_found_.size())) {
+        MessageBox("Please search for the device first !");
+        return;
+      }
+      selected_device = bt_found_[sel];
+      break;
+    }
+    case kModeHart: {
+      if (!SelectedPort(port_index)) return;
+      int sel = GetCurSel(kResult);
+      if (sel < 0 || sel >= static_cast<int>(hart_found_.size())) {
+        MessageBox("Please search for the device first !");
+        return;
+      }
+      int32_t count = 0;
+      if (!PreambleCount(count)) return;
+      address = hart_found_[sel];
+      preambles = count;
+      break;
+    }
+    case kModeModbus: {
+      if (!SelectedPort(port_index)) return;
+      baud_index = GetCurSel(kBaudrate);
+      int32_t slave = ui::LenientInt(GetText(kSlaveAddress));
+      if (slave < kMinSlave || slave > kMaxSlave) {
+        MessageBox("Slave address out of range !");
+        return;
+      }
+      address = slave;
+      parity_index = GetCurSel(kParity);
+      transmission_index = GetCurSel(kTransmissionMode);
+      if (transmission_index == kAsciiIndex) {
+        MessageBox("ASCII is not available !");
+        return;
+      }
+      if (baud_index < 0 || parity_index < 0 || transmission_index < 0) {
+        MessageBox("Please select the baud rate, the parity and the transmission mode !");
+        return;
+      }
+      break;
+    }
+    default:
+      MessageBox("Please select a channel !");
+      return;
+  }
+  app::CommParameters p{channel_mode, port_index,         address,  baud_index,
+                        parity_index, transmission_index, preambles};
+  app::WriteCommParameters(app::kCommParameterIni, p);
+  accepted = true;
+  EndDialog(ui::kIdOk);
+}
+
+}  // namespace connection

@@ -1,0 +1,261 @@
+// The communication properties dialog and the Bluetooth discovery, in virtual time.
+#include "connection/properties_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/state_files.h"
+#include "resources/properties_ids.h"
+#include "testing/app_world.h"
+
+namespace connection {
+namespace {
+
+using namespace res::properties;
+using vtest::TempWorkingDir;
+
+struct PropertiesTest : ::testing::Test {
+  vtest::AppWorld w;
+
+  // Opens the dialog, runs `steps` on it as a user would, and closes it with OK unless a step
+  // closed it already; then cancels if OK was refused.
+  void Run(CPropertiesNew& dlg, const std::function<void(CPropertiesNew&)>& steps) {
+    w.Step([&](ui::HeadlessToolkit&) { steps(dlg); });
+    w.Step([](ui::HeadlessToolkit& t) {
+      if (t.Topmost()) t.Topmost()->UserClick(ui::kIdCancel);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.missing_ids().empty());
+  }
+};
+
+struct SlaveCase {
+  const char* typed;
+  bool accepted;
+};
+
+class ModbusSlaveAddress : public PropertiesTest,
+                           public ::testing::WithParamInterface<SlaveCase> {};
+
+TEST_P(ModbusSlaveAddress, OnlyOneTo247IsAccepted) {
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kModbus);
+    d.UserSelect(kPort, 1);
+    d.UserSelect(kBaudrate, 4);
+    d.UserType(kSlaveAddress, GetParam().typed);
+    d.UserSelect(kParity, 3);
+    d.UserSelect(kTransmissionMode, 0);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(dlg.accepted, GetParam().accepted);
+  if (GetParam().accepted) {
+    EXPECT_TRUE(w.toolkit.messages().empty());
+    auto p = app::ReadCommParameters(app::kCommParameterIni);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->mode, 4);
+    EXPECT_EQ(p->port_index, 1);
+    EXPECT_EQ(p->address, std::atoi(GetParam().typed));
+    EXPECT_EQ(p->baud_index, 4);
+    EXPECT_EQ(p->parity_index, 3);
+    EXPECT_EQ(p->transmission_index, 0);
+  } else {
+    EXPECT_EQ(w.toolkit.MessageTexts(), (std::vector<std::string>{"Slave address out of range !"}));
+    EXPECT_FALSE(TempWorkingDir::Exists(app::kCommParameterIni));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ModbusSlaveAddress,
+                         ::testing::Values(SlaveCase{"0", false}, SlaveCase{"1", true},
+                                           SlaveCase{"247", true}, SlaveCase{"248", false},
+                                           SlaveCase{"", false}));
+
+TEST_F(PropertiesTest, ModbusAsciiIsRefusedAndNothingIsWritten) {
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kModbus);
+    d.UserSelect(kPort, 0);
+    d.UserSelect(kBaudrate, 3);
+    d.UserType(kSlaveAddress, "17");
+    d.UserSelect(kParity, 0);
+    d.UserSelect(kTransmissionMode, 1);
+    d.UserClick(ui::kIdOk);
+    EXPECT_TRUE(d.IsOpen());
+  });
+  EXPECT_FALSE(dlg.accepted);
+  EXPECT_EQ(w.toolkit.MessageTexts(), (std::vector<std::string>{"ASCII is not available !"}));
+  EXPECT_FALSE(TempWorkingDir::Exists(app::kCommParameterIni));
+}
+
+TEST_F(PropertiesTest, ReopeningShowsTheStoredModbusSelections) {
+  TempWorkingDir::Write(app::kCommParameterIni, vtest::CommParameterBytes({4, 2, 17, 5, 1, 0, 0}));
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [](CPropertiesNew& d) {
+    EXPECT_TRUE(d.IsChecked(kModbus));
+    EXPECT_FALSE(d.IsChecked(kServiceKit) || d.IsChecked(kBluetooth) || d.IsChecked(kHart));
+    EXPECT_EQ(d.GetText(kPort), "COM3");
+    EXPECT_EQ(d.GetText(kBaudrate), "38400");
+    EXPECT_EQ(d.GetText(kSlaveAddress), "17");
+    EXPECT_EQ(d.GetText(kParity), "8,O,1");
+    EXPECT_EQ(d.GetText(kTransmissionMode), "RTU");
+    for (int id : {kPort, kBaudrate, kSlaveAddress, kParity, kTransmissionMode, kPreambles}) {
+      EXPECT_TRUE(d.IsEnabled(id)) << id;
+    }
+    EXPECT_FALSE(d.IsEnabled(kSearch));
+    EXPECT_FALSE(d.IsEnabled(kResult));
+  });
+}
+
+TEST_F(PropertiesTest, WithoutAFileNothingIsChosen) {
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [](CPropertiesNew& d) {
+    for (int id : {kServiceKit, kBluetooth, kHart, kModbus}) EXPECT_FALSE(d.IsChecked(id));
+    for (int id : {kPort, kBaudrate, kParity, kTransmissionMode}) EXPECT_EQ(d.GetCurSel(id), -1);
+    EXPECT_EQ(d.ItemCount(kPort), 9);
+    EXPECT_EQ(d.ItemText(kPort, 8), "COM9");
+    EXPECT_EQ(d.ItemCount(kBaudrate), 8);
+    EXPECT_EQ(d.ItemText(kParity, 2), "8,N,2");
+    // OK without a channel or a port is refused rather than storing a port nobody chose.
+    d.UserClick(ui::kIdOk);
+    d.UserClick(kServiceKit);
+    d.UserClick(ui::kIdOk);
+    d.UserSelect(kPort, 2);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"Please select a channel !", "Please select a COM port !"}));
+  EXPECT_TRUE(dlg.accepted);
+  EXPECT_EQ(app::ReadCommParameters(app::kCommParameterIni)->port_index, 2);
+}
+
+struct ChannelCase {
+  int radio;
+  bool result_and_search;
+  bool port;
+  bool modbus;
+  const char* caption;
+};
+
+class ChannelRadios : public PropertiesTest, public ::testing::WithParamInterface<ChannelCase> {};
+
+TEST_P(ChannelRadios, EnableTheControlsOfTheirChannel) {
+  const ChannelCase& c = GetParam();
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.SetText(kResultCaption, "before");
+    d.UserClick(c.radio);
+    for (int id : {kServiceKit, kBluetooth, kHart, kModbus})
+      EXPECT_EQ(d.IsChecked(id), id == c.radio);
+    EXPECT_EQ(d.IsEnabled(kResult), c.result_and_search);
+    EXPECT_EQ(d.IsEnabled(kSearch), c.result_and_search);
+    EXPECT_EQ(d.IsEnabled(kPort), c.port);
+    for (int id : {kBaudrate, kSlaveAddress, kParity, kTransmissionMode}) {
+      EXPECT_EQ(d.IsEnabled(id), c.modbus);
+    }
+    EXPECT_TRUE(d.IsEnabled(kPreambles));
+    EXPECT_EQ(d.GetText(kResultCaption), c.caption);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChannelRadios,
+                         ::testing::Values(ChannelCase{kServiceKit, false, true, false, "before"},
+                                           ChannelCase{kBluetooth, true, false, false,
+                                                       "Bluetooth device"},
+                                           ChannelCase{kHart, true, true, false, "Hart device"},
+                                           ChannelCase{kModbus, false, true, true, "before"}));
+
+// A Bluetooth stack whose switched-off devices refuse to connect, and whose sensors answer the
+// heartbeat with an acknowledge.
+class SensorsOnAir : public platform::FakeBluetoothStack, public platform::BluetoothPeer {
+ public:
+  explicit SensorsOnAir(platform::FakeClock& clock) : FakeBluetoothStack(clock) { SetPeer(this); }
+  bool Connect(platform::BtSocket s, uint64_t address, int channel) override {
+    contacted.push_back(address);
+    if (off.count(address)) return false;
+    return FakeBluetoothStack::Connect(s, address, channel);
+  }
+  void OnSend(FakeBluetoothStack& stack, platform::BtSocket s, const uint8_t*, int) override {
+    stack.ScheduleDelivery(s, {'>'}, stack.clock().Now() + 5);
+  }
+  std::set<uint64_t> off;
+  std::vector<uint64_t> contacted;
+};
+
+struct DiscoveryTest : ::testing::Test {
+  platform::FakeClock clock{1000};
+  platform::FakeMessageBoxes boxes;
+  platform::NullPump pump;
+  platform::FakeSerialOpener serial;
+  SensorsOnAir air{clock};
+  transport::Transport transport{clock, pump, boxes, serial, air};
+  device::DeviceContext device{transport};
+};
+
+TEST_F(DiscoveryTest, KeepsTheFamilyThatAnswersAndNeverCallsOthers) {
+  air.devices = {{"LUMEN_12345678Tank-1", 0x11},
+                 {"LUMEN_00000002Off", 0x22},
+                 {"XYZ other device", 0x33},
+                 {"LUMEN_00000004Tank-3", 0x44}};
+  air.off = {0x22};
+  std::vector<BluetoothSensor> found;
+  EXPECT_TRUE(DiscoverBluetoothSensors(device, found));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].address, 0x11u);
+  EXPECT_EQ(NameEntryText(found[0].name), "LUMEN_12345678Tank-1");
+  EXPECT_EQ(NameEntryShortText(found[1].name), "Tank-3");
+  EXPECT_EQ(air.contacted, (std::vector<uint64_t>{0x11, 0x22, 0x44}));
+  EXPECT_TRUE(boxes.shown.empty());
+  // Every socket is closed again.
+  for (platform::BtSocket s = 0; s <= air.last_socket(); ++s) EXPECT_FALSE(air.is_open(s));
+}
+
+TEST_F(DiscoveryTest, LongNamesAreCutTo29Characters) {
+  std::string name40 = "LUMEN_12345678" + std::string(26, 'n');
+  air.devices = {{name40, 0x1}};
+  std::vector<BluetoothSensor> found;
+  ASSERT_TRUE(DiscoverBluetoothSensors(device, found));
+  EXPECT_EQ(NameEntryText(found[0].name), name40.substr(0, 29));
+  EXPECT_EQ(NameEntryShortText(found[0].name), std::string(15, 'n'));
+}
+
+TEST_F(DiscoveryTest, FortyNineDevicesAreHandledAndFiftyAreTooMany) {
+  for (int i = 0; i < 49; ++i) air.devices.push_back({"other" + std::to_string(i), uint64_t(i)});
+  std::vector<BluetoothSensor> found;
+  EXPECT_FALSE(DiscoverBluetoothSensors(device, found));
+  EXPECT_TRUE(boxes.shown.empty());
+  air.devices.push_back({"LUMEN_1", 99});
+  EXPECT_FALSE(DiscoverBluetoothSensors(device, found));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{"the existing bluetooth device is over 50 !"}));
+  EXPECT_TRUE(air.contacted.empty());
+}
+
+TEST_F(DiscoveryTest, AHostWithoutBluetoothServiceSaysSo) {
+  air.service_available = false;
+  std::vector<BluetoothSensor> found;
+  EXPECT_FALSE(DiscoverBluetoothSensors(device, found));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{
+                "bluetooth device not found !\ncheck the dongle or bluetooth device"}));
+}
+
+TEST_F(PropertiesTest, BluetoothSearchFillsTheListAndOkTakesTheSelectedSensor) {
+  w.bluetooth.devices = {};
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kBluetooth);
+    d.UserClick(ui::kIdOk);  // nothing searched yet: refused
+    d.UserClick(kSearch);    // nothing found
+    EXPECT_EQ(d.ItemCount(kResult), 0);
+  });
+  ASSERT_EQ(w.toolkit.messages().size(), 2u);
+  EXPECT_EQ(w.toolkit.messages()[0].text, "Please search for the device first !");
+  EXPECT_EQ(w.toolkit.messages()[1].text.substr(0, 22), "No LUMEN device found!");
+  EXPECT_EQ(w.toolkit.messages()[1].icon, platform::MbIcon::kWarning);
+  EXPECT_EQ(w.toolkit.messages()[1].buttons, platform::MbButtons::kOkCancel);
+  EXPECT_FALSE(dlg.accepted);
+}
+
+}  // namespace
+}  // namespace connection

@@ -1,0 +1,39 @@
+#pragma once
+// A whole program in virtual time for the dialogs' tests: headless toolkit on a fake clock, fake
+// serial devices, a fake Bluetooth stack (no devices until a test adds them), a fake shell, in a
+// fresh working directory.
+#include <sstream>
+
+#include "app/app_context.h"
+#include "platform/bluetooth_fake.h"
+#include "platform/serial_fake.h"
+#include "platform/shell.h"
+#include "testing/temp_dir.h"
+#include "transport/transport.h"
+#include "ui/headless/headless_toolkit.h"
+#include "ui/headless/script.h"
+
+namespace vtest {
+using namespace app;
+
+struct AppWorld {
+  TempWorkingDir dir;
+  platform::FakeClock clock{100000};
+  std::ostringstream transcript;
+  ui::HeadlessToolkit toolkit{clock, &transcript};
+  platform::FakeSerialOpener serial;
+  platform::FakeBluetoothStack bluetooth{clock};
+  platform::FakeShell shell;
+  transport::Transport transport{clock, toolkit.Pump(), toolkit, serial, bluetooth};
+  device::DeviceContext device{transport};
+  AppContext context{toolkit, transport, device, shell};
+  ui::FunctionSteps steps;
+
+  AppWorld() {
+    toolkit.SetStepSource(&steps);
+    device::AttachDeviceTypeReset(device);
+  }
+  void Step(std::function<void(ui::HeadlessToolkit&)> step) { steps.Add(std::move(step)); }
+};
+
+}  // namespace vtest
