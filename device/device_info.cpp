@@ -224,7 +224,11 @@ int StepCalibrationDate(DeviceContext& ctx, DeviceInfo& info) {
 
 }  // namespace
 
-int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel) {
+int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel,
+                   const std::function<void()>& progress) {
+  auto step = [&progress] {
+    if (progress) progress();
+  };
   auto fail = [&ctx](int code, const char* message) {
     ctx.transport.boxes.Show(message, platform::MbIcon::kNone, platform::MbButtons::kOk);
     return code;
@@ -239,10 +243,12 @@ int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode cha
   if ((code = StepIdentification(ctx, info)) != kOk) {
     return fail(code, kMsgGetSoftwareReleaseFailed);
   }
+  step();
   if ((code = StepProductionDate(ctx, info)) != kOk) return fail(code, kMsgReadDataFailed);
   if ((code = StepSerialNumber(ctx, info)) != kOk) return fail(code, kMsgReadSerialNumberFailed);
   if ((code = StepItemNumber(ctx, info)) != kOk) return fail(code, kMsgReadItemNumberFailed);
   if ((code = StepIdentifiers(ctx, info)) != kOk) return fail(code, kMsgReadDeviceInfoFailed);
+  step();
   if ((code = StepErrorCode(ctx, info)) != kOk) return fail(code, kMsgGetErrorCodeFailed);
   if ((code = StepSingleBit(ctx, reg::kExApproval, info.ex_approval)) != kOk) {
     return fail(code, kMsgGetExApproveFailed);
@@ -254,12 +260,14 @@ int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode cha
     return fail(code, kMsgGetOperationHourFailed);
   }
   if ((code = StepTemperatures(ctx, info)) != kOk) return fail(code, kMsgGetTemperatureFailed);
+  step();
   if ((code = StepHoursSinceReset(ctx, info)) != kOk) {
     return fail(code, kMsgReadLastRunningTimeFailed);
   }
   if ((code = StepDeviceName(ctx, info, channel)) != kOk) {
     return fail(code, kMsgGetDeviceNameFailed);
   }
+  step();
   if ((code = StepReverseCounter(ctx, info)) != kOk) return fail(code, kMsgGetConsumption2Failed);
   if ((code = StepChannel(ctx, channel::kAmbientTemperature, info.ambient_temperature)) != kOk) {
     return fail(code, kMsgGetChannel8Failed);
@@ -274,6 +282,7 @@ int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode cha
   if ((code = StepChannel(ctx, channel::kSensorOutput, info.sensor_output)) != kOk) {
     return fail(code, kMsgGetChannel0Failed);
   }
+  step();
   if ((code = StepScale(ctx, info)) != kOk) return fail(code, kMsgGetScaleFailed);
   if ((code = StepCalibrationDate(ctx, info)) != kOk) {
     return fail(code, kMsgReadCalculationDataFailed);

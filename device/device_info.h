@@ -1,6 +1,7 @@
 #pragma once
 // The device information record read once per connection.
 #include <cstdint>
+#include <functional>
 
 #include "device/device_context.h"
 #include "device/measured_values.h"
@@ -46,7 +47,9 @@ struct DeviceInfo {
 
 // Reads the record in its fixed order and stops at the first failing step, with that step's
 // message; fields of later steps keep their content. `channel` is the channel in use: over HART
-// the device name is not read.
-int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel);
+// the device name is not read. `progress` (may be empty) runs between the groups of reads, for
+// the connect dialog's progress bar.
+int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel,
+                   const std::function<void()>& progress = {});
 
 }  // namespace device
