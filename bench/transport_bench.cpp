@@ -1,0 +1,344 @@
+// Measures what waiting for a reply costs: the time from the sensor's last reply byte written
+// to ReceiveReply returning, and the CPU time the waiting side uses per second of waiting.
+//
+// A child process plays the sensor on the master side of a pseudo-terminal (service kit, HART,
+// Modbus) and on a local stream socket (Bluetooth, through the local-socket stack). For every
+// reply it reports, through a pipe, the monotonic time at which its last byte was written.
+//
+//   transport_bench [exchanges per channel, default 300]
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/bluetooth_sim.h"
+#include "platform/message_boxes.h"
+#include "platform/port_map.h"
+#include "platform/serial_posix.h"
+#include "transport/hart_frame.h"
+#include "transport/modbus_frame.h"
+#include "transport/transport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kReplyDataLen = 10;
+// A sensor answers a moment after the request; the program discards its receive queue right
+// after sending, so an answer quicker than that would be lost on a busy machine.
+constexpr int kAnswerDelayUs = 5000;
+const uint8_t kHartAddress[5] = {0x26, 0x4F, 1, 2, 3};
+constexpr int kHartPreambles = 5;
+constexpr uint8_t kSlave = 17;
+const Bytes kRequest = {'J', 0x03, 0x30, 0x08, 0x02, 0x79};
+
+int64_t MonoNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+int64_t CpuNs() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+bool ReadExact(int fd, void* buf, size_t n) {
+  auto* p = static_cast<uint8_t*>(buf);
+  while (n > 0) {
+    ssize_t r = read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool WriteExact(int fd, const void* buf, size_t n) {
+  auto* p = static_cast<const uint8_t*>(buf);
+  while (n > 0) {
+    ssize_t r = write(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+Bytes ReplyData() {
+  Bytes d(kReplyDataLen);
+  for (int i = 0; i < kReplyDataLen; ++i) d[i] = static_cast<uint8_t>('a' + i);
+  return d;
+}
+
+Bytes HartReply() {
+  Bytes f = {0xFF, 0xFF, 0x86, 0xA6, 0x4F, 1, 2, 3, 0x80, kReplyDataLen + 2, 0, 0};
+  Bytes d = ReplyData();
+  f.insert(f.end(), d.begin(), d.end());
+  f.push_back(transport::HartChecksum(f.data() + 2, static_cast<int>(f.size()) - 2));
+  return f;
+}
+
+Bytes ModbusReply() {
+  Bytes f = {kSlave, 0x42, kReplyDataLen};
+  for (uint8_t b : ReplyData()) f.push_back(b);
+  uint16_t crc = transport::ModbusCrc16(f.data(), static_cast<int>(f.size()));
+  f.push_back(crc & 0xFF);
+  f.push_back(crc >> 8);
+  return f;
+}
+
+// --- the sensor process ----------------------------------------------------------------------
+
+// Phase commands from the program: channel letter and the number of exchanges; the sensor
+// answers each request after kAnswerDelayUs (or `delay_us` of the command) and reports the
+// time of its last reply byte. Letter 'Q' ends it.
+struct Phase {
+  char channel;      // 'S' service kit, 'H' HART, 'M' Modbus, 'B' Bluetooth, 'C' accept the
+                     // Bluetooth connection, 'Q' quit
+  int32_t count;     // exchanges
+  int32_t delay_us;  // answer delay; negative: read requests but never answer
+};
+
+void SensorProcess(int master, int listen_fd, int control, int report) {
+  int bt = -1;
+  Phase ph;
+  while (ReadExact(control, &ph, sizeof ph) && ph.channel != 'Q') {
+    int in = master;
+    size_t request_len = kRequest.size();
+    Bytes reply = ReplyData();
+    if (ph.channel == 'H') {
+      request_len = kHartPreambles + 9 + kRequest.size();
+      reply = HartReply();
+    } else if (ph.channel == 'M') {
+      request_len = kRequest.size() + 5;
+      reply = ModbusReply();
+    } else if (ph.channel == 'C') {
+      bt = accept(listen_fd, nullptr, nullptr);
+      std::string line;
+      char c;
+      while (read(bt, &c, 1) == 1 && c != '\n') line.push_back(c);
+      WriteExact(bt, "OK\n", 3);
+      continue;
+    } else if (ph.channel == 'B') {
+      in = bt;
+    }
+    for (int i = 0; i < ph.count; ++i) {
+      Bytes req(request_len);
+      if (!ReadExact(in, req.data(), req.size())) return;
+      if (ph.delay_us < 0) continue;
+      usleep(static_cast<useconds_t>(ph.delay_us));
+      WriteExact(in, reply.data(), reply.size());
+      int64_t t = MonoNs();
+      WriteExact(report, &t, sizeof t);
+    }
+  }
+  if (bt >= 0) close(bt);
+}
+
+// --- the program side ------------------------------------------------------------------------
+
+class CountingPump : public platform::MessagePump {
+ public:
+  explicit CountingPump(int max_block) : max_block_(max_block) {}
+  platform::PumpResult DispatchOne() override {
+    ++calls;
+    return platform::PumpResult::kIdle;
+  }
+  int MaxBlockMs() override { return max_block_; }
+  long calls = 0;
+
+ private:
+  int max_block_;
+};
+
+struct Bench {
+  int control;
+  int report;
+  transport::Transport& t;
+};
+
+// Reports of answers the program never took (lost to its discard after sending, or answering
+// a repeat) are dropped so that every reply is paired with its own report.
+void DropPendingReports(int report) {
+  for (;;) {
+    pollfd p{report, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    int64_t t;
+    if (!ReadExact(report, &t, sizeof t)) return;
+  }
+}
+
+// The newest report: the one of the reply ReceiveReply has just returned.
+int64_t LatestReport(int report) {
+  int64_t t = 0;
+  ReadExact(report, &t, sizeof t);
+  for (;;) {
+    pollfd p{report, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return t;
+    ReadExact(report, &t, sizeof t);
+  }
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
+}
+
+void RunLatency(Bench& b, char channel, const char* label, int count) {
+  Phase ph{channel, count, kAnswerDelayUs};
+  WriteExact(b.control, &ph, sizeof ph);
+  std::vector<double> added_us;
+  int failures = 0;
+  uint8_t out[64];
+  for (int i = 0; i < count; ++i) {
+    DropPendingReports(b.report);
+    transport::SendRequest(b.t, kRequest.data(), static_cast<int>(kRequest.size()));
+    int r = transport::ReceiveReply(b.t, out, kReplyDataLen);
+    int64_t returned = MonoNs();
+    if (r != kReplyDataLen || std::memcmp(out, ReplyData().data(), kReplyDataLen) != 0) {
+      ++failures;
+      continue;
+    }
+    int64_t written = LatestReport(b.report);
+    added_us.push_back(static_cast<double>(returned - written) / 1000.0);
+  }
+  std::printf("%-12s %5zu exchanges  median %7.1f us  p90 %7.1f us  max %8.1f us  failures %d\n",
+              label, added_us.size(), Median(added_us), Percentile(added_us, 0.9),
+              Percentile(added_us, 1.0), failures);
+}
+
+// CPU used by the waiting side while ReceiveReply waits out its time limits (no answer).
+void RunIdleCpu(Bench& b, char channel, const char* label, int delay_us) {
+  constexpr int kRounds = 3;
+  Phase ph{channel, delay_us < 0 ? kRounds * 2 : kRounds, delay_us};
+  WriteExact(b.control, &ph, sizeof ph);
+  uint8_t out[64];
+  int64_t wall = 0, cpu = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    transport::SendRequest(b.t, kRequest.data(), static_cast<int>(kRequest.size()));
+    int64_t w0 = MonoNs(), c0 = CpuNs();
+    transport::ReceiveReply(b.t, out, kReplyDataLen);
+    wall += MonoNs() - w0;
+    cpu += CpuNs() - c0;
+    if (delay_us >= 0) {
+      int64_t written;
+      ReadExact(b.report, &written, sizeof written);
+    }
+  }
+  std::printf("%-34s waited %6.2f s  CPU %7.3f ms per s of waiting (%.3f %% of a core)\n", label,
+              wall / 1e9, (cpu / 1e6) / (wall / 1e9), 100.0 * cpu / wall);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  int master = -1, slave = -1;
+  char slave_name[128];
+  if (openpty(&master, &slave, slave_name, nullptr, nullptr) != 0) {
+    std::perror("openpty");
+    return 1;
+  }
+  char dir_pattern[] = "/tmp/velmor-bench-XXXXXX";
+  std::string dir = mkdtemp(dir_pattern);
+  std::string sock_path = dir + "/bt.sock";
+  int listen_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sock_path.c_str(), sizeof addr.sun_path - 1);
+  if (bind(listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listen_fd, 2) != 0) {
+    std::perror("local socket");
+    return 1;
+  }
+  int control[2], report[2];
+  if (pipe(control) != 0 || pipe(report) != 0) return 1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(control[1]);
+    close(report[0]);
+    SensorProcess(master, listen_fd, control[0], report[1]);
+    _exit(0);
+  }
+  close(control[0]);
+  close(report[1]);
+  close(listen_fd);
+
+  platform::PortMap map;
+  map.SetOverride(1, slave_name);
+  platform::PosixSerialOpener opener(map);
+  platform::SimBluetoothStack stack(sock_path);
+  platform::RealClock clock;
+  platform::FakeMessageBoxes boxes;
+  CountingPump idle_pump(platform::MessagePump::kNoLimit);
+  CountingPump busy_pump(10);  // a window with a 10 ms timer running
+  transport::Transport t(clock, idle_pump, boxes, opener, stack);
+  transport::Transport tb(clock, busy_pump, boxes, opener, stack);
+  Bench b{control[1], report[0], t};
+  Bench bb{control[1], report[0], tb};
+
+  std::printf("Added latency: last reply byte written -> ReceiveReply returned (%d exchanges)\n",
+              count);
+  transport::OpenComPort(t, "COM1:115200,N,8,1");
+  transport::SelectServiceKit(t);
+  RunLatency(b, 'S', "service kit", count);
+  transport::SelectHart(t, kHartAddress);
+  t.state.hart_preambles = kHartPreambles;
+  RunLatency(b, 'H', "HART", count);
+  transport::SelectModbus(t, kSlave);
+  RunLatency(b, 'M', "Modbus", count);
+  Phase accept_bt{'C', 0, 0};
+  WriteExact(control[1], &accept_bt, sizeof accept_bt);
+  platform::BtSocket s = stack.CreateSocket();
+  if (!stack.Connect(s, 0x00112233AABBULL, 1)) {
+    std::fprintf(stderr, "local Bluetooth connect failed\n");
+    return 1;
+  }
+  transport::SelectBluetooth(t, s);
+  RunLatency(b, 'B', "Bluetooth", count);
+
+  std::printf("\nCPU while waiting\n");
+  transport::SelectServiceKit(t);
+  RunIdleCpu(b, 'S', "service kit, no reply", -1);
+  transport::SelectHart(t, kHartAddress);
+  RunIdleCpu(b, 'H', "HART, no reply", -1);
+  transport::SelectModbus(t, kSlave);
+  RunIdleCpu(b, 'M', "Modbus, no reply", -1);
+  transport::SelectBluetooth(t, s);
+  RunIdleCpu(b, 'B', "Bluetooth, reply after 800 ms", 800000);
+  transport::ReleaseComPort(t);
+  transport::OpenComPort(tb, "COM1:115200,N,8,1");
+  transport::SelectServiceKit(tb);
+  RunIdleCpu(bb, 'S', "service kit, no reply, 10 ms timer", -1);
+  std::printf("  (the 10 ms timer pump was asked to dispatch %ld times)\n", busy_pump.calls);
+  transport::ReleaseComPort(tb);
+
+  Phase quit{'Q', 0, 0};
+  WriteExact(control[1], &quit, sizeof quit);
+  stack.Close(s);
+  waitpid(child, nullptr, 0);
+  unlink(sock_path.c_str());
+  rmdir(dir.c_str());
+  close(slave);
+  close(master);
+  return 0;
+}
