@@ -202,3 +202,40 @@ TEST(ModeString, PortName) {
 
 }  // namespace
 }  // namespace transport
+
+namespace transport {
+namespace {
+
+// Whatever the line delivers, the decoders stay inside their buffers and give a defined answer.
+TEST(FrameDecoders, ArbitraryBytesNeverLeaveTheBuffer) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<uint8_t>(seed >> 24);
+  };
+  for (int round = 0; round < 5000; ++round) {
+    uint8_t buf[200];
+    for (auto& b : buf) b = next();
+    // Bias towards the interesting bytes.
+    if (round % 3 == 0) buf[next() % 30] = 0x86;
+    if (round % 5 == 0) buf[next() % 30] = 0x06;
+    HartReply r;
+    for (auto kind : {HartFrameKind::kLong, HartFrameKind::kShort}) {
+      int code = DecodeHartReply(buf, 200, kind, next(), &r);
+      ASSERT_TRUE(code == kOk || code == kReadFailure || code == kChecksumWrong);
+      if (code == kOk) {
+        EXPECT_GE(r.data_len, 0);
+        EXPECT_LE(r.data_offset + r.data_len, 200);
+      }
+    }
+    int at = FindHartReplyStart(buf, 200, next() % 220, 0x86);
+    EXPECT_LT(at, 200);
+    uint8_t out[195];
+    int n = next() % 196;
+    int m = DecodeModbusReply(buf, n, out);
+    EXPECT_TRUE(m == n || m == kChecksumWrong);
+  }
+}
+
+}  // namespace
+}  // namespace transport
