@@ -146,6 +146,19 @@ TEST_F(ServiceCommands, HeartbeatWantsTheAcknowledgeByte) {
   EXPECT_EQ(SendHeartbeat(ctx), transport::kNoReply);
 }
 
+// On Bluetooth a '?' is just a byte: the heartbeat answered by it returns the count, 1.
+TEST_F(ServiceCommands, HeartbeatRefusedOverBluetoothReturnsTheCount) {
+  const platform::BtSocket s = bt.CreateSocket();
+  ASSERT_TRUE(bt.Connect(s, 0x0011223344556677ull, 1));
+  transport::SelectBluetooth(t, s);
+  bt.ReplyToSend(0, {'?'}, 5);
+  EXPECT_EQ(SendHeartbeat(ctx), 1);
+  bt.ReplyToSend(1, {'>'}, 5);
+  EXPECT_EQ(SendHeartbeat(ctx), kOk);
+  ASSERT_EQ(bt.sends().size(), 2u);
+  EXPECT_EQ(testing::ToHex(bt.sends()[0].bytes), "49 06 00 00 08 10 11 12 13 14 15 16 17 0D");
+}
+
 // Asking for more than a frame holds sends nothing and says so.
 TEST_F(ServiceCommands, OversizedRequestsAreRefusedBeforeSending) {
   uint8_t big[100] = {};
