@@ -35,9 +35,10 @@ int ReadBluetoothReply(Transport& t, int n, bool repeat) {
   for (;;) {
     if (!peer_closed) {
       int got = bt.Receive(s.socket, s.receive_buffer + count, kBufferSize - count);
-      if (got > 0)
+      if (got > 0) {
+        detail::NoteTraffic(t, TrafficRecord::Direction::kReceived, s.receive_buffer + count, got);
         count += got;
-      else if (got == 0)
+      } else if (got == 0)
         peer_closed = true;  // nothing more will come: wait out the window as on silence
       else if (got != platform::BluetoothStack::kReceiveNothingWaiting)
         return kReadFailure;
@@ -74,6 +75,7 @@ int SendBluetooth(Transport& t, const uint8_t* data, int len) {
   while (sent < s.last_request_len) {
     int r = t.bluetooth.Send(s.socket, s.last_request + sent, s.last_request_len - sent);
     if (r <= 0) return kBluetoothSendError;
+    NoteTraffic(t, TrafficRecord::Direction::kSent, s.last_request + sent, r);
     sent += r;
   }
   return kOk;

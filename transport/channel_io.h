@@ -17,10 +17,12 @@ void RecordLastRequest(TransportState& s, const uint8_t* data, int len);
 void WriteSerialFrame(Transport& t, const uint8_t* frame, int len, bool discard_input);
 // Appends what is waiting on the port to the receive buffer behind `*count`, as far as it has
 // room. False on a read failure of the port.
-bool ReadWaitingBytes(TransportState& s, int* count);
+bool ReadWaitingBytes(Transport& t, int* count);
 // Blocks on the open port until input comes, at most until the countdown can have expired and,
 // when `pumping`, at most as long as the message pump allows.
 void WaitForInput(Transport& t, const Countdown& countdown, bool pumping);
+// Hands a chunk to the traffic hook, if one is set.
+void NoteTraffic(Transport& t, TrafficRecord::Direction d, const uint8_t* data, int len);
 // Dispatches at most one pending message; true when it was a quit.
 bool PumpOne(Transport& t);
 

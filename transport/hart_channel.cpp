@@ -31,7 +31,7 @@ int CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
   bool located = false;
   bool repeated = false;
   for (;;) {
-    if (!detail::ReadWaitingBytes(s, &count)) return kReadFailure;
+    if (!detail::ReadWaitingBytes(t, &count)) return kReadFailure;
     if (!located && count >= *expected) {
       int at = FindHartReplyStart(s.receive_buffer, kBufferSize, *expected, delimiter);
       if (at >= 0) {

@@ -36,7 +36,7 @@ int ReceiveModbus(Transport& t, uint8_t* out, int n) {
   bool repeated = false;
   // The window is not serviced while a Modbus reply is awaited, except once after the repeat.
   for (;;) {
-    if (!ReadWaitingBytes(s, &count)) return kReadFailure;
+    if (!ReadWaitingBytes(t, &count)) return kReadFailure;
     if (count >= expected) break;
     if (CountdownExpired(t.clock, cd)) {
       if (repeated) return kNoReply;

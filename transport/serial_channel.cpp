@@ -21,6 +21,7 @@ void RecordLastRequest(TransportState& s, const uint8_t* data, int len) {
 void WriteSerialFrame(Transport& t, const uint8_t* frame, int len, bool discard_input) {
   t.clock.SleepMs(kSendPauseMs);
   auto& port = *t.state.port;
+  NoteTraffic(t, TrafficRecord::Direction::kSent, frame, len);
   // The result of the write is not examined: a lost request shows as a missing reply.
   port.Write(frame, len);
   port.WaitSent();
@@ -30,7 +31,14 @@ void WriteSerialFrame(Transport& t, const uint8_t* frame, int len, bool discard_
     port.DiscardOutput();
 }
 
-bool ReadWaitingBytes(TransportState& s, int* count) {
+void NoteTraffic(Transport& t, TrafficRecord::Direction d, const uint8_t* data, int len) {
+  if (t.traffic && len > 0)
+    t.traffic(
+        TrafficRecord{d, t.state.mode, t.clock.TickMs(), std::vector<uint8_t>(data, data + len)});
+}
+
+bool ReadWaitingBytes(Transport& t, int* count) {
+  auto& s = t.state;
   int waiting = s.port->BytesWaiting();
   if (waiting < 0) return false;
   if (waiting == 0) return true;
@@ -39,10 +47,13 @@ bool ReadWaitingBytes(TransportState& s, int* count) {
     // A full buffer still takes the bytes off the port, or waiting for input would return at once
     // forever; what does not fit is dropped.
     uint8_t overflow[kBufferSize];
-    return s.port->Read(overflow, std::min(waiting, kBufferSize)) >= 0;
+    int dropped = s.port->Read(overflow, std::min(waiting, kBufferSize));
+    NoteTraffic(t, TrafficRecord::Direction::kReceived, overflow, dropped);
+    return dropped >= 0;
   }
   int got = s.port->Read(s.receive_buffer + *count, std::min(waiting, room));
   if (got < 0) return false;
+  NoteTraffic(t, TrafficRecord::Direction::kReceived, s.receive_buffer + *count, got);
   *count += got;
   return true;
 }

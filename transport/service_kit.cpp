@@ -30,7 +30,7 @@ int ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
   int count = 0;
   bool repeated = false;
   for (;;) {
-    if (!ReadWaitingBytes(s, &count)) return kReadFailure;
+    if (!ReadWaitingBytes(t, &count)) return kReadFailure;
     if (count >= n) break;
     if (CountdownExpired(t.clock, cd)) {
       if (repeated) return kNoReply;

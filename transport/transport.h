@@ -14,6 +14,7 @@
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "transport/codes.h"
+#include "transport/traffic.h"
 
 namespace transport {
 
@@ -77,6 +78,8 @@ struct Transport {
   TransportState state;
   // Called when line 2 of the service kit is opened: the device layer forgets the detected type.
   std::function<void()> on_device_type_reset;
+  // When set, sees every chunk written to or read from the port or socket.
+  std::function<void(const TrafficRecord&)> traffic;
 };
 
 // --- serial port -------------------------------------------------------------------------------

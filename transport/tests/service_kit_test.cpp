@@ -297,3 +297,23 @@ TEST_F(StructuredExchangeTest, SecondExchangeWhileOneWaitsIsRefusedAfter500Ms) {
 
 }  // namespace
 }  // namespace transport
+
+namespace transport {
+namespace {
+
+TEST_F(TransportTest, TrafficHookSeesEveryChunkBothWays) {
+  std::vector<std::string> log;
+  t.traffic = [&](const TrafficRecord& r) { log.push_back(FormatTraffic(r)); };
+  OpenCom1();
+  SelectServiceKit(t);
+  com1.ReplyToWrite(0, {0x41, 0x0D}, 30);
+  const uint8_t req[2] = {'V', 0xFF};
+  SendRequest(t, req, 2);
+  uint8_t out[2];
+  ASSERT_EQ(ReceiveReply(t, out, 2), 2);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"1010 service-kit > 56 FF", "1040 service-kit < 41 0D"}));
+}
+
+}  // namespace
+}  // namespace transport
