@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -99,6 +100,30 @@ TEST_F(PtyTest, OpensExclusively) {
   first.reset();
   EXPECT_NE(opener_.Open("COM1"), nullptr);
   EXPECT_EQ(opener_.Open("COM2"), nullptr);  // /dev/ttyS1: not a usable port here
+}
+
+struct PtyModeCase {
+  const char* mode;
+  speed_t speed;
+  bool two_stop_bits;
+};
+
+TEST_F(PtyTest, ModeStringReachesTheLineRawAtItsSpeed) {
+  Transport t(clock_, pump_, boxes_, opener_, bt_);
+  for (auto c :
+       {PtyModeCase{"COM1:19200,N,8,2", B19200, true}, PtyModeCase{"COM1:14400,N,8,1", B300, false},
+        PtyModeCase{"COM1:115200,E,8,1", B115200, false},
+        PtyModeCase{"COM1:600,o,7,1", B600, false}}) {
+    ASSERT_EQ(OpenComPort(t, c.mode), 0) << c.mode;
+    termios tio;
+    ASSERT_EQ(tcgetattr(slave_, &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.mode;
+    EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.two_stop_bits) << c.mode;
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u) << c.mode;
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u) << c.mode;
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL), 0u) << c.mode;
+    EXPECT_EQ(CloseComPort(t), 0);
+  }
 }
 
 TEST_F(PtyTest, ParityAndModemLinesDoNotFailTheOpenNorLeaveStaleBytes) {
