@@ -81,6 +81,12 @@ void CVelmorDlg::OnClicked(int id) {
     case kProperties:
       OnProperties();
       break;
+    case kConnect:
+      OnConnectButton();
+      break;
+    case kOnOff:
+      OnOnOff();
+      break;
     default:
       break;
   }

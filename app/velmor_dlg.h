@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/state_files.h"
 #include "connection/bluetooth_discovery.h"
+#include "device/device_info.h"
 #include "ui/dialog.h"
 
 namespace app {
@@ -21,6 +22,7 @@ class CVelmorDlg : public ui::Dialog {
   void OnClose() override;
   void OnSysCommand(int command) override;
   void OnDestroy() override;
+  void OnTimer(int timer_id) override;
 
   // --- state, readable by tests ---------------------------------------------------------
   const VelmorIni& persistent() const { return persistent_; }
@@ -37,12 +39,31 @@ class CVelmorDlg : public ui::Dialog {
   int32_t modbus_slave() const { return modbus_slave_; }
   int32_t modbus_baud_rate() const { return modbus_baud_rate_; }
   int32_t modbus_parity_index() const { return modbus_parity_index_; }
+  const device::DeviceInfo& device_info() const { return info_; }
+  int failure_count() const { return failure_count_; }
+  bool poll_in_progress() const { return poll_in_progress_; }
+
+  // The poll of the online values: 0, 12 when a poll is already running, or the failure.
+  int Poll();
+  void ShowSystemInformation();
 
  private:
   void LoadState();
   void SaveState();
   void OnHelp();
   void OnProperties();
+  void OnConnectButton();
+  void Disconnect();
+  void Connect();
+  void EnableAfterConnect();
+  void ClearWindow();
+  void ClearOnlineValues();
+  void ShowUnits();
+  void ShowOnlineValues();
+  void OnOnOff();
+  void SwitchPollingOn();
+  void SwitchPollingOff();
+  void RestoreBluetooth();
   void LeaveProgram(int result);
   void StopPolling();
 
@@ -65,6 +86,13 @@ class CVelmorDlg : public ui::Dialog {
   bool connected_ = false;
   bool polling_ = false;
   bool poll_active_ = false;
+  bool poll_in_progress_ = false;
+  int skip_count_ = 0;
+  int failure_count_ = 0;
+  device::DeviceInfo info_;
+  // The online values of the last successful poll.
+  device::ChannelValue velocity_, flow_, medium_, ambient_, analog1_, analog2_, sensor_output_;
+  device::CounterValue counter_, reverse_counter_;
 };
 
 }  // namespace app

@@ -1,0 +1,273 @@
+#include "app/connect_dlg.h"
+
+#include <cstdio>
+
+#include "device/identification.h"
+#include "device/messages.h"
+#include "device/service_commands.h"
+#include "resources/connect_ids.h"
+#include "resources/dialogs.h"
+#include "resources/strings.h"
+#include "transport/countdown.h"
+#include "transport/hart_frame.h"
+
+namespace app {
+
+using namespace res::connect;
+using platform::MbButtons;
+using platform::MbIcon;
+
+namespace {
+
+constexpr int kServiceLine = 2;
+constexpr int kListenMs = 1500;
+constexpr int kMaxGreetingBytes = 100;
+constexpr int kReopenFailPauseMs = 300;
+constexpr int kAfterInfoPauseMs = 200;
+constexpr int kDisconnectPauseMs = 100;
+
+}  // namespace
+
+std::string ModbusModeString(int port_index, int baud_rate, int parity_index) {
+  static constexpr const char* kFormats[] = {"COM%d:%d,E,8,1", "COM%d:%d,O,8,1", "COM%d:%d,N,8,2",
+                                             "COM%d:%d,N,8,1"};
+  if (parity_index < 0 || parity_index > 3) return {};
+  char mode[48];
+  std::snprintf(mode, sizeof mode, kFormats[parity_index], port_index + 1, baud_rate);
+  return mode;
+}
+
+CConnect::CConnect(ui::Toolkit& toolkit, device::DeviceContext& device)
+    : ui::Dialog(toolkit, res::ConnectDialog()), device_(device), t_(device.transport) {}
+
+bool CConnect::OnInitDialog() {
+  // Every connection starts on the Modbus mode; each sequence then selects its own channel.
+  transport::SelectModbus(t_, channel_mode == 4 ? modbus_slave : 1);
+  SetText(kText, request == kConnect ? "Connecting device..." : "Disconnecting device...");
+  int top = channel_mode == 1 ? 15 : channel_mode == 3 ? 10 : 20;
+  SetProgressRange(kProgress, 0, top);
+  SetProgressStep(kProgress, 1);
+  if (channel_mode == 3) StepProgress(kProgress);
+  SetTimer(kTimer, 500);
+  return true;
+}
+
+void CConnect::Step() {
+  StepProgress(kProgress);
+  Refresh();
+}
+
+void CConnect::ShowResourceMessage(int string_id) {
+  MessageBox(res::LoadString(string_id), MbIcon::kWarning, MbButtons::kOkCancel);
+}
+
+void CConnect::OnTimer(int timer_id) {
+  if (timer_id != kTimer) return;
+  KillTimer(kTimer);
+  Step();
+  if (request == kConnect) {
+    switch (channel_mode) {
+      case 1:
+        ConnectServiceKit();
+        break;
+      case 2:
+        ConnectBluetooth();
+        break;
+      case 3:
+        ConnectHart();
+        break;
+      case 4:
+        ConnectModbus();
+        break;
+      default:
+        break;
+    }
+  } else {
+    Disconnect();
+  }
+  EndDialog(ui::kIdOk);
+}
+
+void CConnect::ClearResults() {
+  connected = false;
+  device_type = 0;
+  info = device::DeviceInfo{};
+  bt_socket = platform::kInvalidBtSocket;
+}
+
+bool CConnect::ReadInfo() {
+  int r = device::ReadDeviceInfo(device_, info, static_cast<transport::CommMode>(channel_mode),
+                                 [this] { Step(); });
+  device_type = device_.device_type;
+  return r == 0;
+}
+
+bool CConnect::HeardServiceKey() {
+  uint8_t heard[kMaxGreetingBytes];
+  int kept = 0;
+  transport::Countdown listen;
+  transport::StartCountdown(t_.clock, listen, kListenMs);
+  while (!transport::CountdownExpired(t_.clock, listen)) {
+    uint8_t byte = 0;
+    if (transport::ReadInputByte(t_, &byte) == 1) {
+      if (kept < kMaxGreetingBytes) heard[kept++] = byte;
+      continue;
+    }
+    // Nothing waiting: sleep on the line until a byte comes or the time is up.
+    uint32_t block = static_cast<uint32_t>(transport::CountdownBlockMs(listen));
+    if (t_.state.port) {
+      t_.state.port->WaitReadable(static_cast<int>(block));
+    } else {
+      t_.clock.SleepMs(block);
+    }
+  }
+  for (int i = 0; i + 2 < kept; ++i) {
+    if (heard[i] == 'H' && heard[i + 2] == '>') return true;
+  }
+  return false;
+}
+
+void CConnect::ConnectServiceKit() {
+  ClearResults();
+  transport::SelectServiceKit(t_);
+  t_.state.port_a = port_index;
+  t_.state.port_b = port_index;
+  t_.state.port_selector = 0;
+  int r = transport::SwitchServiceLine(t_, kServiceLine);
+  Step();
+  if (HeardServiceKey()) {
+    ShowResourceMessage(res::kIdsConnectServiceKey);
+    return;
+  }
+  Step();
+  if (r != 0) {
+    ShowResourceMessage(res::kIdsComPortNotAvailable);
+    return;
+  }
+  bool ok = false;
+  if (transport::SwitchServiceLine(t_, kServiceLine) != 0) {
+    t_.clock.SleepMs(kReopenFailPauseMs);
+  } else {
+    Step();
+    if (device::DetectDeviceType(device_) == 0) {
+      Step();
+      ok = ReadInfo();
+      t_.clock.SleepMs(kAfterInfoPauseMs);
+    }
+  }
+  if (ok) {
+    connected = true;
+    return;
+  }
+  transport::CloseServiceLine(t_);
+  ShowResourceMessage(res::kIdsNoCommunication);
+}
+
+void CConnect::ConnectBluetooth() {
+  ClearResults();
+  platform::BtSocket s = transport::ConnectBluetooth(t_, bt_address, [this] { Step(); });
+  if (s == platform::kInvalidBtSocket) return;
+  bool ok = device::SendHeartbeat(device_) == 0 && device::DetectDeviceType(device_) == 0;
+  if (ok) {
+    Step();
+    ok = ReadInfo();
+  }
+  if (ok) {
+    connected = true;
+    bt_socket = s;
+    return;
+  }
+  t_.bluetooth.Close(s);
+  if (t_.state.socket == s) t_.state.socket = platform::kInvalidBtSocket;
+  ShowResourceMessage(res::kIdsNoCommunication);
+}
+
+void CConnect::ConnectHart() {
+  ClearResults();
+  char mode[32];
+  std::snprintf(mode, sizeof mode, "COM%d:1200,o,8,1", port_index + 1);
+  if (transport::OpenComPort(t_, mode) != 0) {
+    transport::CloseComPort(t_);
+    MessageBox("Open the port by Hart mode, Failed !");
+    return;
+  }
+  Step();
+  uint8_t identity[transport::kHartCommand0DataLength] = {};
+  if (transport::ReadHartIdentity(t_, identity, hart_polling_address, hart_preambles) != 0) {
+    MessageBox("Read Hart address info failed !");
+    transport::CloseComPort(t_);
+    return;
+  }
+  Step();
+  uint8_t long_address[5];
+  transport::HartLongAddressFromCommand0(identity, long_address);
+  transport::SelectHart(t_, long_address);
+  if (!device::SetHartDeviceType(device_, identity[2])) {
+    MessageBox(device::kMsgNotTheRightFlowmeter);
+    transport::CloseComPort(t_);
+    ShowResourceMessage(res::kIdsNoCommunication);
+    return;
+  }
+  Step();
+  if (ReadInfo()) {
+    connected = true;
+    return;
+  }
+  transport::CloseComPort(t_);
+  ShowResourceMessage(res::kIdsNoCommunication);
+}
+
+void CConnect::ConnectModbus() {
+  ClearResults();
+  std::string mode = ModbusModeString(port_index, modbus_baud_rate, modbus_parity_index);
+  if (transport::OpenComPort(t_, mode) != 0) {
+    transport::CloseComPort(t_);
+    MessageBox("Open the port by Modbus mode, Failed !");
+    return;
+  }
+  Step();
+  bool ok = device::DetectDeviceType(device_) == 0;
+  if (ok) {
+    Step();
+    ok = ReadInfo();
+  }
+  if (ok) {
+    connected = true;
+    return;
+  }
+  transport::CloseComPort(t_);
+  ShowResourceMessage(res::kIdsNoCommunication);
+}
+
+void CConnect::Disconnect() {
+  bool pauses = channel_mode != 2;
+  auto pause3 = [&] {
+    if (!pauses) return;
+    for (int i = 0; i < 3; ++i) {
+      t_.clock.SleepMs(kDisconnectPauseMs);
+      Step();
+    }
+  };
+  pause3();
+  switch (channel_mode) {
+    case 1:
+      transport::CloseServiceLine(t_);
+      break;
+    case 2:
+      if (t_.state.socket != platform::kInvalidBtSocket) {
+        t_.bluetooth.Close(t_.state.socket);
+        t_.state.socket = platform::kInvalidBtSocket;
+      }
+      break;
+    case 3:
+    case 4:
+      transport::CloseComPort(t_);
+      break;
+    default:
+      break;
+  }
+  pause3();
+  ClearResults();
+}
+
+}  // namespace app

@@ -1,0 +1,60 @@
+#pragma once
+// The connect progress dialog: opens the chosen channel, identifies the sensor and reads its
+// device information (or closes the channel again), all from its first timer tick.
+#include <cstdint>
+
+#include "connection/bluetooth_discovery.h"
+#include "device/device_context.h"
+#include "device/device_info.h"
+#include "ui/dialog.h"
+
+namespace app {
+
+class CConnect : public ui::Dialog {
+ public:
+  CConnect(ui::Toolkit& toolkit, device::DeviceContext& device);
+
+  bool OnInitDialog() override;
+  void OnTimer(int timer_id) override;
+
+  // --- inputs, set by the main window -------------------------------------------------------
+  enum Request { kDisconnect = 0, kConnect = 1 };
+  int request = kConnect;
+  int channel_mode = 1;
+  int32_t port_index = 0;  // of the channel's port; COM number = index + 1
+  uint64_t bt_address = 0;
+  connection::BtNameEntry bt_name{};
+  uint8_t hart_polling_address = 0;
+  int32_t hart_preambles = 0;
+  int32_t modbus_baud_rate = 9600;
+  int32_t modbus_parity_index = 0;
+  uint8_t modbus_slave = 1;
+
+  // --- results --------------------------------------------------------------------------
+  bool connected = false;
+  int device_type = 0;
+  device::DeviceInfo info;
+  platform::BtSocket bt_socket = platform::kInvalidBtSocket;
+
+ private:
+  void ClearResults();
+  void Step();
+  void ConnectServiceKit();
+  void ConnectBluetooth();
+  void ConnectHart();
+  void ConnectModbus();
+  void Disconnect();
+  // Reads the device information; true when every read succeeded.
+  bool ReadInfo();
+  // Listens on the freshly opened line for a service key's greeting ('H', any byte, '>').
+  bool HeardServiceKey();
+  void ShowResourceMessage(int string_id);
+
+  device::DeviceContext& device_;
+  transport::Transport& t_;
+};
+
+// The Modbus mode string for a parity index; empty for an index outside 0 to 3.
+std::string ModbusModeString(int port_index, int baud_rate, int parity_index);
+
+}  // namespace app

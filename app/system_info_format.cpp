@@ -1,0 +1,91 @@
+#include "app/system_info_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace app {
+
+std::string FormatDayDate(double days) {
+  // 2958465 is 31 December 9999.
+  if (!std::isfinite(days) || days < 1.0 || days >= 2958466.0) return "00.00.0000";
+  // Days since 30 December 1899 to a civil date (proleptic Gregorian).
+  long z = static_cast<long>(std::floor(days)) - 25569 + 719468;  // 25569: 1 January 1970
+  long era = (z >= 0 ? z : z - 146096) / 146097;
+  long doe = z - era * 146097;
+  long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long y = yoe + era * 400;
+  long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long mp = (5 * doy + 2) / 153;
+  long d = doy - (153 * mp + 2) / 5 + 1;
+  long m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  char text[24];
+  std::snprintf(text, sizeof text, "%2.2ld.%2.2ld.%4.4ld", d, m, y);
+  return text;
+}
+
+double HardwareVersion(uint8_t raw) {
+  return raw < 100 ? raw / 10.0 : raw / 100.0;
+}
+
+std::string FormatByDecimals(float value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 5), static_cast<double>(value));
+  return text;
+}
+
+std::string DeviceNameText(const char name[16]) {
+  char copy[16];
+  std::memcpy(copy, name, 16);
+  if (std::all_of(copy, copy + 4, [](char c) { return static_cast<uint8_t>(c) == 0xFF; })) {
+    std::memset(copy, 0, 4);
+  }
+  return std::string(copy, strnlen(copy, 16));
+}
+
+std::string OptionBoardName(int device_type, uint16_t option_identifier) {
+  if (device_type == 5 || device_type == 6) {
+    switch (option_identifier) {
+      case 0x8000:
+        return "Analog Module";
+      case 0x8001:
+        return "Modbus Module";
+      case 0x8002:
+        return "M-Bus Module";
+      case 0x8006:
+        return "Analog PIVOT Module";
+      case 0x8007:
+        return "Modbus + Analog PIVOT Module";
+      case 0x8008:
+        return "M-Bus + Analog PIVOT Module";
+      default:
+        return {};
+    }
+  }
+  switch (option_identifier) {
+    case 0x8000:
+      return "Analog Module";
+    case 0x8001:
+      return "Analog Module with Modbus";
+    case 0x8002:
+      return "Analog Module with M-Bus";
+    case 0x8003:
+      return "Analog Module with Hart";
+    case 0x8004:
+      return "Analog Module with Profibus";
+    case 0x8005:
+      return "Analog Module with Ethernet";
+    default:
+      return {};
+  }
+}
+
+std::string FormatErrorCode(const uint8_t code[4]) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X", code[0], code[1], code[2], code[3]);
+  return text;
+}
+
+}  // namespace app

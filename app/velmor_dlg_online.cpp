@@ -1,0 +1,310 @@
+// The main window once connected: the system information, and the online values polled every
+// two seconds while the user has switched them on.
+#include <cstdio>
+#include <cstring>
+
+#include "app/system_info_format.h"
+#include "app/velmor_dlg.h"
+#include "device/measured_values.h"
+#include "device/service_commands.h"
+#include "flow/unit_catalogue.h"
+#include "resources/main_window_ids.h"
+#include "resources/strings.h"
+#include "transport/countdown.h"
+
+namespace app {
+
+using namespace res::main_window;
+
+namespace {
+
+constexpr int kBluetooth = 2;
+constexpr int kModbus = 4;
+constexpr int kServiceKit = 1;
+constexpr int kPollPeriodMs = 2000;
+constexpr int kPollBusy = 12;
+constexpr int kFailuresToStop = 2;
+constexpr int kRestoreSettleMs = 1500;
+constexpr uint16_t kAnalogModule = 0x8000;
+
+constexpr int kOnlineValueFields[] = {kFlow,        kVelocity,    kConsumption, kReverseConsumption,
+                                      kMediumTemp,  kAmbientTemp, kAnalogOut1,  kAnalogOut2,
+                                      kSensorOutput};
+constexpr int kUnitFields[] = {
+    kFlowUnit,        kVelocityUnit,   kConsumptionUnit, kReverseConsumptionUnit, kMediumTempUnit,
+    kAmbientTempUnit, kAnalogOut1Unit, kAnalogOut2Unit,  kSensorOutputUnit};
+constexpr int kSystemInfoFields[] = {
+    kMainSwVersion,  kProductionDate,  kSerialNo,       kItemNo,          kMainId,
+    kOptionId,       kOptionSwVersion, kMainHwVersion,  kOptionHwVersion, kOperatingHours,
+    kSinceLastReset, kMaxAmbientTemp,  kMinAmbientTemp, kMaxMediumTemp,   kMinMediumTemp,
+    kLastCalDate,    kErrorCode,       kDeviceName,     kOptionBoardType};
+
+std::string Format(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+std::string FormatInt(const char* format, long long v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+}  // namespace
+
+// --- system information ------------------------------------------------------------------------
+
+void CVelmorDlg::ShowSystemInformation() {
+  const device::DeviceInfo& d = info_;
+  const uint16_t option = d.option_identifier;
+  if (option != kAnalogModule) Enable(kCommSetting, true);
+  if (option == 0x8007 || option == 0x8008) Enable(kAnalogOutput, true);
+  SetCheck(kCalibration2D, d.two_direction & 0x01);
+
+  SetText(kMainSwVersion,
+          std::string(reinterpret_cast<const char*>(d.identification) + 1,
+                      strnlen(reinterpret_cast<const char*>(d.identification) + 1, 5)));
+  SetText(kProductionDate, FormatDayDate(d.production_date));
+  SetText(kSerialNo, FormatInt("%lld", d.serial_number));
+  SetText(kItemNo, FormatInt("%08lld", d.item_number));
+  SetText(kMainId, FormatInt("%04llx", d.main_identifier));
+  SetText(kOptionId, FormatInt("%04llx", option));
+  SetText(kOptionSwVersion, Format("%.1f", d.option_software_version / 10.0));
+  SetText(kMainHwVersion, Format("%.2f", HardwareVersion(d.main_hardware_version)));
+  SetText(kOptionHwVersion, Format("%.1f", HardwareVersion(d.option_hardware_version)));
+  SetText(kOperatingHours, FormatInt("%llu", d.operating_hours));
+  SetText(kSinceLastReset, FormatInt("%llu", d.hours_since_reset));
+  SetText(kMaxAmbientTemp, Format("%4.1f", d.max_ambient_temperature));
+  SetText(kMinAmbientTemp, Format("%4.1f", d.min_ambient_temperature));
+  if (device_type_ != 6) {
+    SetText(kMaxMediumTemp, Format("%4.1f", d.max_medium_temperature));
+    SetText(kMinMediumTemp, Format("%4.1f", d.min_medium_temperature));
+  }
+  SetText(kLastCalDate, FormatDayDate(d.last_calibration_date));
+  SetText(kErrorCode, FormatErrorCode(d.error_code));
+
+  if (device_type_ == 5 || device_type_ == 6) {
+    Enable(kDisplay, false);
+    if (device_type_ == 5) SetText(kVelocityCaption, "Actual velocity:");
+    if (option == kAnalogModule || option == 0x8006) Enable(kCommSetting, false);
+    if (option == 0x8001 || option == 0x8002) Enable(kAnalogOutput, false);
+  } else {
+    SetText(kVelocityCaption, "Standard velocity:");
+    if (option == kAnalogModule) Enable(kCommSetting, false);
+  }
+  std::string board = OptionBoardName(device_type_, option);
+  if (!board.empty()) SetText(kOptionBoardType, board);
+
+  std::string name = DeviceNameText(d.device_name);
+  SetText(kDeviceName, name);
+  char banner[128];
+  switch (channel_mode_) {
+    case kServiceKit:
+      std::snprintf(banner, sizeof banner, "Connected to %s via service kit", name.c_str());
+      break;
+    case kBluetooth: {
+      std::string bt = connection::NameEntryText(bt_name_);
+      bt = bt.size() > 14 ? bt.substr(14) : std::string();
+      std::snprintf(banner, sizeof banner, "Connected to %s via bluetooth", bt.c_str());
+      break;
+    }
+    case 3:
+      std::snprintf(banner, sizeof banner, "Connected to %s via Hart", name.c_str());
+      break;
+    case kModbus:
+      std::snprintf(banner, sizeof banner, "Connected to %s via MODBUS", name.c_str());
+      break;
+    default:
+      banner[0] = 0;
+  }
+  SetText(kBanner, banner);
+  if (channel_mode_ != kServiceKit) Enable(kSetName, false);
+  ShowUnits();
+  Refresh();
+}
+
+void CVelmorDlg::ShowUnits() {
+  const device::UnitSelection& u = ctx_.device.units;
+  SetText(kFlowUnit, flow::UnitLabel(u.flow));
+  SetText(kVelocityUnit, flow::UnitLabel(u.velocity));
+  SetText(kConsumptionUnit, flow::UnitLabel(u.consumption));
+  SetText(kReverseConsumptionUnit, flow::UnitLabel(u.consumption));
+  SetText(kMediumTempUnit, flow::UnitLabel(info_.medium_temperature.unit));
+  SetText(kAmbientTempUnit, flow::UnitLabel(info_.ambient_temperature.unit));
+  SetText(kAnalogOut1Unit, flow::UnitLabel(info_.analog_output1.unit));
+  SetText(kAnalogOut2Unit, flow::UnitLabel(info_.analog_output2.unit));
+  SetText(kSensorOutputUnit, flow::UnitLabel(info_.sensor_output.unit));
+  SetText(kSensorOutputCaption, device_type_ == 5 ? "Pressure:" : "Sensor output:");
+  uint8_t direction = 0;
+  if (device::ReadFlowDirection(ctx_.device, direction) == 0) {
+    SetCheck(kStandardDirection, direction & 0x01);
+    SetCheck(kReverseDirection, !(direction & 0x01));
+  }
+}
+
+void CVelmorDlg::ClearOnlineValues() {
+  for (int id : kOnlineValueFields) SetText(id, "");
+}
+
+void CVelmorDlg::ClearWindow() {
+  ClearOnlineValues();
+  for (int id : kUnitFields) SetText(id, "");
+  for (int id : kSystemInfoFields) SetText(id, "");
+  SetText(kBanner, "");
+  // The 2D flag belongs to the sensor that has gone, like the other check boxes.
+  for (int id : {kExApproved, kCalibration2D, kStandardDirection, kReverseDirection}) {
+    SetCheck(id, false);
+  }
+  Enable(kClear, false);
+  Enable(kSetName, false);
+}
+
+// --- polling ------------------------------------------------------------------------------------
+
+void CVelmorDlg::OnOnOff() {
+  if (polling_) {
+    SwitchPollingOff();
+  } else {
+    SwitchPollingOn();
+  }
+}
+
+void CVelmorDlg::SwitchPollingOn() {
+  polling_ = true;
+  ClearOnlineValues();
+  Refresh();
+  BeginWaitCursor();
+  SetText(kOnOff, "Off");
+  for (int id : {kZeroFlowCal, kDisplay, kAnalogOutput, kFlowSettings, kZeroPressureCal, kClear,
+                 kSetName, kConnect, kCommSetting}) {
+    Enable(id, false);
+  }
+  failure_count_ = 0;
+  skip_count_ = 0;
+  poll_in_progress_ = false;
+  poll_active_ = true;
+  if (channel_mode_ != kBluetooth && device_type_ != 6) transport::DrainInput(ctx_.transport);
+  SetTimer(kPollTimer, kPollPeriodMs);
+  EndWaitCursor();
+}
+
+void CVelmorDlg::SwitchPollingOff() {
+  polling_ = false;
+  SetText(kOnOff, "On");
+  poll_active_ = false;
+  BeginWaitCursor();
+  // Lets a poll that is waiting for the sensor finish before the timer goes.
+  transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
+  KillTimer(kPollTimer);
+  transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
+  poll_in_progress_ = false;
+  ClearOnlineValues();
+  const uint16_t option = info_.option_identifier;
+  if (device_type_ != 6) Enable(kDisplay, true);
+  Enable(kZeroFlowCal, true);
+  if (channel_mode_ != kModbus) Enable(kFlowSettings, true);
+  if (option == kAnalogModule || device_type_ == 4) Enable(kAnalogOutput, true);
+  if (channel_mode_ == kServiceKit) Enable(kSetName, true);
+  Enable(kClear, true);
+  Enable(kConnect, true);
+  if (device_type_ == 5) Enable(kZeroPressureCal, true);
+  if (option != kAnalogModule) Enable(kCommSetting, true);
+  EndWaitCursor();
+  Refresh();
+}
+
+void CVelmorDlg::OnTimer(int timer_id) {
+  if (timer_id != kPollTimer || !poll_active_) return;
+  // The first tick only counts, so the first poll comes about four seconds after On.
+  if (skip_count_ < 1) {
+    ++skip_count_;
+    return;
+  }
+  Poll();
+}
+
+int CVelmorDlg::Poll() {
+  if (poll_in_progress_) return kPollBusy;
+  poll_in_progress_ = true;
+  device::DeviceContext& dev = ctx_.device;
+  const uint16_t option = info_.option_identifier;
+  int result = 0;
+  if (channel_mode_ == kBluetooth) result |= device::SendHeartbeat(dev);
+  device::ChannelValue velocity = velocity_, flow = flow_, medium = medium_, ambient = ambient_,
+                       analog1 = analog1_, analog2 = analog2_, sensor = sensor_output_;
+  device::CounterValue counter = counter_, reverse = reverse_counter_;
+  result |= device::ReadPollVelocityAndFlow(dev, velocity, flow);
+  result |= device::ReadPollCounters(dev, counter, reverse);
+  result |= device::ReadChannel(dev, device::channel::kMediumTemperature, medium);
+  result |= device::ReadChannel(dev, device::channel::kAmbientTemperature, ambient);
+  if ((device_type_ != 5 && device_type_ != 6) || option == kAnalogModule) {
+    result |= device::ReadChannel(dev, device::channel::kAnalogOutput1, analog1);
+  }
+  if (device_type_ == 4)
+    result |= device::ReadChannel(dev, device::channel::kAnalogOutput2, analog2);
+  result |= device::ReadChannel(dev, device::channel::kSensorOutput, sensor);
+
+  if (result != 0) {
+    ++failure_count_;
+    if (failure_count_ < kFailuresToStop) {
+      poll_in_progress_ = false;
+      return result;
+    }
+    SwitchPollingOff();
+    MessageBox(res::LoadString(res::kIdsNoCommunication102), platform::MbIcon::kWarning);
+    if (channel_mode_ == kBluetooth) RestoreBluetooth();
+    return result;
+  }
+  failure_count_ = 0;
+  velocity_ = velocity, flow_ = flow, medium_ = medium, ambient_ = ambient;
+  analog1_ = analog1, analog2_ = analog2, sensor_output_ = sensor;
+  counter_ = counter, reverse_counter_ = reverse;
+  if (poll_active_) ShowOnlineValues();
+  poll_in_progress_ = false;
+  return 0;
+}
+
+void CVelmorDlg::ShowOnlineValues() {
+  SetText(kFlow, Format("%.2f", flow_.AsFloat()));
+  SetText(kVelocity, Format("%.2f", velocity_.AsFloat()));
+  SetText(kConsumption, FormatInt("%lld", static_cast<int32_t>(counter_.value)));
+  if (device_type_ != 6) {
+    SetText(kReverseConsumption, FormatInt("%lld", static_cast<int32_t>(reverse_counter_.value)));
+    SetText(kMediumTemp, FormatByDecimals(medium_.AsFloat(), medium_.decimals));
+  } else {
+    SetText(kReverseConsumption, "");
+    SetText(kMediumTemp, "");
+  }
+  SetText(kAmbientTemp, FormatByDecimals(ambient_.AsFloat(), ambient_.decimals));
+  const uint16_t option = info_.option_identifier;
+  if (((device_type_ == 5 || device_type_ == 6) && option == kAnalogModule) || device_type_ == 4) {
+    SetText(kAnalogOut1, Format("%.3f", analog1_.AsFloat()));
+  }
+  if (device_type_ == 4) SetText(kAnalogOut2, Format("%.3f", analog2_.AsFloat()));
+  SetText(kSensorOutput, Format("%.2f", sensor_output_.AsFloat()));
+}
+
+void CVelmorDlg::RestoreBluetooth() {
+  transport::Transport& t = ctx_.transport;
+  platform::BluetoothStack& bt = t.bluetooth;
+  if (t.state.socket != platform::kInvalidBtSocket) bt.Close(t.state.socket);
+  t.state.socket = platform::kInvalidBtSocket;
+  platform::BtSocket s = bt.CreateSocket();
+  if (s == platform::kInvalidBtSocket) {
+    MessageBox("create socket for restoring broken bluetooth, failed!");
+  } else if (!bt.Connect(s, t.state.bluetooth_link.address, t.state.bluetooth_link.channel)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Communication failed with %s !",
+                  connection::NameEntryText(bt_name_).c_str());
+    MessageBox(text);
+    bt.Close(s);
+    // A closed handle is never handed to the transport: the host may reuse its number.
+    s = platform::kInvalidBtSocket;
+  }
+  t.clock.SleepMs(kRestoreSettleMs);
+  transport::SelectBluetooth(t, s);
+  t.state.bluetooth_link.socket = s;
+}
+
+}  // namespace app
