@@ -169,6 +169,15 @@ TEST_F(BluetoothTest, SensorGoneShowsOneMessagePerFailedReconnect) {
   EXPECT_EQ(t.state.socket, platform::kInvalidBtSocket);
 }
 
+TEST_F(BluetoothTest, QuitWhileReadingAfterAReconnectEndsTheCall) {
+  bt.ReplyToSend(1, {1}, 30);  // part of a reply on the new socket
+  pump.on_dispatch = [] { return platform::PumpResult::kQuit; };
+  Send();
+  uint8_t out[4];
+  EXPECT_EQ(ReceiveReply(t, out, 4), kQuit);
+  EXPECT_EQ(bt.sends().size(), 2u);  // no further reconnects
+}
+
 TEST_F(BluetoothTest, ReceiveAfterReconnectHasNoRepeat) {
   bt.ReplyToSend(0, {1, 2}, 50);
   Send();

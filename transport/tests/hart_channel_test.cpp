@@ -133,6 +133,27 @@ TEST_F(HartTest, QuitAndPortNotOpen) {
   EXPECT_EQ(ReceiveReply(t, out, 2), kPortNotOpen);
 }
 
+TEST_F(HartTest, ExpectedFrameLongerThanTheBufferEndsWithoutAReply) {
+  // A flood of preambles: the buffer fills and the rest is dropped; the call still ends on time.
+  com1.ReplyToWrite(0, Bytes(300, 0xFF), 40);
+  Send();
+  uint64_t start = Now();
+  uint8_t out[195];
+  EXPECT_EQ(ReceiveReply(t, out, 195), kNoReply);
+  EXPECT_EQ(Now() - start, 501u + 120 + 10 + 501);
+}
+
+TEST_F(HartTest, PreambleCountsOutsideTheHartRangeAreClamped) {
+  t.state.hart_preambles = 25;
+  Send();
+  t.state.hart_preambles = -3;
+  Send();
+  ASSERT_EQ(com1.writes().size(), 2u);
+  EXPECT_EQ(com1.writes()[0].bytes.size(), 20u + 9 + kRequest.size());
+  EXPECT_EQ(com1.writes()[0].bytes[20], 0x82);
+  EXPECT_EQ(com1.writes()[1].bytes[0], 0x82);
+}
+
 TEST_F(HartTest, ReadIdentityByPollingAddress) {
   com1.ReplyToWrite(0, Command0Reply(3, kIdentity), 60);
   uint8_t id[12];

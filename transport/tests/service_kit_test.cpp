@@ -93,6 +93,17 @@ TEST_F(ServiceKitTest, LateStartOfAReplyIsJoinedByWhatFollowsTheRepeat) {
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{'A', 'B', 'C', 'D'}));
 }
 
+TEST_F(ServiceKitTest, ReplyLongerThanTheBufferCannotBeAskedFor) {
+  Send();
+  uint8_t out[201];
+  uint64_t start = Now();
+  EXPECT_EQ(ReceiveReply(t, out, 201), kNoReply);
+  EXPECT_EQ(Now(), start);
+  SelectModbus(t, 1);
+  EXPECT_EQ(ReceiveReply(t, out, 196), kNoReply);
+  EXPECT_EQ(com1.writes().size(), 1u);
+}
+
 TEST_F(ServiceKitTest, PortNotOpenSendsNothing) {
   ReleaseComPort(t);
   uint8_t out[4];
