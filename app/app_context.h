@@ -1,6 +1,8 @@
 #pragma once
 // The few long-lived objects of a run, created once by the program's main (or by a test) and
 // handed to the main window by reference.
+#include <string>
+
 #include "device/device_context.h"
 #include "platform/shell.h"
 #include "transport/transport.h"
@@ -13,6 +15,8 @@ struct AppContext {
   transport::Transport& transport;
   device::DeviceContext& device;
   platform::Shell& shell;
+  // SHA-256 (hex) of the service password that opens the calibration dialogs.
+  std::string service_password_sha256;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "app/host_services.h"
 #include "app/options.h"
+#include "app/password_dlg.h"
 #include "app/velmor_app.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
@@ -17,6 +18,11 @@
 #include "ui/qt/qt_toolkit.h"
 
 namespace {
+
+std::string PasswordSetting(const app::Options& options) {
+  return options.password_sha256.empty() ? app::kDefaultServicePasswordSha256
+                                         : options.password_sha256;
+}
 
 int RunScript(const app::Options& options, app::HostServices& host) {
   std::ifstream in(options.script);
@@ -38,7 +44,7 @@ int RunScript(const app::Options& options, app::HostServices& host) {
                                  *host.bluetooth);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
-  app::AppContext context{toolkit, transport, device, host.shell};
+  app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
   app::CVelmorApp(context).Run(options.empty_command_line);
   return runner.failed() ? 2 : 0;
 }
@@ -63,7 +69,7 @@ int RunWindow(int argc, char** argv, const app::Options& options, app::HostServi
                                  *host.bluetooth);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
-  app::AppContext context{toolkit, transport, device, host.shell};
+  app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
   app::CVelmorApp(context).Run(options.empty_command_line);
   return 0;
 }

@@ -10,6 +10,9 @@ const char* UsageText() {
          "                     their pseudo-terminals there)\n"
          "  --bt-sim PATH      list and connect Bluetooth sensors of the virtual sensor\n"
          "                     served on the local socket PATH instead of the host's Bluetooth\n"
+         "  --service-password-sha256 HEX\n"
+         "                     the SHA-256 digest of the service password that opens the\n"
+         "                     calibration dialogs (the default is the usual service password)\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }
 
@@ -36,6 +39,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!value(out.port_dir)) return false;
     } else if (arg == "--bt-sim") {
       if (!value(out.bluetooth_sim)) return false;
+    } else if (arg == "--service-password-sha256") {
+      if (!value(out.password_sha256)) return false;
+      if (out.password_sha256.size() != 64 ||
+          out.password_sha256.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        error = "--service-password-sha256 takes 64 lower-case hexadecimal digits";
+        return false;
+      }
     } else if (arg == "--help" || arg == "-h") {
       out.help = true;
     } else {

@@ -87,6 +87,12 @@ void CVelmorDlg::OnClicked(int id) {
     case kOnOff:
       OnOnOff();
       break;
+    case kSetName:
+      OnSetName();
+      break;
+    case kClear:
+      OnClear();
+      break;
     default:
       break;
   }

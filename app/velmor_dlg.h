@@ -64,6 +64,8 @@ class CVelmorDlg : public ui::Dialog {
   void SwitchPollingOn();
   void SwitchPollingOff();
   void RestoreBluetooth();
+  void OnSetName();
+  void OnClear();
   void LeaveProgram(int result);
   void StopPolling();
 

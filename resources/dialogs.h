@@ -11,6 +11,7 @@ const ui::DialogSpec& DialogById(int id);
 
 const ui::DialogSpec& AboutDialog();       // 100
 const ui::DialogSpec& MainWindowDialog();  // 102
+const ui::DialogSpec& PasswordDialog();    // 143
 const ui::DialogSpec& ConnectDialog();     // 146
 const ui::DialogSpec& PropertiesDialog();  // 180
 

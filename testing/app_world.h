@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/app_context.h"
+#include "app/password_dlg.h"
 #include "platform/bluetooth_fake.h"
 #include "platform/serial_fake.h"
 #include "platform/shell.h"
@@ -26,7 +27,7 @@ struct AppWorld {
   platform::FakeShell shell;
   transport::Transport transport{clock, toolkit.Pump(), toolkit, serial, bluetooth};
   device::DeviceContext device{transport};
-  AppContext context{toolkit, transport, device, shell};
+  AppContext context{toolkit, transport, device, shell, kDefaultServicePasswordSha256};
   ui::FunctionSteps steps;
 
   AppWorld() {

@@ -1,0 +1,88 @@
+// The main window's own commands on the connected sensor: rename it (and its Bluetooth module)
+// and clear its error code.
+#include <cstring>
+
+#include "app/bluetooth_module_frame.h"
+#include "app/system_info_format.h"
+#include "app/velmor_dlg.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "resources/main_window_ids.h"
+
+namespace app {
+
+using namespace res::main_window;
+
+namespace {
+
+constexpr int kMaxNameLength = 15;
+constexpr uint32_t kModuleSetPauseMs = 1500;
+constexpr uint32_t kModulePauseMs = 100;
+constexpr uint32_t kAfterClearPauseMs = 200;
+constexpr char kCheckConnection[] = "Failed, Please check the connection!";
+
+}  // namespace
+
+void CVelmorDlg::OnSetName() {
+  Enable(kSetName, false);
+  std::string name = GetText(kDeviceName);
+  device::DeviceContext& dev = ctx_.device;
+  uint8_t field[16] = {};
+  std::memcpy(field, name.data(), std::min<size_t>(name.size(), kMaxNameLength));
+
+  if (device_type_ == 6) {
+    MessageBox(device::WriteDeviceName(dev, field) == 0 ? "OK!" : "Failed!");
+    Enable(kSetName, true);
+    return;
+  }
+  // The length is checked before anything is sent, so that a name the sensor cannot take does
+  // not rename its Bluetooth module first.
+  if (name.empty() || name.size() > static_cast<size_t>(kMaxNameLength)) {
+    MessageBox("length should between 1 and 15");
+    Enable(kSetName, true);
+    return;
+  }
+  auto send = [&](const std::string& text) {
+    std::vector<uint8_t> frame = BluetoothModuleFrame(text);
+    if (device::SendRaw(dev, frame.data(), static_cast<int>(frame.size())) < 0) {
+      MessageBox(kCheckConnection);
+      Enable(kSetName, true);
+      return false;
+    }
+    return true;
+  };
+  platform::Clock& clock = ctx_.transport.clock;
+  if (!send(kModuleSet)) return;
+  clock.SleepMs(kModuleSetPauseMs);
+  if (!send(BluetoothRenameText(GetText(kSerialNo), name))) return;
+  clock.SleepMs(kModulePauseMs);
+  if (!send(kModuleSet)) return;
+  clock.SleepMs(kModulePauseMs);
+  if (!send(kModuleReset)) return;
+  clock.SleepMs(kModulePauseMs);
+
+  int written = device::WriteDeviceName(dev, field);
+  device::LeaveUpdateMode(dev);
+  // A refused write is a failure too, whatever sign its code has.
+  if (written != 0) {
+    MessageBox(kCheckConnection);
+  } else {
+    MessageBox("Succeed!\nYou may re-add the device in system until the new name takes effect!");
+  }
+  Enable(kSetName, true);
+}
+
+void CVelmorDlg::OnClear() {
+  Enable(kClear, false);
+  const uint8_t zero[4] = {0, 0, 0, 0};
+  int result = device::ClearErrorCode(ctx_.device, zero);
+  if ((result & 0xFF) == 0) {
+    std::memcpy(info_.error_code, zero, 4);
+    SetText(kErrorCode, FormatErrorCode(zero));
+    device::LeaveUpdateMode(ctx_.device);
+  }
+  ctx_.transport.clock.SleepMs(kAfterClearPauseMs);
+  Enable(kClear, true);
+}
+
+}  // namespace app
