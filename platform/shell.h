@@ -17,6 +17,9 @@ class Shell {
 class DesktopShell : public Shell {
  public:
   ShellResult OpenDocument(const std::string& path) override;
+
+ private:
+  std::vector<int> pending_;  // viewers still running, reaped at the next open
 };
 
 class FakeShell : public Shell {

@@ -1,17 +1,51 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/shell.h"
 
 extern char** environ;
 
 namespace platform {
+namespace {
+
+constexpr int kAnswerWithinMs = 3000;
+constexpr int kAnswerPollMs = 50;
+
+bool LooksLikeHtml(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[64] = {};
+  in.read(head, sizeof head - 1);
+  std::string start(head);
+  for (char& c : start) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return start.find("<!doctype html") != std::string::npos ||
+         start.find("<html") != std::string::npos;
+}
+
+// A link "<name>.html" to the document in a private temporary folder; "" when none can be made.
+std::string HtmlAlias(const std::filesystem::path& document) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  char tmpl[] = "/tmp/velmor-help-XXXXXX";
+  if (!::mkdtemp(tmpl)) return {};
+  fs::path link = fs::path(tmpl) / (document.stem().string() + ".html");
+  fs::create_symlink(document, link, ec);
+  return ec ? std::string() : link.string();
+}
+
+}  // namespace
 
 ShellResult DesktopShell::OpenDocument(const std::string& path) {
+  // Viewers that outlived their wait below are reaped here.
+  std::erase_if(pending_, [](pid_t viewer) { return waitpid(viewer, nullptr, WNOHANG) != 0; });
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path p = fs::absolute(path, ec);
@@ -19,21 +53,40 @@ ShellResult DesktopShell::OpenDocument(const std::string& path) {
   if (!fs::exists(p.parent_path(), ec)) return ShellResult::kPathNotFound;
   if (!fs::is_regular_file(p, ec)) return ShellResult::kFileNotFound;
 
+  // A help document written as a web page is handed to the viewer under a name that says so,
+  // whatever its own name is, so that the desktop opens it with its browser.
   std::string file = p.string();
+  if (p.extension() != ".html" && LooksLikeHtml(file)) {
+    std::string link = HtmlAlias(p);
+    if (!link.empty()) file = link;
+  }
   char* argv[] = {const_cast<char*>("xdg-open"), file.data(), nullptr};
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
   if (rc == ENOMEM) return ShellResult::kOutOfMemory;
   if (rc != 0) return ShellResult::kError;
   // xdg-open hands the file to the viewer and returns; its status tells whether that worked.
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return ShellResult::kError;
-  if (!WIFEXITED(status)) return ShellResult::kError;
-  switch (WEXITSTATUS(status)) {
-    case 0: return ShellResult::kOk;
-    case 2: return ShellResult::kFileNotFound;  // xdg-open: file does not exist
-    default: return ShellResult::kError;
+  // Where it runs the viewer itself it does not return until the viewer closes: after a few
+  // seconds without an answer the document counts as opened (the process is reaped later).
+  for (int waited = 0; waited < kAnswerWithinMs; waited += kAnswerPollMs) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done < 0) return ShellResult::kError;
+    if (done == pid) {
+      if (!WIFEXITED(status)) return ShellResult::kError;
+      switch (WEXITSTATUS(status)) {
+        case 0:
+          return ShellResult::kOk;
+        case 2:
+          return ShellResult::kFileNotFound;  // xdg-open: file does not exist
+        default:
+          return ShellResult::kError;
+      }
+    }
+    usleep(kAnswerPollMs * 1000);
   }
+  pending_.push_back(pid);
+  return ShellResult::kOk;
 }
 
 }  // namespace platform
