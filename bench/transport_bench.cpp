@@ -139,8 +139,11 @@ void SensorProcess(int master, int listen_fd, int control, int report) {
       if (!ReadExact(in, req.data(), req.size())) return;
       if (ph.delay_us < 0) continue;
       usleep(static_cast<useconds_t>(ph.delay_us));
-      WriteExact(in, reply.data(), reply.size());
+      // Stamped just before the last byte goes out: a stamp after the write could come later
+      // than the program's wake-up, and the write's own cost is then counted against us.
+      WriteExact(in, reply.data(), reply.size() - 1);
       int64_t t = MonoNs();
+      WriteExact(in, reply.data() + reply.size() - 1, 1);
       WriteExact(report, &t, sizeof t);
     }
   }

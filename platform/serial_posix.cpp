@@ -132,7 +132,8 @@ class PosixSerialPort : public SerialPort {
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
     for (;;) {
       if (BytesWaiting() > 0) return true;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      // Rounded up: a wait cut short by a fraction of a millisecond would return at once and spin.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return false;
       pollfd p{fd_, POLLIN, 0};
       int r = poll(&p, 1, static_cast<int>(left.count()));
