@@ -1,0 +1,203 @@
+// Connecting through the main window to virtual sensors on every channel, in virtual time.
+#include <gtest/gtest.h>
+
+#include "app/velmor_dlg.h"
+#include "resources/main_window_ids.h"
+#include "resources/properties_ids.h"
+#include "testing/virtual_sensors.h"
+
+namespace app {
+namespace {
+
+using namespace res::main_window;
+namespace props = res::properties;
+using vtest::TempWorkingDir;
+
+constexpr uint64_t kBtAddress = 0x00802512ABCDull;
+// Long enough for any connect sequence, also one that waits out its time-outs.
+constexpr int kConnectMs = 120000;
+
+using Step = std::function<void(ui::HeadlessToolkit&)>;
+using Steps = std::vector<Step>;
+
+Steps operator+(Steps a, const Steps& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct MainWindowTest : ::testing::Test {
+  vtest::AppWorld w;
+  vtest::VirtualSensors sensors{w};
+  std::unique_ptr<CVelmorDlg> dlg;
+
+  // Runs the main window through `steps` (each acts on the topmost dialog, as a user would),
+  // then closes it.
+  void Run(const Steps& steps) {
+    dlg = std::make_unique<CVelmorDlg>(w.context);
+    for (const Step& step : steps) w.Step(step);
+    w.Step([](ui::HeadlessToolkit& t) { t.Quit(); });
+    dlg->DoModal();
+    EXPECT_TRUE(dlg->missing_ids().empty());
+  }
+  // A step on the main window.
+  Step OnMain(std::function<void(CVelmorDlg&)> f) {
+    return [this, f](ui::HeadlessToolkit& t) {
+      ASSERT_EQ(t.Topmost(), dlg.get());
+      f(*dlg);
+    };
+  }
+  static Step Click(int id) {
+    return [id](ui::HeadlessToolkit& t) { EXPECT_TRUE(t.Topmost()->UserClick(id)) << id; };
+  }
+  static Step Wait(int ms) {
+    return [ms](ui::HeadlessToolkit& t) { t.Wait(ms); };
+  }
+  // Connect (or Disconnect) and let the progress dialog run its sequence.
+  static Steps ToggleConnection() { return {Click(kConnect), Wait(kConnectMs)}; }
+
+  static void UseServiceKit(int port_index) {
+    TempWorkingDir::Write(kCommunicationModeIni, {1});
+    TempWorkingDir::Write(kCommParameterIni,
+                          vtest::CommParameterBytes({1, port_index, 0, 0, 0, 0, 0}));
+  }
+  static void UseHart(int port_index, int polling_address, int preambles) {
+    TempWorkingDir::Write(kCommunicationModeIni, {3});
+    TempWorkingDir::Write(
+        kCommParameterIni,
+        vtest::CommParameterBytes({3, port_index, polling_address, 0, 0, 0, preambles}));
+  }
+  // Chooses Modbus in the properties dialog: COM1, 9600 baud, 8,E,1, RTU.
+  static Steps ChooseModbus(int slave) {
+    return {Click(kProperties), [slave](ui::HeadlessToolkit& t) {
+              ui::Dialog& p = *t.Topmost();
+              p.UserClick(props::kModbus);
+              p.UserSelect(props::kPort, 0);
+              p.UserSelect(props::kBaudrate, 3);
+              p.UserType(props::kSlaveAddress, std::to_string(slave));
+              p.UserSelect(props::kParity, 0);
+              p.UserSelect(props::kTransmissionMode, 0);
+              p.UserClick(ui::kIdOk);
+            }};
+  }
+  // Chooses the first Bluetooth sensor the search finds.
+  static Steps ChooseBluetooth() {
+    return {Click(kProperties), [](ui::HeadlessToolkit& t) {
+              ui::Dialog& p = *t.Topmost();
+              p.UserClick(props::kBluetooth);
+              p.UserClick(props::kSearch);
+              p.UserClick(ui::kIdOk);
+            }};
+  }
+};
+
+struct Expected {
+  bool on, analog, display, flow, zero_flow, zero_pressure, clear, set_name, comm;
+};
+
+void ExpectButtons(CVelmorDlg& d, const Expected& e) {
+  EXPECT_FALSE(d.IsEnabled(kExit));
+  EXPECT_FALSE(d.IsEnabled(kProperties));
+  EXPECT_TRUE(d.IsEnabled(kConnect));
+  EXPECT_EQ(d.GetText(kConnect), "Disconnect");
+  EXPECT_EQ(d.IsEnabled(kOnOff), e.on);
+  EXPECT_EQ(d.IsEnabled(kAnalogOutput), e.analog);
+  EXPECT_EQ(d.IsEnabled(kDisplay), e.display);
+  EXPECT_EQ(d.IsEnabled(kFlowSettings), e.flow);
+  EXPECT_EQ(d.IsEnabled(kZeroFlowCal), e.zero_flow);
+  EXPECT_EQ(d.IsEnabled(kZeroPressureCal), e.zero_pressure);
+  EXPECT_EQ(d.IsEnabled(kClear), e.clear);
+  EXPECT_EQ(d.IsEnabled(kSetName), e.set_name);
+  EXPECT_EQ(d.IsEnabled(kCommSetting), e.comm);
+}
+
+struct ChannelCase {
+  const char* name;
+  int channel;
+  int type;
+  Expected buttons;
+  const char* banner_suffix;
+  const char* option_board;
+};
+
+class ConnectEachChannel : public MainWindowTest,
+                           public ::testing::WithParamInterface<ChannelCase> {};
+
+TEST_P(ConnectEachChannel, ConnectsShowsTheSensorAndDisconnects) {
+  const ChannelCase& c = GetParam();
+  Steps steps;
+  switch (c.channel) {
+    case 1:
+      sensors.ServiceKit(c.type, 2);
+      UseServiceKit(1);
+      break;
+    case 2:
+      sensors.Bluetooth(c.type, kBtAddress);
+      steps = ChooseBluetooth();
+      break;
+    case 3: {
+      sim::HartFrontend& line = sensors.HartLine(3);
+      sensors.OnHart(line, 5);
+      UseHart(2, 5, 5);
+      break;
+    }
+    case 4: {
+      sim::ModbusFrontend& line = sensors.ModbusLine(1);
+      sensors.OnModbus(line, c.type, 17);
+      steps = ChooseModbus(17);
+      break;
+    }
+  }
+  steps = steps + ToggleConnection() + Steps{OnMain([&](CVelmorDlg& d) {
+            EXPECT_TRUE(d.connected());
+            EXPECT_EQ(d.device_type(), c.type);
+            ExpectButtons(d, c.buttons);
+            EXPECT_NE(d.GetText(kBanner).find(c.banner_suffix), std::string::npos)
+                << d.GetText(kBanner);
+            EXPECT_EQ(d.GetText(kOptionBoardType), c.option_board);
+            EXPECT_FALSE(d.GetText(kSerialNo).empty());
+            EXPECT_EQ(d.GetText(kMainSwVersion).substr(0, 2), c.type == 4   ? "LU"
+                                                              : c.type == 5 ? "LQ"
+                                                                            : "LK");
+            EXPECT_FALSE(d.GetText(kFlowUnit).empty());
+          })} +
+          ToggleConnection() + Steps{OnMain([&](CVelmorDlg& d) {
+            EXPECT_FALSE(d.connected());
+            EXPECT_EQ(d.GetText(kConnect), "Connect");
+            EXPECT_TRUE(d.IsEnabled(kExit));
+            EXPECT_TRUE(d.IsEnabled(kProperties));
+            for (int id : {kOnOff, kAnalogOutput, kDisplay, kFlowSettings, kZeroFlowCal,
+                           kZeroPressureCal, kCommSetting, kClear, kSetName}) {
+              EXPECT_FALSE(d.IsEnabled(id)) << id;
+            }
+            EXPECT_EQ(d.GetText(kBanner), "");
+            EXPECT_EQ(d.GetText(kSerialNo), "");
+            EXPECT_FALSE(d.IsChecked(kExApproved));
+          })};
+  Run(steps);
+  EXPECT_EQ(w.toolkit.MessageTexts(), std::vector<std::string>{}) << w.transcript.str();
+}
+
+// Buttons: on, analog, display, flow, zero flow, zero pressure, clear, set name, comm. setting.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectEachChannel,
+    ::testing::Values(
+        ChannelCase{"kit4", 1, 4, {1, 1, 1, 1, 1, 0, 1, 1, 0}, "via service kit", "Analog Module"},
+        ChannelCase{"kit5", 1, 5, {1, 1, 0, 1, 1, 1, 1, 1, 0}, "via service kit", "Analog Module"},
+        ChannelCase{"kit6", 1, 6, {1, 1, 0, 1, 1, 0, 1, 1, 0}, "via service kit", "Analog Module"},
+        ChannelCase{"bt4", 2, 4, {1, 1, 1, 1, 1, 0, 1, 0, 0}, "via bluetooth", "Analog Module"},
+        ChannelCase{"bt5", 2, 5, {1, 1, 0, 1, 1, 1, 1, 0, 0}, "via bluetooth", "Analog Module"},
+        ChannelCase{"bt6", 2, 6, {1, 1, 0, 1, 1, 0, 1, 0, 0}, "via bluetooth", "Analog Module"},
+        ChannelCase{
+            "hart4", 3, 4, {1, 1, 1, 1, 1, 0, 1, 0, 1}, "via Hart", "Analog Module with Hart"},
+        ChannelCase{"modbus4",
+                    4,
+                    4,
+                    {1, 1, 1, 0, 1, 0, 1, 0, 1},
+                    "via MODBUS",
+                    "Analog Module with Modbus"},
+        ChannelCase{"modbus5", 4, 5, {1, 0, 0, 0, 1, 1, 1, 0, 1}, "via MODBUS", "Modbus Module"},
+        ChannelCase{"modbus6", 4, 6, {1, 0, 0, 0, 1, 0, 1, 0, 1}, "via MODBUS", "Modbus Module"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace app
