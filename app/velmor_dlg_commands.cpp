@@ -2,10 +2,11 @@
 // and clear its error code.
 #include <cstring>
 
-#include "app/bluetooth_module_frame.h"
+#include "app/bluetooth_module_text.h"
 #include "app/system_info_format.h"
 #include "app/velmor_dlg.h"
 #include "device/service_commands.h"
+#include "device/service_frames.h"
 #include "device/shared_operations.h"
 #include "resources/main_window_ids.h"
 
@@ -43,8 +44,9 @@ void CVelmorDlg::OnSetName() {
     return;
   }
   auto send = [&](const std::string& text) {
-    std::vector<uint8_t> frame = BluetoothModuleFrame(text);
-    if (device::SendRaw(dev, frame.data(), static_cast<int>(frame.size())) < 0) {
+    device::ServiceRequest frame =
+        device::BuildBluetoothText(text.data(), static_cast<int>(text.size()));
+    if (device::SendRaw(dev, frame.bytes.data(), frame.length) < 0) {
       MessageBox(kCheckConnection);
       Enable(kSetName, true);
       return false;

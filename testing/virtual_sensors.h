@@ -82,6 +82,9 @@ class VirtualSensors {
     return s;
   }
 
+  // The line of the sensor or modem attached last.
+  sim::SimSerialPeer& LastLine() { return *peers_.back(); }
+
   sim::SimSensor& Bluetooth(int type, uint64_t address, sim::SensorConfig config = {}) {
     config.device_type = type;
     sim::SimSensor& s = Add(config);

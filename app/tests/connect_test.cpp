@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/velmor_dlg.h"
+#include "device/memory_map.h"
+#include "device/service_frames.h"
 #include "resources/main_window_ids.h"
 #include "resources/properties_ids.h"
 #include "testing/virtual_sensors.h"
@@ -197,6 +199,140 @@ INSTANTIATE_TEST_SUITE_P(
                     "Analog Module with Modbus"},
         ChannelCase{"modbus5", 4, 5, {1, 0, 0, 0, 1, 1, 1, 0, 1}, "via MODBUS", "Modbus Module"},
         ChannelCase{"modbus6", 4, 6, {1, 0, 0, 0, 1, 0, 1, 0, 1}, "via MODBUS", "Modbus Module"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- what goes wrong ---------------------------------------------------------------------------
+
+struct FailureCase {
+  const char* name;
+  std::function<Steps(MainWindowTest&)>
+      arrange;  // sets the line up; gives the steps before Connect
+  std::vector<std::string> messages;
+  bool port_open_after;
+};
+
+class ConnectFailures : public MainWindowTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ConnectFailures, ShowTheirMessagesAndLeaveTheWindowDisconnected) {
+  Steps before = GetParam().arrange(*this);
+  Run(before + ToggleConnection() + Steps{OnMain([this](CVelmorDlg& d) {
+        EXPECT_EQ(w.transport.state.port != nullptr, GetParam().port_open_after);
+        EXPECT_FALSE(d.connected());
+        EXPECT_EQ(d.GetText(kConnect), "Connect");
+        EXPECT_TRUE(d.IsEnabled(kConnect));
+        EXPECT_TRUE(d.IsEnabled(kProperties));
+        EXPECT_TRUE(d.IsEnabled(kExit));
+        EXPECT_FALSE(d.IsEnabled(kOnOff));
+        EXPECT_EQ(d.GetText(kBanner), "");
+      })});
+  EXPECT_EQ(w.toolkit.MessageTexts(), GetParam().messages) << w.transcript.str();
+}
+
+const char* const kNoCommunication = "No communication, please check cable and COM port!";
+const char* const kInvalidHandle = "the port opened is invalid handle value ! ";
+
+std::vector<uint8_t> RequestPrefix(const device::ServiceRequest& r, int n) {
+  return std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectFailures,
+    ::testing::Values(
+        FailureCase{"kit_service_key",
+                    [](MainWindowTest& t) {
+                      t.sensors.ServiceKit(4, 1);
+                      t.sensors.LastLine().ScheduleGreetings(t.w.clock.Now() + 800, 3);
+                      MainWindowTest::UseServiceKit(0);
+                      return Steps{};
+                    },
+                    {"Please connect service key to the connector B of ORVEN/MALDO sensor"},
+                    true},
+        FailureCase{"kit_no_port",
+                    [](MainWindowTest&) {
+                      MainWindowTest::UseServiceKit(5);
+                      return Steps{};
+                    },
+                    {"Selected COM port is not available! Please select other one."},
+                    false},
+        FailureCase{"kit_silent",
+                    [](MainWindowTest& t) {
+                      t.sensors.ServiceKit(4, 1).faults.silent = true;
+                      MainWindowTest::UseServiceKit(0);
+                      return Steps{};
+                    },
+                    {"Get device type failed!", kNoCommunication},
+                    false},
+        FailureCase{"kit_unknown_model",
+                    [](MainWindowTest& t) {
+                      sim::SensorConfig c;
+                      c.firmware_version = "5.9";
+                      t.sensors.ServiceKit(4, 1, c);
+                      MainWindowTest::UseServiceKit(0);
+                      return Steps{};
+                    },
+                    {"Device type is unknown!", "get output unit failed !", kNoCommunication},
+                    false},
+        FailureCase{"kit_serial_refused",
+                    [](MainWindowTest& t) {
+                      t.sensors.ServiceKit(4, 1).faults.refuse.push_back(
+                          RequestPrefix(device::BuildReadParameters(236, 4), 3));
+                      MainWindowTest::UseServiceKit(0);
+                      return Steps{};
+                    },
+                    {"read serial number failed !", kNoCommunication},
+                    false},
+        FailureCase{"bt_refused",
+                    [](MainWindowTest& t) {
+                      t.sensors.Bluetooth(4, kBtAddress);
+                      return MainWindowTest::ChooseBluetooth() + Steps{[&t](ui::HeadlessToolkit&) {
+                               t.w.bluetooth.refuse_connects = 1;
+                             }};
+                    },
+                    {"Communication Error!"},
+                    false},
+        FailureCase{"bt_silent",
+                    [](MainWindowTest& t) {
+                      sim::SimSensor& s = t.sensors.Bluetooth(4, kBtAddress);
+                      return MainWindowTest::ChooseBluetooth() +
+                             Steps{[&s](ui::HeadlessToolkit&) { s.faults.silent = true; }};
+                    },
+                    {kNoCommunication},
+                    false},
+        FailureCase{"hart_no_port",
+                    [](MainWindowTest&) {
+                      MainWindowTest::UseHart(6, 5, 5);
+                      return Steps{};
+                    },
+                    {kInvalidHandle, "Open the port by Hart mode, Failed !"},
+                    false},
+        FailureCase{"hart_no_identity",
+                    [](MainWindowTest& t) {
+                      t.sensors.OnHart(t.sensors.HartLine(1), 5);
+                      MainWindowTest::UseHart(0, 7, 5);
+                      return Steps{};
+                    },
+                    {"Read Hart address info failed !"},
+                    false},
+        FailureCase{"hart_other_device",
+                    [](MainWindowTest& t) {
+                      sim::SimSensor& s = t.sensors.OnHart(t.sensors.HartLine(1), 5);
+                      sim::CellBytes(s.model, device::reg::kHartModuleIdentity)[2] = 0x4F;
+                      MainWindowTest::UseHart(0, 5, 5);
+                      return Steps{};
+                    },
+                    {"not the right flowmeter ,unknown device, failed !", kNoCommunication},
+                    false},
+        FailureCase{"modbus_no_port",
+                    [](MainWindowTest&) { return MainWindowTest::ChooseModbus(17); },
+                    {kInvalidHandle, "Open the port by Modbus mode, Failed !"},
+                    false},
+        FailureCase{"modbus_other_slave",
+                    [](MainWindowTest& t) {
+                      t.sensors.OnModbus(t.sensors.ModbusLine(1), 4, 18);
+                      return MainWindowTest::ChooseModbus(17);
+                    },
+                    {"Get device type failed!", kNoCommunication},
+                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
