@@ -65,7 +65,7 @@ bool ParseRefusals(const std::string& text, RefusalList& out) {
     return true;
   };
   for (char c : text) {
-    if (c == ',' || c == ' ' || c == ';') {
+    if (c == ',' || c == ' ' || c == ';' || c == '+' || c == '/') {
       if (!finish()) return false;
       continue;
     }

@@ -49,7 +49,8 @@ inline constexpr uint32_t kAnswerDelayMs = 5;
 std::vector<Emission> ApplyFaults(SimSensor& sensor, std::vector<uint8_t> frame, int checksum_at,
                                   uint32_t base_delay_ms);
 
-// Parses a refusal list such as "39,4A03,0903" (hexadecimal byte strings, comma-separated).
+// Parses a refusal list such as "39,4A03,0903" (hexadecimal byte strings separated by commas,
+// blanks, semicolons, "+" or "/").
 // False when a string is not hexadecimal.
 bool ParseRefusals(const std::string& text, RefusalList& out);
 

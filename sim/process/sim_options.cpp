@@ -1,0 +1,210 @@
+#include "sim/process/sim_options.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/bluetooth_sim.h"
+#include "platform/port_map.h"
+
+namespace sim {
+
+namespace {
+
+bool ParseNumber(const std::string& text, long long lo, long long hi, long long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 0);
+  if (end == nullptr || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool ParseReal(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0';
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  return parts;
+}
+
+}  // namespace
+
+const char* SimUsageText() {
+  return "Usage: velmor-sim [--port-dir DIR] [--bt-socket PATH] [--log] [--answer-ms N]\n"
+         "                  [--sensor SPEC]...\n"
+         "Serves virtual sensors on pseudo-terminals (published as DIR/COMn) and virtual\n"
+         "Bluetooth devices on a local socket, until interrupted.\n"
+         "SPEC is a comma-separated list; the first item says where the sensor is:\n"
+         "  kit=COMn      on the service kit's line        hart=COMn   on a HART modem line\n"
+         "  modbus=COMn   on a Modbus RTU line              bt=ADDRESS  a Bluetooth device\n"
+         "  (several hart= or modbus= sensors may share one COM line)\n"
+         "then any of:\n"
+         "  type=4|5|6  serial=N  name=TEXT  version=D.D  option=0x8001  seed=N\n"
+         "  slave=N (Modbus slave address)   poll=N (HART polling address)\n"
+         "  velocity=M/S  reverse (flow against the standard direction)\n"
+         "  echo (the HART modem echoes requests)   greeting (a service key greets the kit line)\n"
+         "faults:\n"
+         "  silent  delay=MS  refuse=HEX[+HEX...] (requests or structured bodies to refuse)\n"
+         "  badsum  noise=N (bytes before each reply)  split=N (pieces per reply)\n"
+         "  drop=N (Bluetooth: the link drops after every N replies)\n"
+         "Without --sensor: --sensor kit=COM1,type=4.\n";
+}
+
+bool ParseSensorSpec(const std::string& text, SensorSpec& out, std::string& error) {
+  out = SensorSpec{};
+  const std::vector<std::string> items = Split(text, ',');
+  if (items.empty()) {
+    error = "empty sensor specification";
+    return false;
+  }
+  bool option_given = false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string& item = items[i];
+    const size_t eq = item.find('=');
+    const std::string key = item.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
+    long long n = 0;
+    double x = 0;
+    if (i == 0) {
+      if (key == "bt") {
+        out.place = Place::kBluetooth;
+        if (!platform::ParseBtAddress(value, &out.bt_address)) {
+          error = "bad Bluetooth address: " + value;
+          return false;
+        }
+        continue;
+      }
+      if (key == "kit")
+        out.place = Place::kServiceKit;
+      else if (key == "hart")
+        out.place = Place::kHart;
+      else if (key == "modbus")
+        out.place = Place::kModbus;
+      else {
+        error = "a sensor specification begins with kit=, hart=, modbus= or bt=: " + item;
+        return false;
+      }
+      const int com = platform::PortMap::ComNumber(value);
+      if (com == 0) {
+        error = "not a COM name (COM1 to COM9): " + value;
+        return false;
+      }
+      out.com_name = "COM" + std::to_string(com);
+      continue;
+    }
+    if (key == "type" && ParseNumber(value, 4, 6, n)) {
+      out.config.device_type = static_cast<int>(n);
+    } else if (key == "serial" && ParseNumber(value, 1, 99999999, n)) {
+      out.config.serial_number = static_cast<uint32_t>(n);
+    } else if (key == "name" && !value.empty() && value.size() <= 15) {
+      out.config.device_name = value;
+    } else if (key == "version" && value.size() == 3 && value[1] == '.') {
+      out.config.firmware_version = value;
+    } else if (key == "option" && ParseNumber(value, 0, 0xFFFF, n)) {
+      out.config.option_identifier = static_cast<int>(n);
+      option_given = true;
+    } else if (key == "seed" && ParseNumber(value, 0, INT64_MAX, n)) {
+      out.config.seed = static_cast<uint64_t>(n);
+    } else if (key == "slave" && ParseNumber(value, 1, 247, n)) {
+      out.config.modbus_slave = static_cast<uint8_t>(n);
+    } else if (key == "poll" && ParseNumber(value, 0, 15, n)) {
+      out.config.hart_polling_address = static_cast<uint8_t>(n);
+    } else if (key == "velocity" && ParseReal(value, x) && x >= 0 && x <= 200) {
+      out.config.process.nominal_velocity_ms = x;
+    } else if (key == "reverse" && value.empty()) {
+      out.config.process.reverse_flow = true;
+    } else if (key == "echo" && value.empty()) {
+      out.echo = true;
+    } else if (key == "greeting" && value.empty()) {
+      out.greeting = true;
+    } else if (key == "silent" && value.empty()) {
+      out.faults.silent = true;
+    } else if (key == "delay" && ParseNumber(value, 0, 60000, n)) {
+      out.faults.delay_ms = static_cast<uint32_t>(n);
+    } else if (key == "refuse" && ParseRefusals(value, out.faults.refuse)) {
+    } else if (key == "badsum" && value.empty()) {
+      out.faults.bad_checksum = true;
+    } else if (key == "noise" && ParseNumber(value, 0, 64, n)) {
+      out.faults.noise_bytes = static_cast<int>(n);
+    } else if (key == "split" && ParseNumber(value, 1, 64, n)) {
+      out.faults.split_parts = static_cast<int>(n);
+    } else if (key == "drop" && ParseNumber(value, 0, 1000000, n)) {
+      out.faults.drop_link_after = static_cast<int>(n);
+    } else {
+      error = "unknown or bad item in sensor specification: " + item;
+      return false;
+    }
+  }
+  // The channel needs its option module unless one was named.
+  if (!option_given) {
+    if (out.place == Place::kHart) out.config.option_identifier = 0x8003;
+    if (out.place == Place::kModbus) out.config.option_identifier = 0x8001;
+  }
+  return true;
+}
+
+bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error) {
+  out = SimOptions{};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& dest) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      dest = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+    } else if (arg == "--log") {
+      out.log = true;
+    } else if (arg == "--port-dir") {
+      if (!value(out.port_dir)) return false;
+    } else if (arg == "--bt-socket") {
+      if (!value(out.bt_socket)) return false;
+    } else if (arg == "--answer-ms") {
+      long long n = 0;
+      if (!value(v) || !ParseNumber(v, 0, 10000, n)) {
+        error = "--answer-ms needs a number of milliseconds";
+        return false;
+      }
+      out.answer_ms = static_cast<uint32_t>(n);
+    } else if (arg == "--sensor") {
+      SensorSpec spec;
+      if (!value(v) || !ParseSensorSpec(v, spec, error)) return false;
+      out.sensors.push_back(spec);
+    } else {
+      error = "unknown argument: " + arg;
+      return false;
+    }
+  }
+  if (out.sensors.empty()) {
+    SensorSpec spec;
+    ParseSensorSpec("kit=COM1,type=4", spec, error);
+    out.sensors.push_back(spec);
+  }
+  bool serial_lines = false, bluetooth = false;
+  for (const SensorSpec& s : out.sensors) {
+    (s.place == Place::kBluetooth ? bluetooth : serial_lines) = true;
+  }
+  if (serial_lines && out.port_dir.empty()) {
+    error = "sensors on COM lines need --port-dir DIR";
+    return false;
+  }
+  if (bluetooth && out.bt_socket.empty()) {
+    error = "Bluetooth sensors need --bt-socket PATH";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,40 @@
+#pragma once
+// The command line of velmor-sim: where to publish the lines and the Bluetooth socket, and one
+// specification per sensor.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/frontends/sim_sensor.h"
+#include "sim/model/factory_contents.h"
+
+namespace sim {
+
+enum class Place { kServiceKit, kHart, kModbus, kBluetooth };
+
+struct SensorSpec {
+  Place place = Place::kServiceKit;
+  std::string com_name;     // "COM1" for the serial places
+  uint64_t bt_address = 0;  // for Bluetooth
+  SensorConfig config;
+  Faults faults;
+  bool echo = false;      // HART line: the modem echoes every request
+  bool greeting = false;  // service kit: a service key greets the line
+};
+
+struct SimOptions {
+  std::string port_dir;     // --port-dir DIR: DIR/COMn links to the pseudo-terminals
+  std::string bt_socket;    // --bt-socket PATH: the virtual Bluetooth devices
+  bool log = false;         // --log: every request and reply on standard error
+  uint32_t answer_ms = 15;  // --answer-ms N: the least time before any answer on a real line
+  bool help = false;
+  std::vector<SensorSpec> sensors;
+};
+
+// Parses one --sensor text such as "kit=COM1,type=4" or "bt=0080251A2B3C,type=5,drop=3".
+bool ParseSensorSpec(const std::string& text, SensorSpec& out, std::string& error);
+// Parses argv. With no --sensor, one main-model sensor on the service kit of COM1.
+bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error);
+const char* SimUsageText();
+
+}  // namespace sim
