@@ -201,6 +201,34 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{"modbus6", 4, 6, {1, 0, 0, 0, 1, 0, 1, 0, 1}, "via MODBUS", "Modbus Module"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainWindowTest, CancelAfterAnotherChannelChangesTheChannelButNotConnectOrTheFile) {
+  Run({Click(kProperties),
+       [](ui::HeadlessToolkit& t) {
+         t.Topmost()->UserClick(props::kBluetooth);
+         t.Topmost()->UserClick(ui::kIdCancel);
+       },
+       OnMain([](CVelmorDlg& d) {
+         EXPECT_EQ(d.channel_mode(), 2);
+         EXPECT_FALSE(d.IsEnabled(kConnect));
+       })});
+  EXPECT_FALSE(TempWorkingDir::Exists(kCommParameterIni));
+  EXPECT_EQ(TempWorkingDir::Read(kCommunicationModeIni), (std::vector<uint8_t>{2}));
+}
+
+TEST_F(MainWindowTest, ModbusChoiceReachesTheLineAsChosen) {
+  sensors.OnModbus(sensors.ModbusLine(1), 4, 17);
+  Run(ChooseModbus(17) + ToggleConnection() + Steps{OnMain([this](CVelmorDlg& d) {
+        EXPECT_TRUE(d.connected());
+        EXPECT_EQ(d.modbus_baud_rate(), 9600);
+        const platform::SerialSettings& s = sensors.Com(1).settings();
+        EXPECT_EQ(s.baud, 9600);
+        EXPECT_EQ(s.parity, platform::Parity::kEven);
+        EXPECT_EQ(s.data_bits, 8);
+        EXPECT_EQ(s.stop_bits, 1);
+      })} +
+      ToggleConnection());
+}
+
 // --- what goes wrong ---------------------------------------------------------------------------
 
 struct FailureCase {

@@ -7,7 +7,7 @@
 
 #include "app/state_files.h"
 #include "resources/properties_ids.h"
-#include "testing/app_world.h"
+#include "testing/virtual_sensors.h"
 
 namespace connection {
 namespace {
@@ -240,7 +240,7 @@ TEST_F(DiscoveryTest, AHostWithoutBluetoothServiceSaysSo) {
                 "bluetooth device not found !\ncheck the dongle or bluetooth device"}));
 }
 
-TEST_F(PropertiesTest, BluetoothSearchFillsTheListAndOkTakesTheSelectedSensor) {
+TEST_F(PropertiesTest, BluetoothOkNeedsASearchAndAnEmptySearchSaysSo) {
   w.bluetooth.devices = {};
   CPropertiesNew dlg(w.toolkit, w.device);
   Run(dlg, [&](CPropertiesNew& d) {
@@ -255,6 +255,95 @@ TEST_F(PropertiesTest, BluetoothSearchFillsTheListAndOkTakesTheSelectedSensor) {
   EXPECT_EQ(w.toolkit.messages()[1].icon, platform::MbIcon::kWarning);
   EXPECT_EQ(w.toolkit.messages()[1].buttons, platform::MbButtons::kOkCancel);
   EXPECT_FALSE(dlg.accepted);
+}
+
+TEST_F(PropertiesTest, HartSearchListsTheSensorsWithAHartModule) {
+  vtest::VirtualSensors sensors(w);
+  sim::HartFrontend& line = sensors.HartLine(2);
+  sensors.OnHart(line, 2);
+  sensors.OnHart(line, 3, device::kOptionAnalog);
+  sensors.OnHart(line, 5);
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kHart);
+    d.UserSelect(kPort, 1);
+    d.UserType(kPreambles, "5");
+    d.UserClick(kSearch);
+    EXPECT_EQ(d.ItemCount(kResult), 2);
+    EXPECT_EQ(d.ItemText(kResult, 0), "SlaveAddress2");
+    EXPECT_EQ(d.ItemText(kResult, 1), "SlaveAddress5");
+    EXPECT_EQ(d.GetCurSel(kResult), 0);
+    d.UserSelect(kResult, 1);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_TRUE(w.toolkit.messages().empty());
+  EXPECT_EQ(w.transport.state.hart_preambles, 5);
+  EXPECT_EQ(w.transport.state.port, nullptr);  // the search closes the port again
+  auto p = app::ReadCommParameters(app::kCommParameterIni);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->mode, 3);
+  EXPECT_EQ(p->port_index, 1);
+  EXPECT_EQ(p->address, 5);
+  EXPECT_EQ(p->hart_preambles, 5);
+  // The search reads every responder as the main model and then forgets it again.
+  EXPECT_EQ(w.device.device_type, device::kDeviceTypeNone);
+}
+
+TEST_F(PropertiesTest, HartSearchOnAnEmptyLineSaysNoDeviceFound) {
+  vtest::VirtualSensors sensors(w);
+  sensors.OnHart(sensors.HartLine(1), 4, device::kOptionAnalog);
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kHart);
+    d.UserSelect(kPort, 0);
+    d.UserType(kPreambles, "0");
+    uint64_t before = w.clock.Now();
+    d.UserClick(kSearch);
+    // Sixteen silent or refused addresses, each about 1.7 s with its repeat.
+    EXPECT_GT(w.clock.Now() - before, 15u * 1700u);
+    EXPECT_EQ(d.ItemCount(kResult), 0);
+  });
+  // The full-width exclamation mark, in UTF-8.
+  EXPECT_EQ(w.toolkit.MessageTexts(), (std::vector<std::string>{"No device found\xEF\xBC\x81"}));
+}
+
+TEST_F(PropertiesTest, HartSearchOnAMissingPortSaysSoTwice) {
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kHart);
+    d.UserSelect(kPort, 8);
+    d.UserClick(kSearch);
+    d.UserType(kPreambles, "21");
+    d.UserClick(kSearch);
+  });
+  EXPECT_EQ(
+      w.toolkit.MessageTexts(),
+      (std::vector<std::string>{"the port opened is invalid handle value ! ",
+                                "No device found\xEF\xBC\x81", "No of prefix out of range !"}));
+}
+
+TEST_F(PropertiesTest, BluetoothSearchFindsTheVirtualSensorsAndOkKeepsTheChosenOne) {
+  vtest::VirtualSensors sensors(w);
+  sim::SensorConfig a;
+  a.serial_number = 11111111;
+  a.device_name = "Tank A";
+  sim::SensorConfig b;
+  b.serial_number = 22222222;
+  b.device_name = "Tank B";
+  sensors.Bluetooth(4, 0xA1, a);
+  sensors.Bluetooth(5, 0xB2, b);
+  CPropertiesNew dlg(w.toolkit, w.device);
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kBluetooth);
+    d.UserClick(kSearch);
+    ASSERT_EQ(d.ItemCount(kResult), 2);
+    EXPECT_EQ(d.ItemText(kResult, 0), "Tank A");
+    d.UserSelect(kResult, 1);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_TRUE(dlg.accepted);
+  EXPECT_EQ(dlg.selected_device.address, 0xB2u);
+  EXPECT_EQ(NameEntryText(dlg.selected_device.name).substr(0, 14), "LUMEN_22222222");
 }
 
 }  // namespace
