@@ -56,7 +56,7 @@ ui::DialogSpec Build() {
   c.push_back({kClear, Kind::kPushButton, "Clear", {192, y, 40, 12}, ui::kDisabled});
   y += 13;
   c.push_back({kStaticId, Kind::kStatic, "Device name:", {13, y + 2, 72, 8}});
-  c.push_back({kDeviceName, Kind::kEdit, "", {88, y, 100, 12}, 0, 15});
+  c.push_back({kDeviceName, Kind::kEdit, "", {88, y, 100, 12}});
   c.push_back({kSetName, Kind::kPushButton, "Set name", {192, y, 40, 12}, ui::kDisabled});
   y += 13;
   c.push_back({kStaticId, Kind::kStatic, "Option board", {13, y + 2, 72, 8}});

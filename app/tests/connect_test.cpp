@@ -1,6 +1,7 @@
 // Connecting through the main window to virtual sensors on every channel, in virtual time.
 #include <gtest/gtest.h>
 
+#include "app/tests/main_window_fixture.h"
 #include "app/velmor_dlg.h"
 #include "device/memory_map.h"
 #include "device/service_frames.h"
@@ -14,83 +15,6 @@ namespace {
 using namespace res::main_window;
 namespace props = res::properties;
 using vtest::TempWorkingDir;
-
-constexpr uint64_t kBtAddress = 0x00802512ABCDull;
-// Long enough for any connect sequence, also one that waits out its time-outs.
-constexpr int kConnectMs = 120000;
-
-using Step = std::function<void(ui::HeadlessToolkit&)>;
-using Steps = std::vector<Step>;
-
-Steps operator+(Steps a, const Steps& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-struct MainWindowTest : ::testing::Test {
-  vtest::AppWorld w;
-  vtest::VirtualSensors sensors{w};
-  std::unique_ptr<CVelmorDlg> dlg;
-
-  // Runs the main window through `steps` (each acts on the topmost dialog, as a user would),
-  // then closes it.
-  void Run(const Steps& steps) {
-    dlg = std::make_unique<CVelmorDlg>(w.context);
-    for (const Step& step : steps) w.Step(step);
-    w.Step([](ui::HeadlessToolkit& t) { t.Quit(); });
-    dlg->DoModal();
-    EXPECT_TRUE(dlg->missing_ids().empty());
-  }
-  // A step on the main window.
-  Step OnMain(std::function<void(CVelmorDlg&)> f) {
-    return [this, f](ui::HeadlessToolkit& t) {
-      ASSERT_EQ(t.Topmost(), dlg.get());
-      f(*dlg);
-    };
-  }
-  static Step Click(int id) {
-    return [id](ui::HeadlessToolkit& t) { EXPECT_TRUE(t.Topmost()->UserClick(id)) << id; };
-  }
-  static Step Wait(int ms) {
-    return [ms](ui::HeadlessToolkit& t) { t.Wait(ms); };
-  }
-  // Connect (or Disconnect) and let the progress dialog run its sequence.
-  static Steps ToggleConnection() { return {Click(kConnect), Wait(kConnectMs)}; }
-
-  static void UseServiceKit(int port_index) {
-    TempWorkingDir::Write(kCommunicationModeIni, {1});
-    TempWorkingDir::Write(kCommParameterIni,
-                          vtest::CommParameterBytes({1, port_index, 0, 0, 0, 0, 0}));
-  }
-  static void UseHart(int port_index, int polling_address, int preambles) {
-    TempWorkingDir::Write(kCommunicationModeIni, {3});
-    TempWorkingDir::Write(
-        kCommParameterIni,
-        vtest::CommParameterBytes({3, port_index, polling_address, 0, 0, 0, preambles}));
-  }
-  // Chooses Modbus in the properties dialog: COM1, 9600 baud, 8,E,1, RTU.
-  static Steps ChooseModbus(int slave) {
-    return {Click(kProperties), [slave](ui::HeadlessToolkit& t) {
-              ui::Dialog& p = *t.Topmost();
-              p.UserClick(props::kModbus);
-              p.UserSelect(props::kPort, 0);
-              p.UserSelect(props::kBaudrate, 3);
-              p.UserType(props::kSlaveAddress, std::to_string(slave));
-              p.UserSelect(props::kParity, 0);
-              p.UserSelect(props::kTransmissionMode, 0);
-              p.UserClick(ui::kIdOk);
-            }};
-  }
-  // Chooses the first Bluetooth sensor the search finds.
-  static Steps ChooseBluetooth() {
-    return {Click(kProperties), [](ui::HeadlessToolkit& t) {
-              ui::Dialog& p = *t.Topmost();
-              p.UserClick(props::kBluetooth);
-              p.UserClick(props::kSearch);
-              p.UserClick(ui::kIdOk);
-            }};
-  }
-};
 
 struct Expected {
   bool on, analog, display, flow, zero_flow, zero_pressure, clear, set_name, comm;

@@ -1,0 +1,226 @@
+// The online values and the main window's own commands, against virtual sensors in virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/tests/main_window_fixture.h"
+#include "device/memory_map.h"
+#include "device/service_frames.h"
+#include "sim/model/sensor_model.h"
+
+namespace app {
+namespace {
+
+struct OnlineTest : MainWindowTest {
+  sim::SimSensor* sensor = nullptr;
+
+  // A sensor of `type` on the service kit of COM1, connected.
+  Steps Connected(int type, sim::SensorConfig config = {}) {
+    sensor = &sensors.ServiceKit(type, 1, config);
+    UseServiceKit(0);
+    return ToggleConnection();
+  }
+  // The bytes the program wrote on COM1 since `from` (a write index).
+  std::vector<std::vector<uint8_t>> Writes(size_t from = 0) {
+    std::vector<std::vector<uint8_t>> out;
+    const auto& writes = sensors.Com(1).writes();
+    for (size_t i = from; i < writes.size(); ++i) out.push_back(writes[i].bytes);
+    return out;
+  }
+};
+
+TEST_F(OnlineTest, TheFirstPollComesAtTheSecondTickAndFillsEveryFieldWithItsUnit) {
+  Run(Connected(4) +
+      Steps{Click(kOnOff), OnMain([](CVelmorDlg& d) {
+              EXPECT_TRUE(d.polling());
+              EXPECT_EQ(d.GetText(kOnOff), "Off");
+              for (int id : {kConnect, kClear, kSetName, kFlowSettings, kDisplay, kZeroFlowCal}) {
+                EXPECT_FALSE(d.IsEnabled(id)) << id;
+              }
+            }),
+            Wait(3900), OnMain([](CVelmorDlg& d) {
+              EXPECT_EQ(d.GetText(kFlow), "");  // only the skip so far
+            }),
+            Wait(1500), OnMain([](CVelmorDlg& d) {
+              EXPECT_FALSE(d.GetText(kFlow).empty());
+              EXPECT_FALSE(d.GetText(kVelocity).empty());
+              EXPECT_FALSE(d.GetText(kConsumption).empty());
+              EXPECT_FALSE(d.GetText(kReverseConsumption).empty());
+              EXPECT_FALSE(d.GetText(kMediumTemp).empty());
+              EXPECT_FALSE(d.GetText(kAmbientTemp).empty());
+              EXPECT_FALSE(d.GetText(kAnalogOut1).empty());
+              EXPECT_FALSE(d.GetText(kAnalogOut2).empty());
+              EXPECT_FALSE(d.GetText(kSensorOutput).empty());
+              EXPECT_NE(d.GetText(kFlow).find('.'), std::string::npos);
+              EXPECT_EQ(d.GetText(kMediumTempUnit), "C");
+              EXPECT_EQ(d.GetText(kAnalogOut1Unit), "mA");
+              // "%.3f" for the analog outputs.
+              std::string ao = d.GetText(kAnalogOut1);
+              EXPECT_EQ(ao.size() - ao.find('.'), 4u) << ao;
+            }),
+            Click(kOnOff), OnMain([](CVelmorDlg& d) {
+              EXPECT_FALSE(d.polling());
+              EXPECT_EQ(d.GetText(kOnOff), "On");
+              EXPECT_EQ(d.GetText(kFlow), "");
+              for (int id : {kConnect, kClear, kSetName, kFlowSettings, kDisplay, kZeroFlowCal,
+                             kAnalogOutput}) {
+                EXPECT_TRUE(d.IsEnabled(id)) << id;
+              }
+            })} +
+      ToggleConnection());
+  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+}
+
+TEST_F(OnlineTest, OneFailedPollChangesNothingTheSecondStopsPollingWithMessage102) {
+  std::string shown_flow;
+  Run(Connected(4) + Steps{Click(kOnOff), Wait(4500), OnMain([&](CVelmorDlg& d) {
+                             shown_flow = d.GetText(kFlow);
+                             ASSERT_FALSE(shown_flow.empty());
+                             sensor->faults.silent = true;
+                           }),
+                           // The next poll starts at 6 s and fails after its time-outs.
+                           Wait(2000), OnMain([&](CVelmorDlg& d) {
+                             EXPECT_EQ(d.failure_count(), 1);
+                             EXPECT_TRUE(d.polling());
+                             EXPECT_EQ(d.GetText(kFlow), shown_flow);
+                             EXPECT_TRUE(w.toolkit.messages().empty());
+                           }),
+                           Wait(30000), OnMain([&](CVelmorDlg& d) {
+                             EXPECT_FALSE(d.polling());
+                             EXPECT_EQ(d.GetText(kOnOff), "On");
+                             EXPECT_EQ(d.GetText(kFlow), "");
+                             EXPECT_TRUE(d.IsEnabled(kConnect));
+                           })});
+  ASSERT_EQ(w.toolkit.messages().size(), 1u);
+  EXPECT_EQ(w.toolkit.messages()[0].text, "No communication, please check cable and COM port!");
+  EXPECT_EQ(w.toolkit.messages()[0].icon, platform::MbIcon::kWarning);
+}
+
+TEST_F(OnlineTest, ATickDuringASlowPollReturnsAtOnceAndIsNoFailure) {
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg&) {
+                             // Every reply comes just inside the time limit, so one poll outlasts
+                             // the timer period.
+                             sensor->faults.delay_ms = 450;
+                           }),
+                           Click(kOnOff), Wait(20000), OnMain([](CVelmorDlg& d) {
+                             EXPECT_TRUE(d.polling());
+                             EXPECT_EQ(d.failure_count(), 0);
+                             EXPECT_FALSE(d.GetText(kFlow).empty());
+                           }),
+                           Click(kOnOff)});
+  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+}
+
+TEST_F(OnlineTest, TheStructuredModelLeavesReverseCounterAndMediumTemperatureEmpty) {
+  Run(Connected(6) + Steps{OnMain([](CVelmorDlg& d) {
+                             EXPECT_EQ(d.GetText(kMaxMediumTemp), "");
+                             EXPECT_EQ(d.GetText(kMinMediumTemp), "");
+                             EXPECT_FALSE(d.GetText(kMaxAmbientTemp).empty());
+                           }),
+                           Click(kOnOff), Wait(4500), OnMain([](CVelmorDlg& d) {
+                             EXPECT_FALSE(d.GetText(kFlow).empty());
+                             EXPECT_FALSE(d.GetText(kConsumption).empty());
+                             EXPECT_EQ(d.GetText(kReverseConsumption), "");
+                             EXPECT_EQ(d.GetText(kMediumTemp), "");
+                             EXPECT_FALSE(d.GetText(kAmbientTemp).empty());
+                           }),
+                           Click(kOnOff)});
+  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+}
+
+TEST_F(OnlineTest, SecondModelShowsPressureAndItsOwnVelocityCaption) {
+  Run(Connected(5) + Steps{OnMain([](CVelmorDlg& d) {
+        EXPECT_EQ(d.GetText(kSensorOutputCaption), "Pressure:");
+        EXPECT_EQ(d.GetText(kVelocityCaption), "Actual velocity:");
+      })});
+}
+
+TEST_F(OnlineTest, AnErasedDeviceNameShowsEmpty) {
+  Steps steps = Connected(4);
+  std::fill_n(sim::CellBytes(sensor->model, device::reg::kDeviceName), 16, 0xFF);
+  Run(steps + Steps{OnMain([](CVelmorDlg& d) {
+        EXPECT_EQ(d.GetText(kDeviceName), "");
+        EXPECT_NE(d.GetText(kBanner).find("Connected to  via service kit"), std::string::npos);
+      })});
+}
+
+// --- Set name and Clear ----------------------------------------------------------------------
+
+TEST_F(OnlineTest, SetNameRenamesTheBluetoothModuleThenTheSensor) {
+  sim::SensorConfig c;
+  c.serial_number = 12345678;
+  size_t first_write = 0;
+  Run(Connected(4, c) + Steps{OnMain([&](CVelmorDlg& d) {
+        EXPECT_EQ(d.GetText(kSerialNo), "12345678");
+        first_write = sensors.Com(1).writes().size();
+        d.UserType(kDeviceName, "Tank");
+        d.UserClick(kSetName);
+        EXPECT_TRUE(d.IsEnabled(kSetName));
+      })});
+  auto writes = Writes(first_write);
+  auto frame = [](const std::string& text) {
+    device::ServiceRequest r =
+        device::BuildBluetoothText(text.data(), static_cast<int>(text.size()));
+    return std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + r.length);
+  };
+  ASSERT_GE(writes.size(), 5u);
+  EXPECT_EQ(writes[0], frame("SET\r\n"));
+  EXPECT_EQ(writes[1], frame("SET BT NAME LUMEN_12345678Tank\r\n"));
+  EXPECT_EQ(writes[1].size(), 38u);
+  EXPECT_EQ(writes[2], frame("SET\r\n"));
+  EXPECT_EQ(writes[3], frame("RESET\r\n"));
+  EXPECT_EQ(sim::CellText(sensor->model, device::reg::kDeviceName), "Tank");
+  EXPECT_EQ(sensor->model.bluetooth_name, "LUMEN_12345678Tank");
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{
+                "Succeed!\nYou may re-add the device in system until the new name takes effect!"}));
+}
+
+TEST_F(OnlineTest, ANameTooLongIsRefusedBeforeAnythingIsSent) {
+  size_t first_write = 0;
+  std::string old_name;
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+        old_name = sim::CellText(sensor->model, device::reg::kDeviceName);
+        first_write = sensors.Com(1).writes().size();
+        d.UserType(kDeviceName, "0123456789ABCDEF");
+        d.UserClick(kSetName);
+        EXPECT_TRUE(d.IsEnabled(kSetName));
+      })});
+  EXPECT_EQ(Writes(first_write).size(), 0u);
+  EXPECT_EQ(w.toolkit.MessageTexts(), (std::vector<std::string>{"length should between 1 and 15"}));
+  EXPECT_EQ(sim::CellText(sensor->model, device::reg::kDeviceName), old_name);
+}
+
+TEST_F(OnlineTest, ARefusedDeviceNameWriteIsReportedAsAFailure) {
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+        const uint8_t name[16] = {'T'};
+        device::ServiceRequest r = device::BuildWriteRegisters(4, 0, name, 16);
+        sensor->faults.refuse.push_back(std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + 3));
+        d.UserType(kDeviceName, "Tank");
+        d.UserClick(kSetName);
+      })});
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"Failed, Please check the connection!"}));
+}
+
+TEST_F(OnlineTest, ClearResetsTheErrorCodeAndARefusalLeavesTheField) {
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+        sim::CellBytes(sensor->model, device::reg::kErrorCode)[0] = 0x12;
+        std::string shown = d.GetText(kErrorCode);
+        const uint8_t zero[4] = {};
+        device::ServiceRequest r = device::BuildWriteRegisters(4, 40, zero, 4);
+        sensor->faults.refuse.push_back(std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + 3));
+        d.UserClick(kClear);
+        EXPECT_EQ(d.GetText(kErrorCode), shown);
+        EXPECT_TRUE(d.IsEnabled(kClear));
+        EXPECT_EQ(sim::CellBytes(sensor->model, device::reg::kErrorCode)[0], 0x12);
+        sensor->faults.refuse.clear();
+        d.UserClick(kClear);
+        EXPECT_EQ(d.GetText(kErrorCode), "00 00 00 00");
+        EXPECT_EQ(sim::CellBytes(sensor->model, device::reg::kErrorCode)[0], 0x00);
+      })});
+  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+}
+
+}  // namespace
+}  // namespace app
