@@ -1,0 +1,131 @@
+// The real program against the virtual sensor process over pseudo-terminals, in real time:
+// scripted sessions that connect and disconnect.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimProcess {
+ public:
+  SimProcess(const fs::path& dir, const std::vector<std::string>& sensors) {
+    std::vector<std::string> args = {VELMOR_SIM_BIN, "--port-dir", dir.string(), "--bt-socket",
+                                     (dir / "bt.sock").string()};
+    for (const auto& s : sensors) {
+      args.push_back("--sensor");
+      args.push_back(s);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, VELMOR_SIM_BIN, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~SimProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Runs `velmor --script` in `dir` and returns its transcript and exit status.
+std::pair<std::string, int> RunScript(const fs::path& dir, const std::string& script) {
+  fs::path file = dir / "session.txt";
+  std::ofstream(file) << script;
+  std::string cmd = std::string("cd '") + dir.string() + "' && '" + VELMOR_BIN + "' --port-dir '" +
+                    dir.string() + "' --script session.txt 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return {out, -1};
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+struct EndToEnd : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/velmor-e2e-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  bool WaitForPort(const std::string& com) {
+    for (int i = 0; i < 100; ++i) {
+      if (fs::exists(dir / com)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+};
+
+TEST_F(EndToEnd, ServiceKitAndModbusSessionsConnectAndDisconnect) {
+  SimProcess sim(dir, {"kit=COM1,type=4,serial=12345678,name=Tank",
+                       "modbus=COM2,type=5,slave=17,option=0x8001"});
+  ASSERT_TRUE(sim.running());
+  ASSERT_TRUE(WaitForPort("COM1"));
+  ASSERT_TRUE(WaitForPort("COM2"));
+
+  // The service kit: the choice made in the properties dialog, connect, look, disconnect.
+  auto [kit, kit_status] = RunScript(dir,
+                                     "click 1027\n"
+                                     "click 1004\n"
+                                     "select 1045 0\n"
+                                     "click 1\n"
+                                     "click 1007\n"
+                                     "wait 9000\n"
+                                     "dump\n"
+                                     "click 1007\n"
+                                     "wait 2000\n"
+                                     "quit\n");
+  EXPECT_EQ(kit_status, 0) << kit;
+  EXPECT_NE(kit.find("1072 static enabled visible \"Connected to Tank via service kit\""),
+            std::string::npos)
+      << kit;
+  EXPECT_NE(kit.find("1020 edit enabled visible \"12345678\""), std::string::npos) << kit;
+  EXPECT_EQ(kit.find("message"), std::string::npos) << kit;
+  EXPECT_NE(kit.find("open 146 \"Connection\""), std::string::npos);
+
+  // Modbus on COM2.
+  auto [modbus, modbus_status] = RunScript(dir,
+                                           "click 1027\n"
+                                           "click 1009\n"
+                                           "select 1045 1\n"
+                                           "select 1046 3\n"
+                                           "type 1002 17\n"
+                                           "select 1047 0\n"
+                                           "select 1099 0\n"
+                                           "click 1\n"
+                                           "click 1007\n"
+                                           "wait 9000\n"
+                                           "dump\n"
+                                           "click 1007\n"
+                                           "wait 2000\n"
+                                           "quit\n");
+  EXPECT_EQ(modbus_status, 0) << modbus;
+  EXPECT_NE(modbus.find("via MODBUS\""), std::string::npos) << modbus;
+  EXPECT_NE(modbus.find("1068 edit enabled visible \"Modbus Module\""), std::string::npos)
+      << modbus;
+  EXPECT_EQ(modbus.find("message"), std::string::npos) << modbus;
+}
+
+}  // namespace
