@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace platform {
@@ -67,9 +68,15 @@ bool SameFraming(const termios& a, const termios& b) {
          (a.c_lflag & (ICANON | ECHO)) == (b.c_lflag & (ICANON | ECHO));
 }
 
+// A pseudo-terminal drains at once: what was just written still waits for the other end to read.
+bool IsPseudoTerminal(int fd) {
+  const char* name = ttyname(fd);
+  return name != nullptr && std::strncmp(name, "/dev/pts/", 9) == 0;
+}
+
 class PosixSerialPort : public SerialPort {
  public:
-  explicit PosixSerialPort(int fd) : fd_(fd) {}
+  explicit PosixSerialPort(int fd) : fd_(fd), pseudo_terminal_(IsPseudoTerminal(fd)) {}
   ~PosixSerialPort() override {
     tcflush(fd_, TCIOFLUSH);
     ::close(fd_);
@@ -126,7 +133,11 @@ class PosixSerialPort : public SerialPort {
     }
   }
   void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
-  void DiscardOutput() override { tcflush(fd_, TCOFLUSH); }
+  // On a pseudo-terminal the output queue after a drain is the request itself, not yet read by
+  // the other end; discarding it would lose the request.
+  void DiscardOutput() override {
+    if (!pseudo_terminal_) tcflush(fd_, TCOFLUSH);
+  }
   bool WaitReadable(int timeout_ms) override {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
@@ -151,6 +162,7 @@ class PosixSerialPort : public SerialPort {
   static constexpr int kWriteStallMs = 2000;
   bool ModemBit(int bit, bool on) { return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0; }
   int fd_;
+  bool pseudo_terminal_;
 };
 
 }  // namespace
