@@ -29,7 +29,9 @@ void ExpectInfoMatches(SensorModel& m, const device::DeviceInfo& info, bool name
   EXPECT_EQ(info.option_identifier, OptionIdentifier(m));
   EXPECT_EQ(info.operating_hours, CellU32(m, device::reg::kOperatingHours));
   EXPECT_FLOAT_EQ(info.max_medium_temperature, 61.2f);
-  if (name_read) EXPECT_STREQ(info.device_name, CellText(m, device::reg::kDeviceName).c_str());
+  if (name_read) {
+    EXPECT_STREQ(info.device_name, CellText(m, device::reg::kDeviceName).c_str());
+  }
   EXPECT_FLOAT_EQ(info.scale_high, 100.0f);
   // The ambient temperature channel reads a plausible value in C.
   EXPECT_NEAR(info.ambient_temperature.AsFloat(), m.process.ambient_c, 1.0);
