@@ -42,12 +42,14 @@ CConnect::CConnect(ui::Toolkit& toolkit, device::DeviceContext& device)
 
 bool CConnect::OnInitDialog() {
   // Every connection starts on the Modbus mode; each sequence then selects its own channel.
-  transport::SelectModbus(t_, channel_mode == 4 ? modbus_slave : 1);
+  transport::SelectModbus(t_, channel_mode == transport::kModeModbus ? modbus_slave : 1);
   SetText(kText, request == kConnect ? "Connecting device..." : "Disconnecting device...");
-  int top = channel_mode == 1 ? 15 : channel_mode == 3 ? 10 : 20;
+  int top = channel_mode == transport::kModeServiceKit ? 15
+            : channel_mode == transport::kModeHart     ? 10
+                                                       : 20;
   SetProgressRange(kProgress, 0, top);
   SetProgressStep(kProgress, 1);
-  if (channel_mode == 3) StepProgress(kProgress);
+  if (channel_mode == transport::kModeHart) StepProgress(kProgress);
   SetTimer(kTimer, 500);
   return true;
 }
@@ -67,16 +69,16 @@ void CConnect::OnTimer(int timer_id) {
   Step();
   if (request == kConnect) {
     switch (channel_mode) {
-      case 1:
+      case transport::kModeServiceKit:
         ConnectServiceKit();
         break;
-      case 2:
+      case transport::kModeBluetooth:
         ConnectBluetooth();
         break;
-      case 3:
+      case transport::kModeHart:
         ConnectHart();
         break;
-      case 4:
+      case transport::kModeModbus:
         ConnectModbus();
         break;
       default:
@@ -240,7 +242,7 @@ void CConnect::ConnectModbus() {
 }
 
 void CConnect::Disconnect() {
-  bool pauses = channel_mode != 2;
+  bool pauses = channel_mode != transport::kModeBluetooth;
   auto pause3 = [&] {
     if (!pauses) return;
     for (int i = 0; i < 3; ++i) {
@@ -250,17 +252,17 @@ void CConnect::Disconnect() {
   };
   pause3();
   switch (channel_mode) {
-    case 1:
+    case transport::kModeServiceKit:
       transport::CloseServiceLine(t_);
       break;
-    case 2:
+    case transport::kModeBluetooth:
       if (t_.state.socket != platform::kInvalidBtSocket) {
         t_.bluetooth.Close(t_.state.socket);
         t_.state.socket = platform::kInvalidBtSocket;
       }
       break;
-    case 3:
-    case 4:
+    case transport::kModeHart:
+    case transport::kModeModbus:
       transport::CloseComPort(t_);
       break;
     default:

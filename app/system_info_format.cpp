@@ -46,7 +46,7 @@ std::string DeviceNameText(const char name[16]) {
 }
 
 std::string OptionBoardName(int device_type, uint16_t option_identifier) {
-  if (device_type == 5 || device_type == 6) {
+  if (device_type == device::kDeviceTypeSecond || device_type == device::kDeviceTypeStructured) {
     switch (option_identifier) {
       case 0x8000:
         return "Analog Module";

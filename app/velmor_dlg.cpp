@@ -47,12 +47,13 @@ void CVelmorDlg::LoadState() {
   ReadVelmorIni(kVelmorIni, persistent_);
 
   auto mode = ReadCommunicationMode(kCommunicationModeIni);
-  channel_mode_ = (mode && *mode >= 1 && *mode <= 4) ? *mode : 0;
+  channel_mode_ =
+      (mode && *mode >= transport::kModeServiceKit && *mode <= transport::kModeModbus) ? *mode : 0;
 
-  if (channel_mode_ != 1 && channel_mode_ != 3) return;
+  if (channel_mode_ != transport::kModeServiceKit && channel_mode_ != transport::kModeHart) return;
   auto params = ReadCommParameters(kCommParameterIni);
   if (!params || !UsablePortIndex(params->port_index)) return;
-  if (channel_mode_ == 1) {
+  if (channel_mode_ == transport::kModeServiceKit) {
     service_kit_port_index_ = params->port_index;
     Enable(kConnect, true);
   } else {
@@ -105,19 +106,19 @@ void CVelmorDlg::OnProperties() {
   channel_mode_ = static_cast<uint8_t>(dlg.channel_mode);
   if (dlg.accepted) Enable(kConnect, true);
   switch (dlg.channel_mode) {
-    case 1:
+    case transport::kModeServiceKit:
       service_kit_port_index_ = dlg.port_index;
       break;
-    case 2:
+    case transport::kModeBluetooth:
       bt_address_ = dlg.selected_device.address;
       bt_name_ = dlg.selected_device.name;
       break;
-    case 3:
+    case transport::kModeHart:
       persistent_.hart_port_index = dlg.port_index;
       hart_polling_address_ = static_cast<uint8_t>(dlg.address);
       hart_preambles_ = dlg.preambles;
       break;
-    case 4:
+    case transport::kModeModbus:
       modbus_port_index_ = dlg.port_index;
       modbus_slave_ = dlg.address;
       modbus_baud_rate_ = connection::BaudRateOfIndex(dlg.baud_index);
@@ -184,7 +185,7 @@ void CVelmorDlg::StopPolling() {
 void CVelmorDlg::OnDestroy() {
   SaveState();
   StopPolling();
-  if (channel_mode_ != 2) transport::CloseServiceLine(ctx_.transport);
+  if (channel_mode_ != transport::kModeBluetooth) transport::CloseServiceLine(ctx_.transport);
 }
 
 }  // namespace app

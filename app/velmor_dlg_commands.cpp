@@ -31,7 +31,7 @@ void CVelmorDlg::OnSetName() {
   uint8_t field[16] = {};
   std::memcpy(field, name.data(), std::min<size_t>(name.size(), kMaxNameLength));
 
-  if (device_type_ == 6) {
+  if (device_type_ == device::kDeviceTypeStructured) {
     MessageBox(device::WriteDeviceName(dev, field) == 0 ? "OK!" : "Failed!");
     Enable(kSetName, true);
     return;

@@ -8,15 +8,6 @@ namespace app {
 
 using namespace res::main_window;
 
-namespace {
-
-constexpr int kServiceKit = 1;
-constexpr int kBluetooth = 2;
-constexpr int kHart = 3;
-constexpr int kModbus = 4;
-
-}  // namespace
-
 void CVelmorDlg::OnConnectButton() {
   if (connected_) {
     Disconnect();
@@ -31,7 +22,7 @@ void CVelmorDlg::Disconnect() {
   dlg.request = CConnect::kDisconnect;
   dlg.channel_mode = channel_mode_;
   dlg.DoModal();
-  if (channel_mode_ == kHart) {
+  if (channel_mode_ == transport::kModeHart) {
     BeginWaitCursor();
     ClearWindow();
     EndWaitCursor();
@@ -44,7 +35,7 @@ void CVelmorDlg::Disconnect() {
                  kCommSetting}) {
     Enable(id, false);
   }
-  if (channel_mode_ != kHart) ClearWindow();
+  if (channel_mode_ != transport::kModeHart) ClearWindow();
 }
 
 void CVelmorDlg::Connect() {
@@ -52,19 +43,19 @@ void CVelmorDlg::Connect() {
   dlg.request = CConnect::kConnect;
   dlg.channel_mode = channel_mode_;
   switch (channel_mode_) {
-    case kServiceKit:
+    case transport::kModeServiceKit:
       dlg.port_index = service_kit_port_index_;
       break;
-    case kBluetooth:
+    case transport::kModeBluetooth:
       dlg.bt_address = bt_address_;
       dlg.bt_name = bt_name_;
       break;
-    case kHart:
+    case transport::kModeHart:
       dlg.port_index = persistent_.hart_port_index;
       dlg.hart_polling_address = hart_polling_address_;
       dlg.hart_preambles = hart_preambles_;
       break;
-    case kModbus:
+    case transport::kModeModbus:
       dlg.port_index = modbus_port_index_;
       dlg.modbus_slave = static_cast<uint8_t>(modbus_slave_);
       dlg.modbus_baud_rate = modbus_baud_rate_;
@@ -73,7 +64,7 @@ void CVelmorDlg::Connect() {
     default:
       break;
   }
-  Enable(channel_mode_ == kModbus ? kCommSetting : kConnect, false);
+  Enable(channel_mode_ == transport::kModeModbus ? kCommSetting : kConnect, false);
   dlg.DoModal();
   if (dlg.connected) {
     connected_ = true;
@@ -91,10 +82,11 @@ void CVelmorDlg::EnableAfterConnect() {
   Enable(kExit, false);
   Enable(kProperties, false);
   for (int id : {kOnOff, kAnalogOutput, kZeroFlowCal, kClear}) Enable(id, true);
-  Enable(kDisplay, !(channel_mode_ == kServiceKit && device_type_ == 5));
-  Enable(kFlowSettings, channel_mode_ != kModbus);
-  Enable(kZeroPressureCal, device_type_ == 5);
-  Enable(kSetName, channel_mode_ == kServiceKit);
+  Enable(kDisplay, !(channel_mode_ == transport::kModeServiceKit &&
+                     device_type_ == device::kDeviceTypeSecond));
+  Enable(kFlowSettings, channel_mode_ != transport::kModeModbus);
+  Enable(kZeroPressureCal, device_type_ == device::kDeviceTypeSecond);
+  Enable(kSetName, channel_mode_ == transport::kModeServiceKit);
 }
 
 }  // namespace app

@@ -18,9 +18,6 @@ using namespace res::main_window;
 
 namespace {
 
-constexpr int kBluetooth = 2;
-constexpr int kModbus = 4;
-constexpr int kServiceKit = 1;
 constexpr int kPollPeriodMs = 2000;
 constexpr int kPollBusy = 12;
 constexpr int kFailuresToStop = 2;
@@ -77,16 +74,16 @@ void CVelmorDlg::ShowSystemInformation() {
   SetText(kSinceLastReset, FormatInt("%llu", d.hours_since_reset));
   SetText(kMaxAmbientTemp, Format("%4.1f", d.max_ambient_temperature));
   SetText(kMinAmbientTemp, Format("%4.1f", d.min_ambient_temperature));
-  if (device_type_ != 6) {
+  if (device_type_ != device::kDeviceTypeStructured) {
     SetText(kMaxMediumTemp, Format("%4.1f", d.max_medium_temperature));
     SetText(kMinMediumTemp, Format("%4.1f", d.min_medium_temperature));
   }
   SetText(kLastCalDate, FormatDayDate(d.last_calibration_date));
   SetText(kErrorCode, FormatErrorCode(d.error_code));
 
-  if (device_type_ == 5 || device_type_ == 6) {
+  if (device_type_ == device::kDeviceTypeSecond || device_type_ == device::kDeviceTypeStructured) {
     Enable(kDisplay, false);
-    if (device_type_ == 5) SetText(kVelocityCaption, "Actual velocity:");
+    if (device_type_ == device::kDeviceTypeSecond) SetText(kVelocityCaption, "Actual velocity:");
     if (option == kAnalogModule || option == 0x8006) Enable(kCommSetting, false);
     if (option == 0x8001 || option == 0x8002) Enable(kAnalogOutput, false);
   } else {
@@ -100,26 +97,26 @@ void CVelmorDlg::ShowSystemInformation() {
   SetText(kDeviceName, name);
   char banner[128];
   switch (channel_mode_) {
-    case kServiceKit:
+    case transport::kModeServiceKit:
       std::snprintf(banner, sizeof banner, "Connected to %s via service kit", name.c_str());
       break;
-    case kBluetooth: {
+    case transport::kModeBluetooth: {
       std::string bt = connection::NameEntryText(bt_name_);
       bt = bt.size() > 14 ? bt.substr(14) : std::string();
       std::snprintf(banner, sizeof banner, "Connected to %s via bluetooth", bt.c_str());
       break;
     }
-    case 3:
+    case transport::kModeHart:
       std::snprintf(banner, sizeof banner, "Connected to %s via Hart", name.c_str());
       break;
-    case kModbus:
+    case transport::kModeModbus:
       std::snprintf(banner, sizeof banner, "Connected to %s via MODBUS", name.c_str());
       break;
     default:
       banner[0] = 0;
   }
   SetText(kBanner, banner);
-  if (channel_mode_ != kServiceKit) Enable(kSetName, false);
+  if (channel_mode_ != transport::kModeServiceKit) Enable(kSetName, false);
   ShowUnits();
   Refresh();
 }
@@ -135,7 +132,8 @@ void CVelmorDlg::ShowUnits() {
   SetText(kAnalogOut1Unit, flow::UnitLabel(info_.analog_output1.unit));
   SetText(kAnalogOut2Unit, flow::UnitLabel(info_.analog_output2.unit));
   SetText(kSensorOutputUnit, flow::UnitLabel(info_.sensor_output.unit));
-  SetText(kSensorOutputCaption, device_type_ == 5 ? "Pressure:" : "Sensor output:");
+  SetText(kSensorOutputCaption,
+          device_type_ == device::kDeviceTypeSecond ? "Pressure:" : "Sensor output:");
   uint8_t direction = 0;
   if (device::ReadFlowDirection(ctx_.device, direction) == 0) {
     SetCheck(kStandardDirection, direction & 0x01);
@@ -184,7 +182,8 @@ void CVelmorDlg::SwitchPollingOn() {
   skip_count_ = 0;
   poll_in_progress_ = false;
   poll_active_ = true;
-  if (channel_mode_ != kBluetooth && device_type_ != 6) transport::DrainInput(ctx_.transport);
+  if (channel_mode_ != transport::kModeBluetooth && device_type_ != device::kDeviceTypeStructured)
+    transport::DrainInput(ctx_.transport);
   SetTimer(kPollTimer, kPollPeriodMs);
   EndWaitCursor();
 }
@@ -201,14 +200,15 @@ void CVelmorDlg::SwitchPollingOff() {
   poll_in_progress_ = false;
   ClearOnlineValues();
   const uint16_t option = info_.option_identifier;
-  if (device_type_ != 6) Enable(kDisplay, true);
+  if (device_type_ != device::kDeviceTypeStructured) Enable(kDisplay, true);
   Enable(kZeroFlowCal, true);
-  if (channel_mode_ != kModbus) Enable(kFlowSettings, true);
-  if (option == kAnalogModule || device_type_ == 4) Enable(kAnalogOutput, true);
-  if (channel_mode_ == kServiceKit) Enable(kSetName, true);
+  if (channel_mode_ != transport::kModeModbus) Enable(kFlowSettings, true);
+  if (option == kAnalogModule || device_type_ == device::kDeviceTypeMain)
+    Enable(kAnalogOutput, true);
+  if (channel_mode_ == transport::kModeServiceKit) Enable(kSetName, true);
   Enable(kClear, true);
   Enable(kConnect, true);
-  if (device_type_ == 5) Enable(kZeroPressureCal, true);
+  if (device_type_ == device::kDeviceTypeSecond) Enable(kZeroPressureCal, true);
   if (option != kAnalogModule) Enable(kCommSetting, true);
   EndWaitCursor();
   Refresh();
@@ -230,7 +230,7 @@ int CVelmorDlg::Poll() {
   device::DeviceContext& dev = ctx_.device;
   const uint16_t option = info_.option_identifier;
   int result = 0;
-  if (channel_mode_ == kBluetooth) result |= device::SendHeartbeat(dev);
+  if (channel_mode_ == transport::kModeBluetooth) result |= device::SendHeartbeat(dev);
   device::ChannelValue velocity = velocity_, flow = flow_, medium = medium_, ambient = ambient_,
                        analog1 = analog1_, analog2 = analog2_, sensor = sensor_output_;
   device::CounterValue counter = counter_, reverse = reverse_counter_;
@@ -238,10 +238,12 @@ int CVelmorDlg::Poll() {
   result |= device::ReadPollCounters(dev, counter, reverse);
   result |= device::ReadChannel(dev, device::channel::kMediumTemperature, medium);
   result |= device::ReadChannel(dev, device::channel::kAmbientTemperature, ambient);
-  if ((device_type_ != 5 && device_type_ != 6) || option == kAnalogModule) {
+  if ((device_type_ != device::kDeviceTypeSecond &&
+       device_type_ != device::kDeviceTypeStructured) ||
+      option == kAnalogModule) {
     result |= device::ReadChannel(dev, device::channel::kAnalogOutput1, analog1);
   }
-  if (device_type_ == 4)
+  if (device_type_ == device::kDeviceTypeMain)
     result |= device::ReadChannel(dev, device::channel::kAnalogOutput2, analog2);
   result |= device::ReadChannel(dev, device::channel::kSensorOutput, sensor);
 
@@ -253,7 +255,7 @@ int CVelmorDlg::Poll() {
     }
     SwitchPollingOff();
     MessageBox(res::LoadString(res::kIdsNoCommunication102), platform::MbIcon::kWarning);
-    if (channel_mode_ == kBluetooth) RestoreBluetooth();
+    if (channel_mode_ == transport::kModeBluetooth) RestoreBluetooth();
     return result;
   }
   failure_count_ = 0;
@@ -269,7 +271,7 @@ void CVelmorDlg::ShowOnlineValues() {
   SetText(kFlow, Format("%.2f", flow_.AsFloat()));
   SetText(kVelocity, Format("%.2f", velocity_.AsFloat()));
   SetText(kConsumption, FormatInt("%lld", static_cast<int32_t>(counter_.value)));
-  if (device_type_ != 6) {
+  if (device_type_ != device::kDeviceTypeStructured) {
     SetText(kReverseConsumption, FormatInt("%lld", static_cast<int32_t>(reverse_counter_.value)));
     SetText(kMediumTemp, FormatByDecimals(medium_.AsFloat(), medium_.decimals));
   } else {
@@ -278,10 +280,14 @@ void CVelmorDlg::ShowOnlineValues() {
   }
   SetText(kAmbientTemp, FormatByDecimals(ambient_.AsFloat(), ambient_.decimals));
   const uint16_t option = info_.option_identifier;
-  if (((device_type_ == 5 || device_type_ == 6) && option == kAnalogModule) || device_type_ == 4) {
+  if (((device_type_ == device::kDeviceTypeSecond ||
+        device_type_ == device::kDeviceTypeStructured) &&
+       option == kAnalogModule) ||
+      device_type_ == device::kDeviceTypeMain) {
     SetText(kAnalogOut1, Format("%.3f", analog1_.AsFloat()));
   }
-  if (device_type_ == 4) SetText(kAnalogOut2, Format("%.3f", analog2_.AsFloat()));
+  if (device_type_ == device::kDeviceTypeMain)
+    SetText(kAnalogOut2, Format("%.3f", analog2_.AsFloat()));
   SetText(kSensorOutput, Format("%.2f", sensor_output_.AsFloat()));
 }
 

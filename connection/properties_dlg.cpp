@@ -17,11 +17,6 @@ using platform::MbIcon;
 
 namespace {
 
-constexpr int kModeServiceKit = 1;
-constexpr int kModeBluetooth = 2;
-constexpr int kModeHart = 3;
-constexpr int kModeModbus = 4;
-
 constexpr int32_t kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr const char* kParityTexts[] = {"8,E,1", "8,O,1", "8,N,2", "8,N,1"};
 constexpr const char* kTransmissionTexts[] = {"RTU", "ASCII"};
@@ -64,20 +59,20 @@ bool CPropertiesNew::OnInitDialog() {
   transmission_index = params->transmission_index;
   preambles = params->hart_preambles;
   switch (channel_mode) {
-    case kModeServiceKit:
-      SelectChannel(kModeServiceKit);
+    case transport::kModeServiceKit:
+      SelectChannel(transport::kModeServiceKit);
       SetCurSel(kPort, port_index);
       break;
-    case kModeBluetooth:
-      SelectChannel(kModeBluetooth);
+    case transport::kModeBluetooth:
+      SelectChannel(transport::kModeBluetooth);
       break;
-    case kModeHart:
-      SelectChannel(kModeHart);
+    case transport::kModeHart:
+      SelectChannel(transport::kModeHart);
       SetCurSel(kPort, port_index);
       SetText(kPreambles, std::to_string(preambles));
       break;
-    case kModeModbus:
-      SelectChannel(kModeModbus);
+    case transport::kModeModbus:
+      SelectChannel(transport::kModeModbus);
       SetCurSel(kPort, port_index);
       SetText(kSlaveAddress, std::to_string(address));
       SetCurSel(kBaudrate, baud_index);
@@ -92,33 +87,33 @@ bool CPropertiesNew::OnInitDialog() {
 
 void CPropertiesNew::SelectChannel(int mode) {
   channel_mode = mode;
-  SetCheck(kServiceKit, mode == kModeServiceKit);
-  SetCheck(kBluetooth, mode == kModeBluetooth);
-  SetCheck(kHart, mode == kModeHart);
-  SetCheck(kModbus, mode == kModeModbus);
-  bool searchable = mode == kModeBluetooth || mode == kModeHart;
+  SetCheck(kServiceKit, mode == transport::kModeServiceKit);
+  SetCheck(kBluetooth, mode == transport::kModeBluetooth);
+  SetCheck(kHart, mode == transport::kModeHart);
+  SetCheck(kModbus, mode == transport::kModeModbus);
+  bool searchable = mode == transport::kModeBluetooth || mode == transport::kModeHart;
   Enable(kResult, searchable);
   Enable(kSearch, searchable);
-  Enable(kPort, mode != kModeBluetooth);
-  bool modbus = mode == kModeModbus;
+  Enable(kPort, mode != transport::kModeBluetooth);
+  bool modbus = mode == transport::kModeModbus;
   for (int id : {kBaudrate, kSlaveAddress, kParity, kTransmissionMode}) Enable(id, modbus);
-  if (mode == kModeBluetooth) SetText(kResultCaption, "Bluetooth device");
-  if (mode == kModeHart) SetText(kResultCaption, "Hart device");
+  if (mode == transport::kModeBluetooth) SetText(kResultCaption, "Bluetooth device");
+  if (mode == transport::kModeHart) SetText(kResultCaption, "Hart device");
 }
 
 void CPropertiesNew::OnClicked(int id) {
   switch (id) {
     case kServiceKit:
-      SelectChannel(kModeServiceKit);
+      SelectChannel(transport::kModeServiceKit);
       break;
     case kBluetooth:
-      SelectChannel(kModeBluetooth);
+      SelectChannel(transport::kModeBluetooth);
       break;
     case kHart:
-      SelectChannel(kModeHart);
+      SelectChannel(transport::kModeHart);
       break;
     case kModbus:
-      SelectChannel(kModeModbus);
+      SelectChannel(transport::kModeModbus);
       break;
     case kSearch:
       Search();
@@ -129,8 +124,8 @@ void CPropertiesNew::OnClicked(int id) {
 }
 
 void CPropertiesNew::Search() {
-  if (channel_mode == kModeBluetooth) SearchBluetooth();
-  if (channel_mode == kModeHart) SearchHart();
+  if (channel_mode == transport::kModeBluetooth) SearchBluetooth();
+  if (channel_mode == transport::kModeHart) SearchHart();
 }
 
 void CPropertiesNew::SearchBluetooth() {
@@ -192,10 +187,10 @@ void CPropertiesNew::SearchHart() {
 
 void CPropertiesNew::OnOK() {
   switch (channel_mode) {
-    case kModeServiceKit:
+    case transport::kModeServiceKit:
       if (!SelectedPort(port_index)) return;
       break;
-    case kModeBluetooth: {
+    case transport::kModeBluetooth: {
       int sel = GetCurSel(kResult);
       if (sel < 0 || sel >= static_cast<int>(bt_found_.size())) {
         MessageBox("Please search for the device first !");
@@ -204,7 +199,7 @@ void CPropertiesNew::OnOK() {
       selected_device = bt_found_[sel];
       break;
     }
-    case kModeHart: {
+    case transport::kModeHart: {
       if (!SelectedPort(port_index)) return;
       int sel = GetCurSel(kResult);
       if (sel < 0 || sel >= static_cast<int>(hart_found_.size())) {
@@ -217,7 +212,7 @@ void CPropertiesNew::OnOK() {
       preambles = count;
       break;
     }
-    case kModeModbus: {
+    case transport::kModeModbus: {
       if (!SelectedPort(port_index)) return;
       baud_index = GetCurSel(kBaudrate);
       int32_t slave = ui::LenientInt(GetText(kSlaveAddress));

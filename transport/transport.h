@@ -19,6 +19,11 @@
 namespace transport {
 
 enum class CommMode : uint8_t { ServiceKit = 1, Bluetooth = 2, Hart = 3, Modbus = 4 };
+// The same as the plain numbers that CommunicationMode.ini and the dialogs keep.
+inline constexpr int kModeServiceKit = static_cast<int>(CommMode::ServiceKit);
+inline constexpr int kModeBluetooth = static_cast<int>(CommMode::Bluetooth);
+inline constexpr int kModeHart = static_cast<int>(CommMode::Hart);
+inline constexpr int kModeModbus = static_cast<int>(CommMode::Modbus);
 
 enum class ModemLineFunction : uint8_t { kSetDtr, kClearDtr, kSetRts, kClearRts };
 
