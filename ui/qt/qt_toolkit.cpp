@@ -179,7 +179,10 @@ int QtToolkit::RunModal(Dialog& dialog) {
           break;
         }
       }
-      cw->setGeometry(ToPixels(cs.rect));
+      QRect geometry = ToPixels(cs.rect);
+      // A drop-down list's height in the table includes its opened list; closed it is one line.
+      if (cs.kind == Kind::kDropList) geometry.setHeight(cw->sizeHint().height());
+      cw->setGeometry(geometry);
       cw->setEnabled(c->enabled);
       cw->setVisible(c->visible);
       if (id != kStaticId) window->controls[id] = cw;
