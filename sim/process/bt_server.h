@@ -23,7 +23,8 @@ struct BtConnection {
   SimSensor* sensor = nullptr;
   std::unique_ptr<RawFrontend> frontend;
   std::multimap<uint64_t, std::vector<uint8_t>> due;
-  uint64_t drop_at_ms = UINT64_MAX;  // the link-drop fault ends the connection then
+  uint64_t drop_at_ms = UINT64_MAX;
+  std::string log_channel;  // the link-drop fault ends the connection then
 };
 
 // A listening Unix-domain stream socket at `path` (an old socket file there is replaced).

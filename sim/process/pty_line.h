@@ -21,6 +21,7 @@ struct PtyLine {
   int slave = -1;
   std::unique_ptr<Frontend> frontend;
   std::multimap<uint64_t, std::vector<uint8_t>> due;  // bytes to send, by due time
+  std::string log_channel;  // "kit COM1": how the traffic log names the line
   bool greeting = false;
   uint64_t next_greeting_ms = 0;
 };

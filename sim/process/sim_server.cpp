@@ -105,11 +105,14 @@ bool SimServer::Start(std::string& error) {
           line->frontend = std::make_unique<ModbusFrontend>();
           break;
       }
+      line->log_channel = std::string(PlaceName(spec.place)) + " " + spec.com_name;
       if (options_.log) {
-        const std::string channel = std::string(PlaceName(spec.place)) + " " + spec.com_name;
-        line->frontend->SetLog([this, channel](const std::string&, bool to_sensor, uint64_t ms,
-                                               const uint8_t* d,
-                                               int n) { Log(channel, to_sensor, ms, d, n); });
+        // Requests are logged as they arrive; replies when they are written (FlushLine).
+        line->frontend->SetLog([this, channel = line->log_channel](const std::string&,
+                                                                   bool to_sensor, uint64_t ms,
+                                                                   const uint8_t* d, int n) {
+          if (to_sensor) Log(channel, true, ms, d, n);
+        });
       }
     } else if (spec.place == Place::kServiceKit ||
                (spec.place == Place::kHart) !=
@@ -180,6 +183,7 @@ void SimServer::FlushLine(PtyLine& line, uint64_t now) {
   }
   while (!line.due.empty() && line.due.begin()->first <= now) {
     const std::vector<uint8_t>& b = line.due.begin()->second;
+    if (options_.log) Log(line.log_channel, false, now, b.data(), static_cast<int>(b.size()));
     // A full queue means nobody reads the line; what does not fit is lost, as on a real line.
     if (write(line.master, b.data(), b.size()) < 0 && errno != EAGAIN) break;
     line.due.erase(line.due.begin());
@@ -217,15 +221,13 @@ bool SimServer::ServeBt(BtConnection& c, uint64_t now) {
       c.streaming = true;
       c.sensor = device;
       c.frontend = std::make_unique<RawFrontend>(*device, "bt");
+      for (const BtDeviceEntry& d : bt_devices_)
+        if (d.sensor == device) c.log_channel = "bt " + platform::FormatBtAddress(d.address);
       if (options_.log) {
-        const std::string channel = "bt " + platform::FormatBtAddress([&] {
-                                      for (const BtDeviceEntry& d : bt_devices_)
-                                        if (d.sensor == device) return d.address;
-                                      return uint64_t{0};
-                                    }());
-        c.frontend->SetLog([this, channel](const std::string&, bool to_sensor, uint64_t ms,
-                                           const uint8_t* d,
-                                           int len) { Log(channel, to_sensor, ms, d, len); });
+        c.frontend->SetLog([this, channel = c.log_channel](const std::string&, bool to_sensor,
+                                                           uint64_t ms, const uint8_t* d, int len) {
+          if (to_sensor) Log(channel, true, ms, d, len);
+        });
       }
     }
     if (used < n) {
@@ -246,6 +248,7 @@ bool SimServer::ServeBt(BtConnection& c, uint64_t now) {
 bool SimServer::FlushBt(BtConnection& c, uint64_t now) {
   while (!c.due.empty() && c.due.begin()->first <= now) {
     const std::vector<uint8_t>& b = c.due.begin()->second;
+    if (options_.log) Log(c.log_channel, false, now, b.data(), static_cast<int>(b.size()));
     if (send(c.fd, b.data(), b.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) return false;
     c.due.erase(c.due.begin());
   }
