@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "device/memory_map.h"
 #include "platform/bluetooth_sim.h"
 #include "sim/frontends/hart_frontend.h"
 #include "sim/frontends/modbus_frontend.h"
@@ -72,6 +73,14 @@ void SimServer::Log(const std::string& channel, bool to_sensor, uint64_t ms, con
                to_sensor ? "->" : "<-", hex.c_str());
 }
 
+bool SimServer::SerialTaken(SensorModel& m) {
+  const uint32_t serial = CellU32(m, device::param::kSerialNumber);
+  for (auto& other : sensors_)
+    if (&other->model != &m && CellU32(other->model, device::param::kSerialNumber) == serial)
+      return true;
+  return false;
+}
+
 PtyLine* SimServer::LineOf(const std::string& com_name) {
   for (auto& line : lines_)
     if (line->com_name == com_name) return line.get();
@@ -82,7 +91,14 @@ bool SimServer::Start(std::string& error) {
   for (const SensorSpec& spec : options_.sensors) {
     sensors_.push_back(std::make_unique<SimSensor>());
     SimSensor& s = *sensors_.back();
-    s.model = MakeSensor(spec.config);
+    // Sensors left with their default serial number get distinct ones, so that two of them on
+    // one HART line have distinct long addresses and Bluetooth devices distinct names.
+    SensorConfig config = spec.config;
+    s.model = MakeSensor(config);
+    while (spec.config.serial_number == 0 && SerialTaken(s.model)) {
+      config.serial_number = CellU32(s.model, device::param::kSerialNumber) + 1;
+      s.model = MakeSensor(config);
+    }
     s.faults = spec.faults;
     s.fault_rng = spec.config.seed * 2654435761u + 1;
     if (spec.place == Place::kBluetooth) {
@@ -142,18 +158,21 @@ std::string SimServer::Describe() const {
   std::string out;
   size_t k = 0;
   for (const SensorSpec& spec : options_.sensors) {
-    const SensorModel& m = sensors_[k++]->model;
-    char text[256];
-    const std::string id(m.identification.begin(), m.identification.end());
-    if (spec.place == Place::kBluetooth) {
-      std::snprintf(text, sizeof text, "bt %s \"%s\": type %d %s\n",
-                    platform::FormatBtAddress(spec.bt_address).c_str(), m.bluetooth_name.c_str(),
-                    m.device_type, id.c_str());
-    } else {
-      std::snprintf(text, sizeof text, "%s %s: type %d %s\n", PlaceName(spec.place),
-                    (options_.port_dir + "/" + spec.com_name).c_str(), m.device_type, id.c_str());
-    }
+    SensorModel& m = sensors_[k++]->model;
+    const std::string where = spec.place == Place::kBluetooth
+                                  ? platform::FormatBtAddress(spec.bt_address)
+                                  : options_.port_dir + "/" + spec.com_name;
+    char text[320];
+    std::snprintf(text, sizeof text, "%s %s: type %d %.5s serial %u \"%s\"", PlaceName(spec.place),
+                  where.c_str(), m.device_type, m.identification.data(),
+                  CellU32(m, device::param::kSerialNumber),
+                  CellText(m, device::reg::kDeviceName).c_str());
     out += text;
+    if (spec.place == Place::kBluetooth) out += " as \"" + m.bluetooth_name + "\"";
+    if (spec.place == Place::kHart)
+      out += " polling address " + std::to_string(m.active_hart_polling_address);
+    if (spec.place == Place::kModbus) out += " slave " + std::to_string(m.active_modbus_slave);
+    out += "\n";
   }
   if (bt_listen_ >= 0) out += "bluetooth socket " + options_.bt_socket + "\n";
   return out;

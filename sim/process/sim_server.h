@@ -42,6 +42,7 @@ class SimServer {
   bool ServeBt(BtConnection& c, uint64_t now);  // false: close it
   bool FlushBt(BtConnection& c, uint64_t now);
   PtyLine* LineOf(const std::string& com_name);
+  bool SerialTaken(SensorModel& m);
   void Log(const std::string& channel, bool to_sensor, uint64_t ms, const uint8_t* data, int len);
 
   SimOptions options_;
