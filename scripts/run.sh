@@ -10,6 +10,8 @@ bash "$root/scripts/build.sh"
 # The program keeps its state files in its working directory.
 mkdir -p "$root/velmor-run"
 cd "$root/velmor-run"
+# The Help button opens the help document from the working directory.
+cp "$root/help/Service software LUMEN.chm" .
 
 # The simulator publishes its lines as sim/COMn and its Bluetooth devices on sim/bt.sock.
 simdir="$root/velmor-run/sim"
