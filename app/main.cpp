@@ -19,6 +19,13 @@
 
 namespace {
 
+void WatchTraffic(const app::Options& options, transport::Transport& transport) {
+  if (!options.traffic) return;
+  transport.traffic = [](const transport::TrafficRecord& r) {
+    std::cerr << transport::FormatTraffic(r) << '\n';
+  };
+}
+
 std::string PasswordSetting(const app::Options& options) {
   return options.password_sha256.empty() ? app::kDefaultServicePasswordSha256
                                          : options.password_sha256;
@@ -42,6 +49,7 @@ int RunScript(const app::Options& options, app::HostServices& host) {
   toolkit.SetStepSource(&runner);
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
+  WatchTraffic(options, transport);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
   app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
@@ -67,6 +75,7 @@ int RunWindow(int argc, char** argv, const app::Options& options, app::HostServi
   ui::QtToolkit toolkit(host.clock);
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
+  WatchTraffic(options, transport);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
   app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};

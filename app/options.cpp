@@ -4,12 +4,15 @@ namespace app {
 
 const char* UsageText() {
   return "usage: velmor [--script FILE] [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH]\n"
+         "              [--traffic] [--service-password-sha256 HEX]\n"
          "  --script FILE      run the scenario FILE without a window and print a transcript\n"
          "  --port COMn=PATH   use the serial device PATH for COMn (n = 1 to 9)\n"
          "  --port-dir DIR     use DIR/COMn for COMn where it exists (virtual sensors put\n"
          "                     their pseudo-terminals there)\n"
          "  --bt-sim PATH      list and connect Bluetooth sensors of the virtual sensor\n"
          "                     served on the local socket PATH instead of the host's Bluetooth\n"
+         "  --traffic          print every request and reply, with its channel and time,\n"
+         "                     to standard error\n"
          "  --service-password-sha256 HEX\n"
          "                     the SHA-256 digest of the service password that opens the\n"
          "                     calibration dialogs (the default is the usual service password)\n"
@@ -46,6 +49,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         error = "--service-password-sha256 takes 64 lower-case hexadecimal digits";
         return false;
       }
+    } else if (arg == "--traffic") {
+      out.traffic = true;
     } else if (arg == "--help" || arg == "-h") {
       out.help = true;
     } else {

@@ -11,6 +11,7 @@ struct Options {
   std::string port_dir;                     // --port-dir DIR
   std::string bluetooth_sim;                // --bt-sim PATH: virtual Bluetooth devices on a socket
   std::string password_sha256;              // --service-password-sha256 HEX
+  bool traffic = false;                     // --traffic: every request and reply to standard error
   bool help = false;
   // An empty command line drives the service-kit lines differently (every DTR/RTS change
   // clears both); any argument, our own options included, counts as a command line.
