@@ -144,6 +144,49 @@ TEST_F(OnlineTest, AnErasedDeviceNameShowsEmpty) {
       })});
 }
 
+TEST_F(OnlineTest, BluetoothRebuildsItsLinkAfterTheSecondFailedPoll) {
+  sim::SimSensor& s = sensors.Bluetooth(4, kBtAddress);
+  Run(ChooseBluetooth() + ToggleConnection() +
+      Steps{Click(kOnOff), Wait(4500), OnMain([&](CVelmorDlg& d) {
+              ASSERT_FALSE(d.GetText(kFlow).empty());
+              s.faults.silent = true;
+            }),
+            Wait(600000), OnMain([&](CVelmorDlg& d) {
+              EXPECT_FALSE(d.polling());
+              s.faults.silent = false;
+            }),
+            // The rebuilt link carries the next polls.
+            Click(kOnOff), Wait(4500), OnMain([](CVelmorDlg& d) {
+              EXPECT_TRUE(d.polling());
+              EXPECT_EQ(d.failure_count(), 0);
+              EXPECT_FALSE(d.GetText(kFlow).empty());
+            }),
+            Click(kOnOff)});
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"No communication, please check cable and COM port!"}))
+      << w.transcript.str();
+  EXPECT_NE(w.transport.state.socket, platform::kInvalidBtSocket);
+}
+
+TEST_F(OnlineTest, ABluetoothSensorThatIsGoneIsNamedWhenTheLinkCannotBeRebuilt) {
+  sim::SensorConfig c;
+  c.serial_number = 12345678;
+  c.device_name = "Tank";
+  sim::SimSensor& s = sensors.Bluetooth(4, kBtAddress, c);
+  Run(ChooseBluetooth() + ToggleConnection() +
+      Steps{Click(kOnOff), Wait(4500), OnMain([&](CVelmorDlg&) {
+              s.faults.silent = true;
+              w.bluetooth.refuse_connects = 1000;
+            }),
+            Wait(600000), OnMain([](CVelmorDlg& d) { EXPECT_FALSE(d.polling()); })});
+  std::vector<std::string> texts = w.toolkit.MessageTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], "No communication, please check cable and COM port!");
+  EXPECT_EQ(texts.back(), "Communication failed with LUMEN_12345678Tank !");
+  // A closed socket is never handed to the transport again.
+  EXPECT_EQ(w.transport.state.socket, platform::kInvalidBtSocket);
+}
+
 // --- Set name and Clear ----------------------------------------------------------------------
 
 TEST_F(OnlineTest, SetNameRenamesTheBluetoothModuleThenTheSensor) {
