@@ -9,7 +9,7 @@ namespace app {
 
 std::string FormatDayDate(double days) {
   // 2958465 is 31 December 9999.
-  if (!std::isfinite(days) || days < 1.0 || days >= 2958466.0) return "00.00.0000";
+  if (!std::isfinite(days) || days < 0.0 || days >= 2958466.0) return "00.00.0000";
   // Days since 30 December 1899 to a civil date (proleptic Gregorian).
   long z = static_cast<long>(std::floor(days)) - 25569 + 719468;  // 25569: 1 January 1970
   long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -21,7 +21,7 @@ std::string FormatDayDate(double days) {
   long d = doy - (153 * mp + 2) / 5 + 1;
   long m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
-  char text[24];
+  char text[64];
   std::snprintf(text, sizeof text, "%2.2ld.%2.2ld.%4.4ld", d, m, y);
   return text;
 }

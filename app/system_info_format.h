@@ -7,7 +7,7 @@
 namespace app {
 
 // "dd.mm.yyyy" of a date counted in days since 30 December 1899; "00.00.0000" for a value that is
-// no date (not finite, or outside the years 1900 to 9999).
+// no date (not finite, before 30 December 1899 or after the year 9999).
 std::string FormatDayDate(double days);
 // Version bytes below 100 are tenths, from 100 on hundredths.
 double HardwareVersion(uint8_t raw);
