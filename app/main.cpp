@@ -31,6 +31,17 @@ std::string PasswordSetting(const app::Options& options) {
                                          : options.password_sha256;
 }
 
+// The program's long-lived objects on a toolkit, and the main window run on them.
+void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host) {
+  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
+                                 *host.bluetooth);
+  WatchTraffic(options, transport);
+  device::DeviceContext device(transport);
+  device::AttachDeviceTypeReset(device);
+  app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
+  app::CVelmorApp(context).Run(options.empty_command_line);
+}
+
 int RunScript(const app::Options& options, app::HostServices& host) {
   std::ifstream in(options.script);
   if (!in) {
@@ -47,13 +58,7 @@ int RunScript(const app::Options& options, app::HostServices& host) {
   ui::HeadlessToolkit toolkit(host.clock, &std::cout);
   ui::ScriptRunner runner(parsed.steps, std::cout);
   toolkit.SetStepSource(&runner);
-  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
-                                 *host.bluetooth);
-  WatchTraffic(options, transport);
-  device::DeviceContext device(transport);
-  device::AttachDeviceTypeReset(device);
-  app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
-  app::CVelmorApp(context).Run(options.empty_command_line);
+  RunProgram(toolkit, options, host);
   return runner.failed() ? 2 : 0;
 }
 
@@ -73,13 +78,7 @@ int RunWindow(int argc, char** argv, const app::Options& options, app::HostServi
   font.setPointSize(8);
   QApplication::setFont(font);
   ui::QtToolkit toolkit(host.clock);
-  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
-                                 *host.bluetooth);
-  WatchTraffic(options, transport);
-  device::DeviceContext device(transport);
-  device::AttachDeviceTypeReset(device);
-  app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
-  app::CVelmorApp(context).Run(options.empty_command_line);
+  RunProgram(toolkit, options, host);
   return 0;
 }
 

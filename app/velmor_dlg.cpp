@@ -103,27 +103,27 @@ void CVelmorDlg::OnProperties() {
   connection::CPropertiesNew dlg(ctx_.toolkit, ctx_.device);
   dlg.DoModal();
   // The channel follows the dialog whichever button closed it; only OK enables Connect.
-  channel_mode_ = static_cast<uint8_t>(dlg.channel_mode);
+  channel_mode_ = static_cast<uint8_t>(dlg.params.mode);
   if (dlg.accepted) Enable(kConnect, true);
-  switch (dlg.channel_mode) {
+  switch (dlg.params.mode) {
     case transport::kModeServiceKit:
-      service_kit_port_index_ = dlg.port_index;
+      service_kit_port_index_ = dlg.params.port_index;
       break;
     case transport::kModeBluetooth:
       bt_address_ = dlg.selected_device.address;
       bt_name_ = dlg.selected_device.name;
       break;
     case transport::kModeHart:
-      persistent_.hart_port_index = dlg.port_index;
-      hart_polling_address_ = static_cast<uint8_t>(dlg.address);
-      hart_preambles_ = dlg.preambles;
+      persistent_.hart_port_index = dlg.params.port_index;
+      hart_polling_address_ = static_cast<uint8_t>(dlg.params.address);
+      hart_preambles_ = dlg.params.hart_preambles;
       break;
     case transport::kModeModbus:
-      modbus_port_index_ = dlg.port_index;
-      modbus_slave_ = dlg.address;
-      modbus_baud_rate_ = connection::BaudRateOfIndex(dlg.baud_index);
-      modbus_parity_index_ = dlg.parity_index;
-      modbus_transmission_index_ = dlg.transmission_index;
+      modbus_port_index_ = dlg.params.port_index;
+      modbus_slave_ = dlg.params.address;
+      modbus_baud_rate_ = connection::BaudRateOfIndex(dlg.params.baud_index);
+      modbus_parity_index_ = dlg.params.parity_index;
+      modbus_transmission_index_ = dlg.params.transmission_index;
       break;
     default:
       break;

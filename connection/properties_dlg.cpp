@@ -49,35 +49,29 @@ bool CPropertiesNew::OnInitDialog() {
   for (const char* p : kParityTexts) AddItem(kParity, p);
   for (const char* t : kTransmissionTexts) AddItem(kTransmissionMode, t);
 
-  auto params = app::ReadCommParameters(app::kCommParameterIni);
-  if (!params) return true;
-  channel_mode = params->mode;
-  port_index = params->port_index;
-  address = params->address;
-  baud_index = params->baud_index;
-  parity_index = params->parity_index;
-  transmission_index = params->transmission_index;
-  preambles = params->hart_preambles;
-  switch (channel_mode) {
+  auto stored = app::ReadCommParameters(app::kCommParameterIni);
+  if (!stored) return true;
+  params = *stored;
+  switch (params.mode) {
     case transport::kModeServiceKit:
       SelectChannel(transport::kModeServiceKit);
-      SetCurSel(kPort, port_index);
+      SetCurSel(kPort, params.port_index);
       break;
     case transport::kModeBluetooth:
       SelectChannel(transport::kModeBluetooth);
       break;
     case transport::kModeHart:
       SelectChannel(transport::kModeHart);
-      SetCurSel(kPort, port_index);
-      SetText(kPreambles, std::to_string(preambles));
+      SetCurSel(kPort, params.port_index);
+      SetText(kPreambles, std::to_string(params.hart_preambles));
       break;
     case transport::kModeModbus:
       SelectChannel(transport::kModeModbus);
-      SetCurSel(kPort, port_index);
-      SetText(kSlaveAddress, std::to_string(address));
-      SetCurSel(kBaudrate, baud_index);
-      SetCurSel(kParity, parity_index);
-      SetCurSel(kTransmissionMode, transmission_index);
+      SetCurSel(kPort, params.port_index);
+      SetText(kSlaveAddress, std::to_string(params.address));
+      SetCurSel(kBaudrate, params.baud_index);
+      SetCurSel(kParity, params.parity_index);
+      SetCurSel(kTransmissionMode, params.transmission_index);
       break;
     default:
       break;
@@ -86,7 +80,7 @@ bool CPropertiesNew::OnInitDialog() {
 }
 
 void CPropertiesNew::SelectChannel(int mode) {
-  channel_mode = mode;
+  params.mode = mode;
   SetCheck(kServiceKit, mode == transport::kModeServiceKit);
   SetCheck(kBluetooth, mode == transport::kModeBluetooth);
   SetCheck(kHart, mode == transport::kModeHart);
@@ -124,8 +118,8 @@ void CPropertiesNew::OnClicked(int id) {
 }
 
 void CPropertiesNew::Search() {
-  if (channel_mode == transport::kModeBluetooth) SearchBluetooth();
-  if (channel_mode == transport::kModeHart) SearchHart();
+  if (params.mode == transport::kModeBluetooth) SearchBluetooth();
+  if (params.mode == transport::kModeHart) SearchHart();
 }
 
 void CPropertiesNew::SearchBluetooth() {
@@ -186,9 +180,9 @@ void CPropertiesNew::SearchHart() {
 }
 
 void CPropertiesNew::OnOK() {
-  switch (channel_mode) {
+  switch (params.mode) {
     case transport::kModeServiceKit:
-      if (!SelectedPort(port_index)) return;
+      if (!SelectedPort(params.port_index)) return;
       break;
     case transport::kModeBluetooth: {
       int sel = GetCurSel(kResult);
@@ -200,7 +194,7 @@ void CPropertiesNew::OnOK() {
       break;
     }
     case transport::kModeHart: {
-      if (!SelectedPort(port_index)) return;
+      if (!SelectedPort(params.port_index)) return;
       int sel = GetCurSel(kResult);
       if (sel < 0 || sel >= static_cast<int>(hart_found_.size())) {
         MessageBox("Please search for the device first !");
@@ -208,26 +202,26 @@ void CPropertiesNew::OnOK() {
       }
       int32_t count = 0;
       if (!PreambleCount(count)) return;
-      address = hart_found_[sel];
-      preambles = count;
+      params.address = hart_found_[sel];
+      params.hart_preambles = count;
       break;
     }
     case transport::kModeModbus: {
-      if (!SelectedPort(port_index)) return;
-      baud_index = GetCurSel(kBaudrate);
+      if (!SelectedPort(params.port_index)) return;
+      params.baud_index = GetCurSel(kBaudrate);
       int32_t slave = ui::LenientInt(GetText(kSlaveAddress));
       if (slave < kMinSlave || slave > kMaxSlave) {
         MessageBox("Slave address out of range !");
         return;
       }
-      address = slave;
-      parity_index = GetCurSel(kParity);
-      transmission_index = GetCurSel(kTransmissionMode);
-      if (transmission_index == kAsciiIndex) {
+      params.address = slave;
+      params.parity_index = GetCurSel(kParity);
+      params.transmission_index = GetCurSel(kTransmissionMode);
+      if (params.transmission_index == kAsciiIndex) {
         MessageBox("ASCII is not available !");
         return;
       }
-      if (baud_index < 0 || parity_index < 0 || transmission_index < 0) {
+      if (params.baud_index < 0 || params.parity_index < 0 || params.transmission_index < 0) {
         MessageBox("Please select the baud rate, the parity and the transmission mode !");
         return;
       }
@@ -237,9 +231,7 @@ void CPropertiesNew::OnOK() {
       MessageBox("Please select a channel !");
       return;
   }
-  app::CommParameters p{channel_mode, port_index,         address,  baud_index,
-                        parity_index, transmission_index, preambles};
-  app::WriteCommParameters(app::kCommParameterIni, p);
+  app::WriteCommParameters(app::kCommParameterIni, params);
   accepted = true;
   EndDialog(ui::kIdOk);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/state_files.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_context.h"
 #include "ui/dialog.h"
@@ -18,14 +19,9 @@ class CPropertiesNew : public ui::Dialog {
   void OnClicked(int id) override;
   void OnOK() override;
 
-  // --- results, in the order of CommParameter.ini ----------------------------------------
-  int32_t channel_mode = 0;
-  int32_t port_index = 0;
-  int32_t address = 0;  // Modbus slave address or HART polling address
-  int32_t baud_index = 0;
-  int32_t parity_index = 0;
-  int32_t transmission_index = 0;
-  int32_t preambles = 0;
+  // --- results -------------------------------------------------------------------------
+  // The channel and its parameters, as CommParameter.ini keeps them.
+  app::CommParameters params;
   BluetoothSensor selected_device;  // Bluetooth: the sensor chosen from the search result
   bool accepted = false;
 
