@@ -180,8 +180,15 @@ void CConnect::ConnectBluetooth() {
     return;
   }
   t_.bluetooth.Close(s);
-  if (t_.state.socket == s) t_.state.socket = platform::kInvalidBtSocket;
+  ForgetBluetoothSocket(s);
   ShowResourceMessage(res::kIdsNoCommunication);
+}
+
+void CConnect::ForgetBluetoothSocket(platform::BtSocket s) {
+  // A closed handle must not be used again: the host may give its number to the next socket.
+  if (t_.state.socket == s) t_.state.socket = platform::kInvalidBtSocket;
+  if (t_.state.bluetooth_link.socket == s)
+    t_.state.bluetooth_link.socket = platform::kInvalidBtSocket;
 }
 
 void CConnect::ConnectHart() {
@@ -258,7 +265,7 @@ void CConnect::Disconnect() {
     case transport::kModeBluetooth:
       if (t_.state.socket != platform::kInvalidBtSocket) {
         t_.bluetooth.Close(t_.state.socket);
-        t_.state.socket = platform::kInvalidBtSocket;
+        ForgetBluetoothSocket(t_.state.socket);
       }
       break;
     case transport::kModeHart:
