@@ -11,6 +11,10 @@ const ui::DialogSpec* FindDialog(int id) {
       return &AboutDialog();
     case 102:
       return &MainWindowDialog();
+    case 134:
+      return &ZeroFlowDialog();
+    case 183:
+      return &PressureDialog();
     default:
       return nullptr;
   }

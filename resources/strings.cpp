@@ -10,6 +10,7 @@ const std::map<int, std::string>& Table() {
   static const std::map<int, std::string> kStrings = {
       {101, "&About Velmor..."},
       {102, "No communication, please check cable and COM port!"},
+      {104, "Do you really want to calibrate?"},
       {116, "No communication, please check cable and COM port!"},
       {117, "Password is not valid!"},
       {119, "Selected COM port is not available! Please select other one."},

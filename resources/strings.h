@@ -6,6 +6,7 @@ namespace res {
 
 constexpr int kIdsAboutBox = 101;
 constexpr int kIdsNoCommunication102 = 102;
+constexpr int kIdsReallyCalibrate = 104;
 constexpr int kIdsNoCommunication = 116;
 constexpr int kIdsPasswordNotValid = 117;
 constexpr int kIdsComPortNotAvailable = 119;
