@@ -1,0 +1,14 @@
+#pragma once
+// The correction the sensor applies to its flow for the reference conditions and the gas, against
+// the conditions and gas it was calibrated with.
+#include "flow/flow_settings_record.h"
+
+namespace flow {
+
+// gasCorrection = calPressure * referenceTemperature * calGasConstant
+//                 / (calTemperature * gasConstant * referencePressure) * gasFactor.
+// Without a usable calibration (denominator not positive, or a quotient that is not a finite
+// number) the conditions part counts as 1, so the sensor keeps measuring with the gas factor alone.
+float GasCorrectionFactor(const FlowSettingsRecord& record);
+
+}  // namespace flow
