@@ -11,8 +11,14 @@ const ui::DialogSpec* FindDialog(int id) {
       return &AboutDialog();
     case 102:
       return &MainWindowDialog();
+    case 133:
+      return &DisplaySettingsDialog();
     case 134:
       return &ZeroFlowDialog();
+    case 177:
+      return &CommSettingsDialog();
+    case 181:
+      return &MBusSettingsDialog();
     case 183:
       return &PressureDialog();
     default:

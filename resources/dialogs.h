@@ -11,10 +11,13 @@ const ui::DialogSpec& DialogById(int id);
 
 const ui::DialogSpec& AboutDialog();       // 100
 const ui::DialogSpec& MainWindowDialog();  // 102
+const ui::DialogSpec& DisplaySettingsDialog();  // 133
 const ui::DialogSpec& ZeroFlowDialog();    // 134
 const ui::DialogSpec& PasswordDialog();    // 143
 const ui::DialogSpec& ConnectDialog();     // 146
+const ui::DialogSpec& CommSettingsDialog();  // 177
 const ui::DialogSpec& PropertiesDialog();  // 180
+const ui::DialogSpec& MBusSettingsDialog();  // 181
 const ui::DialogSpec& PressureDialog();    // 183
 
 }  // namespace res
