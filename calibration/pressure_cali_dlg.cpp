@@ -1,0 +1,162 @@
+#include "calibration/pressure_cali_dlg.h"
+
+#include <cstdio>
+
+#include "calibration/pressure_arithmetic.h"
+#include "device/device_float.h"
+#include "device/measured_values.h"
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "resources/dialogs.h"
+#include "resources/pressure_ids.h"
+#include "transport/transport.h"
+#include "ui/number_text.h"
+
+namespace calibration {
+
+using namespace res::pressure;
+
+namespace {
+
+constexpr float kHpaPerBar = 1000.0f;
+// An erased offset cell starts with this byte and counts as no offset.
+constexpr uint8_t kErasedByte = 0xFF;
+
+std::string FormatHpa(float hpa) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%0.1f", hpa);
+  return text;
+}
+
+}  // namespace
+
+CPressureCali::CPressureCali(ui::Toolkit& toolkit, device::DeviceContext& device,
+                             PressureSamples& samples)
+    : ui::Dialog(toolkit, res::PressureDialog()), device_(device), samples_(samples) {}
+
+bool CPressureCali::OnInitDialog() {
+  transport::DrainInput(device_.transport);
+  SetTimer(kPollTimer, kTimerPeriodMs);
+  float ambient_bar = 0.0f;
+  const int ambient_read =
+      device::ReadFloatCell(device_, device::reg::kAmbientPressure, ambient_bar);
+  if (ambient_read == device::kOk) SetText(kAmbientPressure, FormatHpa(ambient_bar * kHpaPerBar));
+  uint8_t offset[4] = {};
+  const int offset_read = device::ReadCell(device_, device::reg::kPressureOffset, offset);
+  if (offset_read == device::kOk) {
+    samples_.offset_bar = offset[0] == kErasedByte ? 0.0f : device::ReadFloatLE(offset);
+    SetText(kOffsetPressure, FormatHpa(samples_.offset_bar * kHpaPerBar));
+  }
+  if (ambient_read != device::kOk || offset_read != device::kOk) {
+    // Without the stored offset no calibration can be computed; the rest of the program goes on.
+    MessageBox("Communication error!");
+    Close(ui::kIdCancel);
+    return true;
+  }
+  polling_ = true;
+  return true;
+}
+
+float CPressureCali::MeanHpa() const {
+  if (samples_.filled == 0) return 0.0f;
+  float sum = 0.0f;
+  for (float s : samples_.slots_hpa) sum += s;
+  return sum / static_cast<float>(samples_.filled);
+}
+
+void CPressureCali::OnTimer(int timer_id) {
+  if (timer_id != kPollTimer || !polling_ || closing_) return;
+  polling_ = false;
+  device::ChannelValue value;
+  const int result = device::ReadChannel(device_, device::channel::kPressure, value);
+  if (closing_) return;
+  // A failed read adds nothing: a zero would pull the mean (and the offset) down.
+  if (result == device::kOk) {
+    samples_.slots_hpa[samples_.fill] = PressureToHpa(value.AsFloat(), value.unit);
+    samples_.fill = (samples_.fill + 1) % PressureSamples::kSlots;
+    if (samples_.filled < PressureSamples::kSlots) ++samples_.filled;
+    SetText(kMeasuredPressure, FormatHpa(MeanHpa()));
+  }
+  if (!busy_) polling_ = true;
+}
+
+void CPressureCali::OnClicked(int id) {
+  if (id == kRemoveOffset) RemoveOffset();
+}
+
+void CPressureCali::OnOK() {
+  if (busy_ || closing_) return;
+  polling_ = false;
+  const double ambient_hpa = ui::LenientDouble(GetText(kAmbientPressure));
+  if (!AmbientPressureAccepted(ambient_hpa)) {
+    MessageBox("Ambient pressure is wrong!");
+    polling_ = true;
+    return;
+  }
+  if (samples_.filled == 0) {
+    // Nothing measured yet: an offset computed now would be the whole ambient pressure.
+    MessageBox("Wait until value is stable");
+    polling_ = true;
+    return;
+  }
+  busy_ = true;
+  BeginWaitCursor();
+  SetCapture();
+  const float ambient = static_cast<float>(ambient_hpa);
+  int result = device::EnterUpdateMode(device_);
+  if (result == device::kOk) result = device::WriteAmbientPressure(device_, ambient / kHpaPerBar);
+  if (result == device::kOk) {
+    const float offset = NewPressureOffset(MeanHpa(), samples_.offset_bar, ambient);
+    result = device::WritePressureOffset(device_, offset);
+    if (result == device::kOk) samples_.offset_bar = offset;
+  }
+  device::LeaveUpdateMode(device_);
+  KillTimer(kPollTimer);
+  ReleaseCapture();
+  EndWaitCursor();
+  busy_ = false;
+  MessageBox(result == device::kOk ? "OK!" : "Failed!");
+  Close(result == device::kOk ? ui::kIdOk : ui::kIdCancel);
+}
+
+void CPressureCali::RemoveOffset() {
+  if (busy_ || closing_) return;
+  polling_ = false;
+  busy_ = true;
+  BeginWaitCursor();
+  SetCapture();
+  int result = device::EnterUpdateMode(device_);
+  if (result == device::kOk) result = device::WritePressureOffset(device_, 0.0f);
+  // The offset the sensor still holds stays the base of the next calibration when the write
+  // failed.
+  if (result == device::kOk) samples_.offset_bar = 0.0f;
+  device::LeaveUpdateMode(device_);
+  device_.transport.clock.SleepMs(kAfterRemoveMs);
+  ReleaseCapture();
+  EndWaitCursor();
+  busy_ = false;
+  polling_ = true;
+  if (result == device::kOk) {
+    SetText(kOffsetPressure, "0.0");
+    MessageBox("OK!");
+  } else {
+    MessageBox("Failed!");
+  }
+}
+
+void CPressureCali::OnCancel() {
+  if (busy_) return;
+  Close(ui::kIdCancel);
+}
+
+void CPressureCali::Close(int result) {
+  polling_ = false;
+  closing_ = true;
+  KillTimer(kPollTimer);
+  EndDialog(result);
+}
+
+}  // namespace calibration

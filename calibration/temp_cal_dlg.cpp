@@ -1,0 +1,245 @@
+#include "calibration/temp_cal_dlg.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "calibration/calibration_codes.h"
+#include "calibration/pump_until.h"
+#include "calibration/zero_point_write.h"
+#include "device/measured_values.h"
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "resources/dialogs.h"
+#include "resources/strings.h"
+#include "resources/zero_flow_ids.h"
+#include "transport/transport.h"
+
+namespace calibration {
+
+using namespace res::zero_flow;
+using platform::MbAnswer;
+using platform::MbButtons;
+using platform::MbIcon;
+
+namespace {
+
+// A tick that does not come within this long means the timer has stopped: the measurement
+// ends with what it has rather than waiting for ever.
+constexpr int kTickLimitMs = 10 * CTempCal::kTimerPeriodMs;
+// ReadQuickValue selector of the sensor signal in mV.
+constexpr int kQuickSensorSignal = 0;
+
+std::string Format3(float value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+}  // namespace
+
+CTempCal::CTempCal(ui::Toolkit& toolkit, device::DeviceContext& device, ZeroFlowSamples& samples,
+                   int channel_mode, int device_type)
+    : ui::Dialog(toolkit, res::ZeroFlowDialog()),
+      device_(device),
+      samples_(samples),
+      channel_mode_(channel_mode),
+      device_type_(device_type) {}
+
+int CTempCal::ProgramChannel() const {
+  switch (device_type_) {
+    case device::kDeviceTypeSecond:
+      return device::channel::kAmbientTemperature;
+    case device::kDeviceTypeStructured:
+      return device::channel::kZeroCalibrationStructured;
+    default:
+      return device::channel::kSensorOutput;
+  }
+}
+
+bool CTempCal::OnInitDialog() {
+  if (device_type_ == device::kDeviceTypeSecond) {
+    float zero = 0.0f;
+    if (device::ReadFloatCell(device_, device::reg::kUserZeroPoint, zero) != device::kOk) {
+      // Calibrate still works without the stored value; only the live output stays empty.
+      MessageBox("Communicating with DP flow sensor failed!");
+      return true;
+    }
+    SetText(kUserZeroPoint, Format3(zero));
+  }
+  SetProgressRange(kProgress, 0, kProgressMax);
+  SetProgressStep(kProgress, 1);
+  SetTimer(kPollTimer, kTimerPeriodMs);
+  tick_count_ = 0;
+  progress_running_ = false;
+  polling_ = true;
+  return true;
+}
+
+void CTempCal::OnTimer(int timer_id) {
+  if (timer_id != kPollTimer || closing_) return;
+  if (progress_running_) {
+    ++tick_count_;
+    StepProgress(kProgress);
+  }
+  if (!polling_) return;
+  polling_ = false;
+  tick_reading_ = true;
+  device::ChannelValue value;
+  const int result = device::ReadChannel(device_, ProgramChannel(), value);
+  tick_reading_ = false;
+  if (closing_) return;
+  if (result != device::kOk) {
+    // The count survives the dialog: a sensor that is gone closes the next opening at once.
+    if (++samples_.failures > kMaxFailures) {
+      MessageBox("No communication with device!");
+      CloseAsCancel();
+      return;
+    }
+  } else {
+    StoreSample(value.AsFloat());
+  }
+  // A calibration started meanwhile keeps the sensor to itself.
+  if (!calibrating_) polling_ = true;
+}
+
+void CTempCal::StoreSample(float value) {
+  samples_.slots[samples_.fill] = value;
+  double sum = 0.0;
+  for (int i = 0; i <= samples_.fill; ++i) sum += samples_.slots[i];
+  current_value_ = static_cast<float>(sum / (samples_.fill + 1));
+  SetText(kSensorOutput, Format3(current_value_));
+  samples_.failures = 0;
+  samples_.fill = (samples_.fill + 1) % ZeroFlowSamples::kSlots;
+}
+
+bool CTempCal::HeartbeatOk() {
+  if (channel_mode_ != transport::kModeBluetooth) return true;
+  if (device::SendHeartbeat(device_) == device::kOk) return true;
+  MessageBox(res::LoadString(res::kIdsHeartBeatFailed), MbIcon::kWarning, MbButtons::kOkCancel);
+  return false;
+}
+
+void CTempCal::OnOK() {
+  // A click that arrives while the sensor is busy (messages are dispatched during every
+  // exchange) must not start a second exchange.
+  if (calibrating_ || tick_reading_ || closing_) return;
+  if (!HeartbeatOk()) {
+    Finish(ui::kIdCancel);
+    return;
+  }
+  if (MessageBox(res::LoadString(res::kIdsReallyCalibrate), MbIcon::kWarning,
+                 MbButtons::kOkCancel) != MbAnswer::kOk) {
+    HeartbeatOk();
+    Finish(ui::kIdCancel);
+    return;
+  }
+  calibrating_ = true;
+  cancel_requested_ = false;
+  if (device_type_ == device::kDeviceTypeSecond || device_type_ == device::kDeviceTypeStructured) {
+    CalibrateBySensor();
+    calibrating_ = false;
+    if (cancel_requested_) CloseAsCancel();
+    return;
+  }
+  CalibrateMainModel();
+  calibrating_ = false;
+}
+
+void CTempCal::CalibrateBySensor() {
+  polling_ = false;
+  device_.transport.clock.SleepMs(kBeforeCalibrationMs);
+  BeginWaitCursor();
+  SetCapture();
+  const int result = device::StartZeroCalibration(device_);
+  ReleaseCapture();
+  EndWaitCursor();
+  if (result != device::kOk) {
+    MessageBox("Communication error!");
+  } else {
+    SetText(kUserZeroPoint, Format3(current_value_));
+    MessageBox("Succeed!");
+  }
+  polling_ = true;
+}
+
+void CTempCal::CalibrateMainModel() {
+  polling_ = false;
+  device_.transport.clock.SleepMs(kBeforeCalibrationMs);
+  progress_running_ = true;
+  BeginWaitCursor();
+  SetCapture();
+  const Measurement m = Measure();
+  // The bar shows the measurement only: it stops where the measurement stopped.
+  progress_running_ = false;
+  measured_samples_ = m.count;
+  if (m.aborted) {
+    ReleaseCapture();
+    EndWaitCursor();
+    Finish(ui::kIdCancel);
+    return;
+  }
+  const int code = m.count == 0 ? kNoSamples
+                                : WriteZeroPoint(device_, device_.transport.clock,
+                                                 static_cast<float>(m.sum / m.count));
+  ReleaseCapture();
+  EndWaitCursor();
+  if (code != kCalibrationOk) {
+    MessageBox(res::LoadString(res::kIdsCalibrationFailed), MbIcon::kWarning, MbButtons::kOkCancel);
+  } else {
+    MessageBox("Successful!");
+  }
+  HeartbeatOk();
+  Finish(code == kCalibrationOk ? ui::kIdOk : ui::kIdCancel);
+}
+
+CTempCal::Measurement CTempCal::Measure() {
+  Measurement m;
+  int seen = tick_count_;
+  for (;;) {
+    const PumpUntilResult waited = PumpUntil(
+        device_.transport.clock, toolkit().Pump(),
+        [&] { return tick_count_ != seen || cancel_requested_; }, kTickLimitMs);
+    if (waited == PumpUntilResult::kQuit || cancel_requested_) {
+      m.aborted = true;
+      return m;
+    }
+    if (waited == PumpUntilResult::kTimedOut) return m;
+    seen = tick_count_;
+    if (tick_count_ >= kMeasurementTicks) return m;
+    device::ChannelValue value;
+    // A failed read gives no sample: a zero or stale value would move the zero point.
+    if (device::ReadQuickValue(device_, kQuickSensorSignal, value) != device::kOk) continue;
+    const float signal = value.AsFloat();
+    if (!std::isfinite(signal)) continue;
+    SetText(kSensorOutput, Format3(signal));
+    m.sum += signal;
+    ++m.count;
+  }
+}
+
+void CTempCal::OnCancel() {
+  if (calibrating_) {
+    cancel_requested_ = true;
+    return;
+  }
+  if (closing_) return;
+  CloseAsCancel();
+}
+
+void CTempCal::CloseAsCancel() {
+  polling_ = false;
+  device_.transport.clock.SleepMs(kCancelPauseMs);
+  Finish(ui::kIdCancel);
+}
+
+void CTempCal::Finish(int result) {
+  polling_ = false;
+  closing_ = true;
+  KillTimer(kPollTimer);
+  EndDialog(result);
+}
+
+}  // namespace calibration

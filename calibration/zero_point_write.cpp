@@ -1,0 +1,82 @@
+#include "calibration/zero_point_write.h"
+
+#include <array>
+
+#include "calibration/calibration_codes.h"
+#include "calibration/zero_characteristic.h"
+#include "device/device_float.h"
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+
+namespace calibration {
+
+namespace {
+
+using device::MemoryCell;
+namespace param = device::param;
+namespace floatmem = device::floatmem;
+
+using CellBytes = std::array<uint8_t, 4>;
+
+struct StoredCharacteristic {
+  CellBytes u0, u1, slope, intercept;
+  float v0 = 0.0f, v1 = 0.0f;
+};
+
+int ReadCharacteristic(device::DeviceContext& ctx, StoredCharacteristic& c) {
+  const std::pair<const MemoryCell*, uint8_t*> cells[] = {
+      {&param::kZeroSignalU0, c.u0.data()},
+      {&param::kUpperSignalU1, c.u1.data()},
+      {&param::kZeroSlope, c.slope.data()},
+      {&param::kZeroIntercept, c.intercept.data()},
+  };
+  for (const auto& [cell, out] : cells) {
+    if (device::ReadCell(ctx, *cell, out) != device::kOk) return kCommunicationFailed;
+  }
+  if (device::ReadFloatCell(ctx, floatmem::kCharacteristicV0, c.v0) != device::kOk ||
+      device::ReadFloatCell(ctx, floatmem::kCharacteristicV1, c.v1) != device::kOk) {
+    return kCommunicationFailed;
+  }
+  return kCalibrationOk;
+}
+
+int FinishUpdate(device::DeviceContext& ctx, platform::Clock& clock, int code) {
+  device::LeaveUpdateModeAllTypes(ctx);
+  clock.SleepMs(kAfterZeroPointWriteMs);
+  return code;
+}
+
+}  // namespace
+
+int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x) {
+  // A sensor that never answered the enter request may still have entered update mode: every
+  // failure below leaves it again.
+  if (device::EnterUpdateModeExceptStructured(ctx) != device::kOk)
+    return FinishUpdate(ctx, clock, kCommunicationFailed);
+  StoredCharacteristic old;
+  if (int code = ReadCharacteristic(ctx, old); code != kCalibrationOk)
+    return FinishUpdate(ctx, clock, code);
+
+  const ZeroPointLine line =
+      FitZeroPointLine(x, device::UnpackDeviceFloat(old.u1.data()), old.v0, old.v1);
+  if (line.code != kCalibrationOk) return FinishUpdate(ctx, clock, line.code);
+
+  const std::pair<const MemoryCell*, const CellBytes*> writes[] = {
+      {&param::kZeroSignalU0, &old.u0},
+      {&param::kZeroSlope, &old.slope},
+      {&param::kZeroIntercept, &old.intercept},
+  };
+  const float values[] = {x, line.slope, line.intercept};
+  for (int i = 0; i < 3; ++i) {
+    if (device::WriteDeviceFloatCell(ctx, *writes[i].first, values[i]) == device::kOk) continue;
+    // A zero signal without its slope and intercept would shift every reading: put back what
+    // was there, including the cell whose write may have arrived without its answer.
+    for (int j = 0; j <= i; ++j) device::WriteCell(ctx, *writes[j].first, writes[j].second->data());
+    return FinishUpdate(ctx, clock, kCommunicationFailed);
+  }
+  return FinishUpdate(ctx, clock, kCalibrationOk);
+}
+
+}  // namespace calibration
