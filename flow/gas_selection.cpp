@@ -103,7 +103,9 @@ GasSelectionResult ApplyGasSelection(const std::string& entry_text, const GasSel
   const bool others = index == gas::kOthers;
   // Only the second model's list carries "Steam"; in the others "Others" moves up one place.
   if (others && ctx.device_type != device::kDeviceTypeSecond) --index;
-  if (index >= static_cast<int>(list.size())) return result;
+  // The index is the table's; a list that does not match the device type must not hand over
+  // another gas's constants.
+  if (index >= static_cast<int>(list.size()) || list[index].name != name) return result;
 
   const GasEntry& entry = list[index];
   state.k1 = entry.k1;
