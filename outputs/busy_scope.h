@@ -1,0 +1,25 @@
+#pragma once
+// The wait cursor and the mouse capture for as long as a dialog talks to the sensor; both are
+// released when the scope ends, before the dialog shows a message or returns to the user.
+#include "ui/dialog.h"
+
+namespace outputs {
+
+class BusyScope {
+ public:
+  explicit BusyScope(ui::Dialog& dialog) : dialog_(dialog) {
+    dialog_.BeginWaitCursor();
+    dialog_.SetCapture();
+  }
+  ~BusyScope() {
+    dialog_.ReleaseCapture();
+    dialog_.EndWaitCursor();
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  ui::Dialog& dialog_;
+};
+
+}  // namespace outputs

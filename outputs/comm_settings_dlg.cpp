@@ -1,0 +1,542 @@
+#include "outputs/comm_settings_dlg.h"
+
+#include <string>
+
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/service_commands.h"
+#include "device/service_frames.h"
+#include "device/shared_operations.h"
+#include "outputs/busy_scope.h"
+#include "outputs/messages.h"
+#include "outputs/typed_numbers.h"
+#include "resources/comm_settings_ids.h"
+#include "resources/dialogs.h"
+#include "transport/hart_frame.h"
+#include "transport/transport.h"
+
+namespace outputs {
+
+using namespace res::comm_settings;
+
+namespace {
+
+// The raw command 0 of the settings dialog goes out with three preambles.
+constexpr int kCommand0Preambles = 3;
+constexpr uint32_t kAfterHartWriteKitMs = 1000;
+constexpr uint32_t kAfterBluetoothWriteMs = 4000;
+constexpr uint32_t kAfterHartChannelLeaveMs = 2000;
+constexpr int kMinSlave = 1;
+constexpr int kMaxSlave = 247;
+constexpr int kMaxByteField = 255;
+constexpr int kMinHalfChars = 7;
+constexpr int kMaxHalfChars = 50;
+constexpr int kParityCount = 4;
+constexpr int kModeCount = 2;
+// Highest list position of 1099: 20 preambles.
+constexpr int kMaxPreamblePosition = kHartMaxPreambles - kHartMinPreambles;
+
+int RatePosition(uint32_t rate) {
+  for (int i = 0; i < kModbusBaudIndexes; ++i) {
+    if (static_cast<uint32_t>(kModbusBaudRates[i]) == rate) return i;
+  }
+  return -1;
+}
+
+// The rate an index stands for: the table for 0 to 7, the block's own rate otherwise.
+uint32_t RateOfIndex(const ModbusSettings& s) {
+  return s.baud_index < kModbusBaudIndexes ? static_cast<uint32_t>(kModbusBaudRates[s.baud_index])
+                                           : s.baud_rate;
+}
+
+bool InRange(int64_t v, int64_t lo, int64_t hi) {
+  return v >= lo && v <= hi;
+}
+
+}  // namespace
+
+CAnalogSetting::CAnalogSetting(ui::Toolkit& toolkit, device::DeviceContext& device,
+                               const CommSettingsInput& input)
+    : ui::Dialog(toolkit, res::CommSettingsDialog()),
+      device_(device),
+      input_(input),
+      polling_address_(input.hart_polling_address) {
+  modbus_.slave = input.modbus_slave;
+}
+
+bool CAnalogSetting::IsHart() const {
+  return input_.option_identifier == device::kOptionHart;
+}
+
+bool CAnalogSetting::IsModbus() const {
+  return input_.option_identifier == device::kOptionModbus;
+}
+
+bool CAnalogSetting::OnInitDialog() {
+  FillLists();
+  switch (input_.channel) {
+    case transport::kModeServiceKit:
+    case transport::kModeModbus:
+      ReadOnServiceKitOrModbus();
+      break;
+    case transport::kModeBluetooth:
+      ReadOnBluetooth();
+      break;
+    case transport::kModeHart:
+      ReadOnHart();
+      break;
+    default:
+      EndDialog(ui::kIdCancel);
+      break;
+  }
+  return true;
+}
+
+void CAnalogSetting::FillLists() {
+  for (int32_t rate : kModbusBaudRates) AddItem(kBaudRate, std::to_string(rate));
+  for (int i = 0; i < kModbusBaudIndexes; ++i) AddItem(kBaudRateIndex, std::to_string(i));
+  for (const char* p : kModbusParityTexts) AddItem(kParity, p);
+  for (const char* m : kModbusModeTexts) AddItem(kTransmissionMode, m);
+  ClearList(kPreambles);
+  ClearList(kPollingAddress);
+  for (int n = kHartMinPreambles; n <= kHartMaxPreambles; ++n) {
+    AddItem(kPreambles, std::to_string(n));
+  }
+  for (int a = 0; a <= kHartMaxPollingAddress; ++a) AddItem(kPollingAddress, std::to_string(a));
+}
+
+void CAnalogSetting::EnableChangeable() {
+  if (IsHart() || input_.channel == transport::kModeHart) {
+    Enable(kPreambles);
+    Enable(kPollingAddress);
+    return;
+  }
+  if (!IsModbus()) return;
+  for (int id : {kSlaveAddress, kBaudRateIndex, kParity, kTransmissionMode}) Enable(id);
+  if (input_.channel != transport::kModeBluetooth) {
+    for (int id : {kResponseTimeout, kResponseDelay, kSpacingHalfChars}) Enable(id);
+  }
+}
+
+void CAnalogSetting::ShowIdentity(const uint8_t identity[kHartIdentitySize], bool lower_case_id) {
+  const HartIdentityTexts t = FormatHartIdentity(identity, lower_case_id);
+  SetText(kFixedValue, t.fixed_value);
+  SetText(kManufacturerId, t.manufacturer);
+  SetText(kDeviceTypeId, t.device_type);
+  SetCurSel(kPreambles, identity[3] - kHartMinPreambles);
+  SetText(kUniversalRevision, t.universal_revision);
+  SetText(kDeviceRevision, t.device_revision);
+  SetText(kSoftwareVersion, t.software_version);
+  SetText(kHardwareVersion, t.hardware_version);
+  SetText(kAdditionalDevice, t.flags);
+  SetText(kDeviceId, t.device_id);
+}
+
+void CAnalogSetting::ShowModbusFields(const ModbusSettings& s) {
+  SetText(kSlaveAddress, std::to_string(s.slave));
+  SetCurSel(kParity, s.parity < kParityCount ? s.parity : -1);
+  SetText(kResponseTimeout, std::to_string(s.response_timeout));
+  SetText(kResponseDelay, std::to_string(s.response_delay));
+  SetText(kSpacingHalfChars, std::to_string(s.spacing_half_chars));
+  SetCurSel(kTransmissionMode, s.mode < kModeCount ? s.mode : -1);
+}
+
+int CAnalogSetting::ReadModbusModule(ModbusSettings& s) {
+  uint8_t bytes[kBlockSize] = {};
+  if (device_.device_type == device::kDeviceTypeSecond &&
+      input_.channel != transport::kModeBluetooth) {
+    const device::MemoryCell& cell = kShortModbusBlock;
+    int rc = device::ReadRegisters(device_, cell.bank, cell.address, kShortModbusReadLength, bytes);
+    if (rc == 0) s = DecodeShortModbusBlock(bytes);
+    return rc;
+  }
+  int rc = device::ReadModbusBlock(device_, bytes);
+  if (rc == 0) s = DecodeModbusBlock(bytes);
+  return rc;
+}
+
+// --- reading ---------------------------------------------------------------------------------
+
+void CAnalogSetting::ReadOnServiceKitOrModbus() {
+  bool ok = false;
+  if (IsHart()) {
+    uint8_t identity[kHartIdentitySize] = {};
+    uint8_t polling = 0;
+    int rc;
+    {
+      BusyScope busy(*this);
+      rc = device::ReadHartModuleIdentity(device_, identity);
+      if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
+    }
+    if (rc == 0) {
+      ShowIdentity(identity, true);
+      SetCurSel(kPollingAddress, polling);
+      polling_address_ = polling;
+      ok = true;
+    }
+  } else if (IsModbus()) {
+    ModbusSettings s;
+    int rc;
+    {
+      BusyScope busy(*this);
+      rc = ReadModbusModule(s);
+    }
+    if (rc == 0) {
+      const uint32_t rate = RateOfIndex(s);
+      const int position = RatePosition(rate);
+      if (position < 0) {
+        MessageBox(kMsgUnknownBaudrate);
+      } else if (s.baud_index > kModbusCustomBaudIndex) {
+        SetCurSel(kBaudRate, position);
+        MessageBox(kMsgUnknownBaudrateIndex);
+      } else {
+        SetCurSel(kBaudRate, position);
+        SetCurSel(kBaudRateIndex, s.baud_index);
+        ShowModbusFields(s);
+        // The module works out its spacing in microseconds from the half characters.
+        SetText(kSpacingMicroseconds, "0");
+        s.baud_rate = rate;
+        modbus_ = s;
+        modbus_read_ = true;
+        ok = true;
+      }
+    }
+  } else {
+    MessageBox(kMsgUnknownOptionBoard);
+  }
+  if (ok) {
+    EnableChangeable();
+    return;
+  }
+  MessageBox(input_.channel == transport::kModeServiceKit ? kMsgReadBySdiFailed
+                                                          : kMsgReadByModbusFailed);
+  EndDialog(ui::kIdCancel);
+}
+
+void CAnalogSetting::ReadOnBluetooth() {
+  bool ok = false;
+  if (IsHart()) {
+    uint8_t identity[kHartIdentitySize] = {};
+    uint8_t polling = 0;
+    int rc;
+    {
+      BusyScope busy(*this);
+      device::SendHeartbeat(device_);
+      rc = device::ReadHartModuleIdentity(device_, identity);
+      if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
+    }
+    if (rc != 0) {
+    } else if (!InRange(identity[3], kHartMinPreambles, kHartMaxPreambles)) {
+      MessageBox(kMsgPreambleNumberOutOfRange);
+    } else if (polling > kHartMaxPollingAddress) {
+      MessageBox(kMsgPollingAddressOutOfRange);
+    } else {
+      ShowIdentity(identity, false);
+      SetCurSel(kPollingAddress, polling);
+      polling_address_ = polling;
+      ok = true;
+    }
+  } else if (IsModbus()) {
+    ModbusSettings s;
+    int rc;
+    {
+      BusyScope busy(*this);
+      device::SendHeartbeat(device_);
+      rc = ReadModbusModule(s);
+      // The module sends its slave information with the settings; nothing of it is shown.
+      uint8_t info[26];
+      if (rc == 0) rc = device::ReadModbusInfoBlock(device_, info);
+    }
+    if (rc != 0) {
+    } else if (s.baud_index > kModbusCustomBaudIndex) {
+      MessageBox(kMsgBaudrateOutOfRange);
+    } else if (s.parity >= kParityCount) {
+      MessageBox(kMsgParityOutOfRange);
+    } else if (s.mode >= kModeCount) {
+      MessageBox(kMsgTransmissionOutOfRange);
+    } else {
+      SetCurSel(kBaudRate, s.baud_index);
+      SetCurSel(kBaudRateIndex, s.baud_index);
+      ShowModbusFields(s);
+      SetText(kSpacingMicroseconds, std::to_string(s.spacing_us));
+      s.baud_rate = RateOfIndex(s);
+      modbus_ = s;
+      modbus_read_ = true;
+      ok = true;
+    }
+  } else {
+    MessageBox(kMsgUnknownOptionBoardBluetooth);
+  }
+  if (ok) {
+    EnableChangeable();
+    return;
+  }
+  MessageBox(kMsgReadByBluetoothFailed);
+  EndDialog(ui::kIdCancel);
+}
+
+void CAnalogSetting::ReadOnHart() {
+  uint8_t identity[kHartIdentitySize] = {};
+  int rc;
+  {
+    BusyScope busy(*this);
+    rc = transport::ReadHartIdentity(device_.transport, identity, input_.hart_polling_address,
+                                     kCommand0Preambles);
+  }
+  // The dialog stays open with empty fields: the user may still set the module.
+  EnableChangeable();
+  if (rc != 0) {
+    MessageBox(kMsgSioCommError);
+    MessageBox(kMsgReadByHartFailed);
+    return;
+  }
+  ShowIdentity(identity, false);
+  SetCurSel(kPollingAddress, input_.hart_polling_address);
+}
+
+void CAnalogSetting::OnSelChange(int id) {
+  if (id == kTransmissionMode && GetCurSel(kTransmissionMode) == kModbusAsciiMode) {
+    MessageBox(kMsgAsciiNotAvailable);
+    SetCurSel(kTransmissionMode, 0);
+  } else if (id == kBaudRateIndex) {
+    SetCurSel(kBaudRate, GetCurSel(kBaudRateIndex));
+  }
+}
+
+// --- writing ---------------------------------------------------------------------------------
+
+void CAnalogSetting::OnOK() {
+  switch (input_.channel) {
+    case transport::kModeServiceKit:
+    case transport::kModeModbus:
+      WriteOnServiceKitOrModbus();
+      break;
+    case transport::kModeBluetooth:
+      WriteOnBluetooth();
+      break;
+    case transport::kModeHart:
+      WriteOnHart();
+      break;
+    default:
+      EndDialog(ui::kIdCancel);
+      break;
+  }
+}
+
+bool CAnalogSetting::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
+  const int64_t slave = LenientWideInt(GetText(kSlaveAddress));
+  const int64_t timeout = LenientWideInt(GetText(kResponseTimeout));
+  const int64_t delay = LenientWideInt(GetText(kResponseDelay));
+  const int64_t half_chars = LenientWideInt(GetText(kSpacingHalfChars));
+  if (!InRange(slave, kMinSlave, kMaxSlave)) {
+    MessageBox(bluetooth ? kMsgDeviceAddressRange : kMsgSlaveAddressRange);
+    return false;
+  }
+  if (bluetooth && GetCurSel(kBaudRate) < 0) {
+    MessageBox(kMsgUnknownBaudrateBluetooth);
+    return false;
+  }
+  // The module keeps the time-out in one byte; a bigger number is refused rather than cut down
+  // to its low byte.
+  if (bluetooth && !InRange(timeout, 0, kMaxByteField)) {
+    MessageBox(kMsgResponseTimeoutRange);
+    return false;
+  }
+  if (!InRange(delay, 0, kMaxByteField)) {
+    MessageBox(kMsgResponseDelayRange);
+    return false;
+  }
+  if (!InRange(half_chars, kMinHalfChars, kMaxHalfChars)) {
+    MessageBox(bluetooth ? kMsgSpacingCharRange : kMsgInterfaceSpacingRange);
+    return false;
+  }
+  if (!bluetooth && !InRange(timeout, 0, kMaxByteField)) {
+    MessageBox(kMsgResponseTimeoutRange);
+    return false;
+  }
+  s.slave = static_cast<uint16_t>(slave);
+  s.response_timeout = static_cast<uint16_t>(timeout);
+  s.response_delay = static_cast<uint16_t>(delay);
+  s.spacing_half_chars = static_cast<uint16_t>(half_chars);
+  s.spacing_us = static_cast<uint32_t>(LenientWideInt(GetText(kSpacingMicroseconds)));
+  // A list left without a choice (a value the lists do not hold, such as the index 8 of a
+  // module running at its own rate) keeps what the module had.
+  if (int index = GetCurSel(kBaudRateIndex); index >= 0) s.baud_index = index;
+  if (int position = bluetooth ? GetCurSel(kBaudRate) : GetCurSel(kBaudRateIndex); position >= 0) {
+    s.baud_rate = kModbusBaudRates[position];
+  }
+  if (int parity = GetCurSel(kParity); parity >= 0) s.parity = parity;
+  if (int mode = GetCurSel(kTransmissionMode); mode >= 0) s.mode = mode;
+  return true;
+}
+
+bool CAnalogSetting::WriteHartModule() {
+  const int polling = GetCurSel(kPollingAddress);
+  const int position = GetCurSel(kPreambles);
+  // An empty list must not be written as polling address 255 or one preamble.
+  if (!InRange(polling, 0, kHartMaxPollingAddress)) {
+    MessageBox(kMsgPollingAdressOutOfRange);
+    return false;
+  }
+  if (!InRange(position, 0, kMaxPreamblePosition)) {
+    MessageBox(kMsgPreambleOutOfRange);
+    return false;
+  }
+  int rc;
+  {
+    BusyScope busy(*this);
+    rc = device::EnterUpdateMode(device_);
+    rc |= device::WriteHartPollingAddress(device_, static_cast<uint8_t>(polling));
+    rc |= device::WriteHartPreambles(device_, static_cast<uint8_t>(position + kHartMinPreambles));
+    device::LeaveUpdateMode(device_);
+    if (rc == 0) device_.transport.clock.SleepMs(kAfterHartWriteKitMs);
+  }
+  if (rc != 0) {
+    MessageBox(kMsgWriteHartInfoFailed);
+    return false;
+  }
+  polling_address_ = static_cast<uint8_t>(polling);
+  return true;
+}
+
+bool CAnalogSetting::WriteModbusModule() {
+  ModbusSettings s = modbus_;
+  if (!CollectModbusFields(s, false)) return false;
+  int rc;
+  {
+    BusyScope busy(*this);
+    if (device_.device_type == device::kDeviceTypeStructured) {
+      const Block block = EncodeModbusBlock(s);
+      rc = device::WriteModbusBlock(device_, block.data());
+    } else {
+      rc = device::EnterUpdateMode(device_);
+      if (rc == 0 && device_.device_type == device::kDeviceTypeSecond) {
+        const auto bytes = EncodeShortModbusBlock(s);
+        rc = device::WriteCell(device_, kShortModbusBlock, bytes.data());
+      } else if (rc == 0) {
+        const Block block = EncodeModbusBlock(s);
+        rc = device::WriteModbusBlock(device_, block.data());
+      }
+      device::LeaveUpdateMode(device_);
+    }
+  }
+  if (rc != 0) {
+    MessageBox(kMsgWriteModbusInfoFailed);
+    return false;
+  }
+  return true;
+}
+
+void CAnalogSetting::WriteOnServiceKitOrModbus() {
+  bool ok = false;
+  if (IsHart()) {
+    ok = WriteHartModule();
+  } else if (IsModbus()) {
+    ok = WriteModbusModule();
+  } else {
+    MessageBox(kMsgUnknownOptionBoard);
+  }
+  if (input_.channel == transport::kModeModbus) {
+    EndDialog(ok ? ui::kIdOk : ui::kIdCancel);
+    return;
+  }
+  if (!ok) {
+    MessageBox(kMsgWriteBySdiFailed);
+    return;
+  }
+  MessageBox(kMsgSucceed);
+  EndDialog(ui::kIdOk);
+}
+
+void CAnalogSetting::WriteOnBluetooth() {
+  bool ok = false;
+  if (IsHart()) {
+    const int position = GetCurSel(kPreambles);
+    const int polling = GetCurSel(kPollingAddress);
+    if (!InRange(position, 0, kMaxPreamblePosition)) {
+      MessageBox(kMsgPreambleOutOfRange);
+    } else if (!InRange(polling, 0, kHartMaxPollingAddress)) {
+      MessageBox(kMsgPollingAdressOutOfRange);
+    } else {
+      BusyScope busy(*this);
+      // The heartbeats keep the link; only the update mode and the writes decide the outcome.
+      device::SendHeartbeat(device_);
+      int rc = device::EnterUpdateMode(device_);
+      if (rc == 0) {
+        rc =
+            device::WriteHartPreambles(device_, static_cast<uint8_t>(position + kHartMinPreambles));
+      }
+      if (rc == 0) rc = device::WriteHartPollingAddress(device_, static_cast<uint8_t>(polling));
+      device::LeaveUpdateMode(device_);
+      device_.transport.clock.SleepMs(kAfterBluetoothWriteMs);
+      device::SendHeartbeat(device_);
+      ok = rc == 0;
+      if (ok) polling_address_ = static_cast<uint8_t>(polling);
+    }
+  } else if (IsModbus()) {
+    ModbusSettings s = modbus_;
+    if (CollectModbusFields(s, true)) {
+      BusyScope busy(*this);
+      int rc = device::EnterUpdateMode(device_);
+      const Block block = EncodeModbusBlock(s);
+      if (rc == 0) rc = device::WriteModbusBlock(device_, block.data());
+      device::LeaveUpdateMode(device_);
+      device_.transport.clock.SleepMs(kAfterBluetoothWriteMs);
+      device::SendHeartbeat(device_);
+      ok = rc == 0;
+    }
+  } else {
+    MessageBox(kMsgUnknownDevice);
+  }
+  if (!ok) MessageBox(kMsgWriteByBluetoothFailed);
+  EndDialog(ok ? ui::kIdOk : ui::kIdCancel);
+}
+
+void CAnalogSetting::WriteOnHart() {
+  const int polling = GetCurSel(kPollingAddress);
+  const int preambles = GetCurSel(kPreambles) + kHartMinPreambles;
+  const char* message = nullptr;
+  bool ok = false;
+  if (!InRange(polling, 0, kHartMaxPollingAddress)) {
+    message = kMsgInputPollingAddressRange;
+  } else if (!InRange(preambles, kHartMinPreambles, kHartMaxPreambles)) {
+    message = kMsgInputPreamblesRange;
+  } else {
+    BusyScope busy(*this);
+    ok = [&] {
+      uint8_t reply[transport::kBufferSize];
+      if (device::Transact(device_, device::BuildEnterUpdateMode(), reply) != 1) {
+        message = kMsgCommunicationError;
+        return false;
+      }
+      const uint8_t preamble_byte = static_cast<uint8_t>(preambles);
+      const uint8_t polling_byte = static_cast<uint8_t>(polling);
+      auto write_byte = [&](const device::MemoryCell& cell, const uint8_t* value) {
+        const device::ServiceRequest request =
+            device::BuildWriteRegisters(cell.bank, cell.address, value, 1);
+        return device::Transact(device_, request, reply) == 1 && reply[0] == device::kAck;
+      };
+      if (!write_byte(device::reg::kHartPreambles, &preamble_byte)) return false;
+      if (!write_byte(device::reg::kHartPollingAddress, &polling_byte)) return false;
+      // The sensor answers at the new address from now on, whatever comes next.
+      polling_address_ = polling_byte;
+      device::LeaveUpdateMode(device_);
+      device_.transport.clock.SleepMs(kAfterHartChannelLeaveMs);
+      uint8_t identity[kHartIdentitySize];
+      if (transport::ReadHartIdentity(device_.transport, identity, polling, kCommand0Preambles) !=
+          0) {
+        message = kMsgWriteHartCommand0Failed;
+        return false;
+      }
+      uint8_t long_address[5];
+      transport::HartLongAddressFromCommand0(identity, long_address);
+      transport::SelectHart(device_.transport, long_address);
+      return true;
+    }();
+  }
+  if (message) MessageBox(message);
+  if (!ok) MessageBox(kMsgWriteByHartFailed);
+  EndDialog(ok ? ui::kIdOk : ui::kIdCancel);
+}
+
+}  // namespace outputs

@@ -1,0 +1,69 @@
+#pragma once
+// The "Communication Settings" dialog: the settings of the Modbus or HART option module, read
+// when it opens and written on OK, through whichever channel the program reaches the sensor on.
+#include <cstdint>
+
+#include "device/device_context.h"
+#include "outputs/bus_blocks.h"
+#include "ui/dialog.h"
+
+namespace outputs {
+
+// What the main window hands over.
+struct CommSettingsInput {
+  uint16_t option_identifier = 0;
+  int channel = 0;                   // transport::kMode*
+  uint8_t hart_polling_address = 0;  // in use on the HART channel
+  uint8_t modbus_slave = 0;          // in use on the Modbus channel
+};
+
+class CAnalogSetting : public ui::Dialog {
+ public:
+  CAnalogSetting(ui::Toolkit& toolkit, device::DeviceContext& device,
+                 const CommSettingsInput& input);
+
+  bool OnInitDialog() override;
+  void OnSelChange(int id) override;
+  void OnOK() override;
+
+  // --- results ---------------------------------------------------------------------------
+  // The HART polling address the dialog holds: the one in use, or the new one once the sensor
+  // has taken it.
+  uint8_t polling_address() const { return polling_address_; }
+  // True when the Modbus module's settings were read when the dialog opened; they stay as read,
+  // whatever was written afterwards.
+  bool modbus_read() const { return modbus_read_; }
+  const ModbusSettings& modbus_as_read() const { return modbus_; }
+
+ private:
+  bool IsHart() const;
+  bool IsModbus() const;
+  void FillLists();
+  void EnableChangeable();
+  void ShowIdentity(const uint8_t identity[kHartIdentitySize], bool lower_case_id);
+  void ShowModbusFields(const ModbusSettings& s);
+
+  // Reading, by channel. Each shows its own messages and closes the dialog when it fails (the
+  // HART channel keeps it open).
+  void ReadOnServiceKitOrModbus();
+  void ReadOnBluetooth();
+  void ReadOnHart();
+  int ReadModbusModule(ModbusSettings& s);
+  // Writing, by channel; each ends the dialog as its channel requires.
+  void WriteOnServiceKitOrModbus();
+  void WriteOnBluetooth();
+  void WriteOnHart();
+  bool WriteHartModule();
+  bool WriteModbusModule();
+  // The typed Modbus fields over the settings read; false after the message of the first
+  // refused field.
+  bool CollectModbusFields(ModbusSettings& s, bool bluetooth);
+
+  device::DeviceContext& device_;
+  CommSettingsInput input_;
+  uint8_t polling_address_ = 0;
+  bool modbus_read_ = false;
+  ModbusSettings modbus_;
+};
+
+}  // namespace outputs

@@ -1,0 +1,31 @@
+#pragma once
+// The "Display setting" dialog of the main model's local display: contrast, upside-down mounting,
+// the direction of the forward arrow and the temperature page.
+#include <cstdint>
+
+#include "device/device_context.h"
+#include "ui/dialog.h"
+
+namespace outputs {
+
+// The display flags byte (register bank 8 address 1); other bits are written as 0.
+inline constexpr uint8_t kDisplayUpsideDown = 0x01;
+inline constexpr uint8_t kDisplayTemperaturePageOff = 0x02;
+inline constexpr uint8_t kDisplayArrowLeftToRight = 0x04;
+inline constexpr int kMinContrast = 10;
+inline constexpr int kMaxContrast = 40;
+
+class CAlarm : public ui::Dialog {
+ public:
+  // `channel`: the channel in use (transport::kMode*).
+  CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, int channel);
+
+  bool OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  device::DeviceContext& device_;
+  int channel_;
+};
+
+}  // namespace outputs

@@ -1,0 +1,36 @@
+#pragma once
+// The "M-Bus Settings" dialog: the M-Bus module's 22-byte settings block, read when the dialog
+// opens and written on OK, with a copy of the last block written kept in lumenmbusconfig.dat.
+// The sensor stays in update mode while the dialog is open (not the structured model).
+#include "device/device_context.h"
+#include "outputs/bus_blocks.h"
+#include "ui/dialog.h"
+
+namespace outputs {
+
+class CMBusSettingDlg : public ui::Dialog {
+ public:
+  CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& device);
+
+  bool OnInitDialog() override;
+  void OnClicked(int id) override;
+  void OnOK() override;
+  void OnCancel() override;
+
+ private:
+  void ShowBlock(const Block& block);
+  void LoadLastConfig();
+  // Builds the block from the fields; false when one holds a number its field cannot take.
+  bool CollectBlock(Block& block);
+  // Every way out leaves update mode, so that the sensor never stays in it once the dialog is
+  // gone.
+  void Close(int result);
+  void NoCommunication();
+
+  device::DeviceContext& device_;
+  // The block the fields were last filled from; a baud rate the list does not hold is kept
+  // from it.
+  Block shown_{};
+};
+
+}  // namespace outputs
