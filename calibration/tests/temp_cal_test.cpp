@@ -1,0 +1,238 @@
+// The zero point calibration dialog against virtual sensors of every model, in virtual time.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "calibration/temp_cal_dlg.h"
+#include "calibration/tests/calibration_world.h"
+#include "calibration/zero_characteristic.h"
+#include "device/memory_map.h"
+#include "resources/zero_flow_ids.h"
+#include "ui/number_text.h"
+
+namespace calibration {
+namespace {
+
+using namespace res::zero_flow;
+namespace param = device::param;
+using platform::MbButtons;
+using platform::MbIcon;
+
+constexpr char kReally[] = "Do you really want to calibrate?";
+constexpr char kFailed122[] =
+    "Calibration failed! There is either a communication problem with the sensor or the zero "
+    "flow signal is too high.  ";
+
+using Cell4 = std::array<uint8_t, 4>;
+
+struct ZeroFlowTest : CalibrationWorld {
+  Cell4 Bytes(const device::MemoryCell& cell) {
+    Cell4 out;
+    std::memcpy(out.data(), sim::CellBytes(model(), cell), 4);
+    return out;
+  }
+  std::unique_ptr<CTempCal> Dialog(int type) {
+    return std::make_unique<CTempCal>(w.toolkit, w.device, state.zero_flow,
+                                      transport::kModeServiceKit, type);
+  }
+};
+
+TEST_F(ZeroFlowTest, MainModelAveragesNineteenSamplesAndWritesTheLineThroughTheZeroSignal) {
+  Connect(4);
+  const float u1 = sim::CellDeviceFloat(model(), param::kUpperSignalU1);
+  const float signal = static_cast<float>(sim::SensorSignalMv(model()));
+  ASSERT_GT(std::fabs(signal - sim::CellDeviceFloat(model(), param::kZeroSignalU0)), 10.0f);
+  auto dlg = Dialog(4);
+  uint64_t clicked = 0;
+  int result =
+      Run(*dlg, {Wait(2600), Do([&] {
+                   EXPECT_TRUE(dlg->polling());
+                   EXPECT_NEAR(ui::LenientDouble(dlg->GetText(kSensorOutput)), signal, 1e-3);
+                   clicked = w.clock.Now();
+                 }),
+                 Click(ui::kIdOk)});
+  const uint64_t took = w.clock.Now() - clicked;
+
+  EXPECT_EQ(result, ui::kIdOk);
+  ASSERT_EQ(Messages(), (std::vector<std::string>{kReally, "Successful!"})) << w.transcript.str();
+  EXPECT_EQ(w.toolkit.messages()[0].icon, MbIcon::kWarning);
+  EXPECT_EQ(w.toolkit.messages()[0].buttons, MbButtons::kOkCancel);
+  EXPECT_EQ(dlg->measured_samples(), 19);
+  EXPECT_EQ(dlg->ProgressPos(kProgress), 20);
+  // 1.2 s before the measurement, the first tick at once (it fell due meanwhile), nineteen
+  // periods to the twentieth, a second after leaving update mode.
+  EXPECT_GE(took, 1200u + 19 * 500u + 1000u);
+  EXPECT_LT(took, 12500u);
+
+  const float x = sim::CellDeviceFloat(model(), param::kZeroSignalU0);
+  const float c = sim::CellDeviceFloat(model(), param::kZeroSlope);
+  const float k = sim::CellDeviceFloat(model(), param::kZeroIntercept);
+  EXPECT_NEAR(x, signal, 1e-3f);
+  EXPECT_NEAR(c * x + k,
+              InverseCharacteristic(sim::CellFloat(model(), device::floatmem::kCharacteristicV0)),
+              1e-2f);
+  EXPECT_NEAR(c * u1 + k,
+              InverseCharacteristic(sim::CellFloat(model(), device::floatmem::kCharacteristicV1)),
+              1e-2f);
+  EXPECT_FALSE(model().update_mode);
+}
+
+TEST_F(ZeroFlowTest, AZeroSignalAtOrAboveU1FailsWith122AndWritesNothing) {
+  Connect(4);
+  // An upper signal right at the measured signal leaves no room for the line.
+  sim::SetCellDeviceFloat(model(), param::kUpperSignalU1,
+                          sim::CellDeviceFloat(model(), param::kZeroSignalU0) - 1.0f);
+  const Cell4 u0 = Bytes(param::kZeroSignalU0), c = Bytes(param::kZeroSlope),
+              k = Bytes(param::kZeroIntercept);
+  auto dlg = Dialog(4);
+  EXPECT_EQ(Run(*dlg, {Wait(600), Click(ui::kIdOk)}), ui::kIdCancel);
+  ASSERT_EQ(Messages(), (std::vector<std::string>{kReally, kFailed122}));
+  EXPECT_EQ(w.toolkit.messages()[1].icon, MbIcon::kWarning);
+  EXPECT_EQ(w.toolkit.messages()[1].buttons, MbButtons::kOkCancel);
+  EXPECT_EQ(Bytes(param::kZeroSignalU0), u0);
+  EXPECT_EQ(Bytes(param::kZeroSlope), c);
+  EXPECT_EQ(Bytes(param::kZeroIntercept), k);
+  // Update mode is left on the failure path too.
+  EXPECT_FALSE(model().update_mode);
+}
+
+TEST_F(ZeroFlowTest, AWriteRefusedHalfwayPutsTheCellsWrittenBeforeItBack) {
+  Connect(4);
+  const Cell4 u0 = Bytes(param::kZeroSignalU0), c = Bytes(param::kZeroSlope),
+              k = Bytes(param::kZeroIntercept);
+  const uint8_t any[4] = {};
+  sensor->faults.refuse = {
+      Prefix(device::BuildWriteParameters(param::kZeroSlope.address, any, 4), 3)};
+  auto dlg = Dialog(4);
+  Run(*dlg, {Wait(600), Click(ui::kIdOk)});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kReally, kFailed122}));
+  EXPECT_EQ(Bytes(param::kZeroSignalU0), u0);
+  EXPECT_EQ(Bytes(param::kZeroSlope), c);
+  EXPECT_EQ(Bytes(param::kZeroIntercept), k);
+  EXPECT_FALSE(model().update_mode);
+}
+
+TEST_F(ZeroFlowTest, AnswerOtherThanOkClosesWithoutTalkingToTheSensor) {
+  Connect(4);
+  const Cell4 u0 = Bytes(param::kZeroSignalU0);
+  auto dlg = Dialog(4);
+  w.toolkit.QueueAnswer(platform::MbAnswer::kCancel);
+  size_t writes_before = 0;
+  EXPECT_EQ(Run(*dlg, {Wait(600), Do([&] { writes_before = sensors.Com(1).writes().size(); }),
+                       Click(ui::kIdOk)}),
+            ui::kIdCancel);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kReally}));
+  EXPECT_EQ(sensors.Com(1).writes().size(), writes_before);
+  EXPECT_EQ(Bytes(param::kZeroSignalU0), u0);
+}
+
+TEST_F(ZeroFlowTest, TheRunningMeanContinuesInTheBufferOfEarlierOpenings) {
+  Connect(4);
+  const float signal = static_cast<float>(sim::SensorSignalMv(model()));
+  // Three samples of an earlier opening, and a buffer about to wrap.
+  struct Case {
+    int fill;
+    float old_value;
+    float mean;
+    int next_fill;
+  };
+  const Case kCases[] = {
+      {3, 100.0f, (3 * 100.0f + signal) / 4, 4},
+      {9, 200.0f, (9 * 200.0f + signal) / 10, 0},
+      {0, 999.0f, signal, 1},  // a new round starts its mean again
+  };
+  for (const Case& c : kCases) {
+    state.zero_flow.slots.fill(c.old_value);
+    state.zero_flow.fill = c.fill;
+    auto dlg = Dialog(4);
+    Run(*dlg, {Wait(600)});
+    EXPECT_NEAR(dlg->current_value(), c.mean, 1e-3f) << c.fill;
+    EXPECT_EQ(state.zero_flow.fill, c.next_fill);
+  }
+}
+
+TEST_F(ZeroFlowTest, FiveFailedReadsCloseTheDialogAndTheNextOpeningClosesAtTheFirst) {
+  Connect(4);
+  sensor->faults.silent = true;
+  auto first = Dialog(4);
+  EXPECT_EQ(Run(*first, {Wait(60000)}), ui::kIdCancel);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"No communication with device!"}));
+  EXPECT_EQ(state.zero_flow.failures, 5);
+
+  w.toolkit.ClearMessages();
+  auto second = Dialog(4);
+  // One tick and one read with its repeat: the message comes long before the Cancel that ends
+  // the steps.
+  Run(*second, {Wait(2600)});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"No communication with device!"}));
+}
+
+TEST_F(ZeroFlowTest, ASuccessfulReadResetsTheFailureCount) {
+  Connect(4);
+  state.zero_flow.failures = 4;
+  auto dlg = Dialog(4);
+  Run(*dlg, {Wait(600)});
+  EXPECT_EQ(state.zero_flow.failures, 0);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ZeroFlowTest, SecondModelShowsItsStoredZeroAndCalibratesItselfStayingOpen) {
+  Connect(5);
+  sim::SetCellFloat(model(), device::reg::kUserZeroPoint, 12.5f);
+  auto dlg = Dialog(5);
+  size_t writes_before = 0;
+  Run(*dlg, {Do([&] { EXPECT_EQ(dlg->GetText(kUserZeroPoint), "12.500"); }), Wait(1100),
+             Do([&] { writes_before = sensors.Com(1).writes().size(); }),
+             [&](ui::HeadlessToolkit&) {
+               const float before = dlg->current_value();
+               EXPECT_TRUE(dlg->UserClick(ui::kIdOk));
+               EXPECT_TRUE(dlg->IsOpen());
+               EXPECT_TRUE(dlg->polling());
+               char shown[32];
+               std::snprintf(shown, sizeof shown, "%.3f", before);
+               EXPECT_EQ(dlg->GetText(kUserZeroPoint), shown);
+             },
+             Wait(1000)});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kReally, "Succeed!"}));
+  // The sensor took its own signal as the zero point, after the forward prefix.
+  EXPECT_NEAR(sim::CellFloat(model(), device::reg::kUserZeroPoint), sim::SensorSignalMv(model()),
+              1.0);
+  bool prefix_sent = false;
+  const auto& writes = sensors.Com(1).writes();
+  for (size_t i = writes_before; i < writes.size(); ++i) {
+    if (writes[i].bytes == std::vector<uint8_t>{0x56}) prefix_sent = true;
+  }
+  EXPECT_TRUE(prefix_sent);
+}
+
+TEST_F(ZeroFlowTest, SecondModelWithoutItsStoredZeroStaysOpenWithoutPollingAndStillCalibrates) {
+  Connect(5);
+  sensor->faults.refuse = {
+      Prefix(device::BuildReadRegisters(device::reg::kUserZeroPoint.bank,
+                                        device::reg::kUserZeroPoint.address, 4),
+             4)};
+  auto dlg = Dialog(5);
+  Run(*dlg, {Wait(2000), Do([&] {
+               EXPECT_TRUE(dlg->IsOpen());
+               EXPECT_EQ(dlg->GetText(kSensorOutput), "");
+             }),
+             Click(ui::kIdOk)});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Communicating with DP flow sensor failed!",
+                                                  kReally, "Succeed!"}));
+}
+
+TEST_F(ZeroFlowTest, StructuredModelRefusingTheZeroCommandShowsCommunicationErrorAndStaysOpen) {
+  Connect(6);
+  sensor->faults.refuse = {{0x09, 0x03, 0x73}};
+  auto dlg = Dialog(6);
+  Run(*dlg, {Wait(600), Click(ui::kIdOk), Do([&] {
+               EXPECT_TRUE(dlg->IsOpen());
+               EXPECT_TRUE(dlg->polling());
+             })});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kReally, "Communication error!"}));
+}
+
+}  // namespace
+}  // namespace calibration
