@@ -94,6 +94,12 @@ void CVelmorDlg::OnClicked(int id) {
     case kClear:
       OnClear();
       break;
+    case kZeroFlowCal:
+      OnZeroFlowCal();
+      break;
+    case kZeroPressureCal:
+      OnZeroPressureCal();
+      break;
     default:
       break;
   }

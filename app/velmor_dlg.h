@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "app/state_files.h"
+#include "calibration/calibration_state.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_info.h"
 #include "ui/dialog.h"
@@ -66,6 +67,8 @@ class CVelmorDlg : public ui::Dialog {
   void RestoreBluetooth();
   void OnSetName();
   void OnClear();
+  void OnZeroFlowCal();
+  void OnZeroPressureCal();
   void LeaveProgram(int result);
   void StopPolling();
 
@@ -95,6 +98,8 @@ class CVelmorDlg : public ui::Dialog {
   // The online values of the last successful poll.
   device::ChannelValue velocity_, flow_, medium_, ambient_, analog1_, analog2_, sensor_output_;
   device::CounterValue counter_, reverse_counter_;
+  // The calibration dialogs' running averages, kept between their openings.
+  calibration::CalibrationState calibration_;
 };
 
 }  // namespace app

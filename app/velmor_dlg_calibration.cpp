@@ -1,0 +1,49 @@
+// The main window's calibration commands: the zero flow calibration behind the service password,
+// and the zero pressure calibration of the second model.
+#include "app/password_dlg.h"
+#include "app/velmor_dlg.h"
+#include "calibration/pressure_cali_dlg.h"
+#include "calibration/temp_cal_dlg.h"
+#include "resources/main_window_ids.h"
+#include "resources/strings.h"
+#include "transport/countdown.h"
+
+namespace app {
+
+using namespace res::main_window;
+
+namespace {
+constexpr int kBeforeZeroFlowS = 1;
+constexpr int kAfterZeroFlowS = 2;
+}  // namespace
+
+void CVelmorDlg::OnZeroFlowCal() {
+  CPassword password(ctx_.toolkit, ctx_.service_password_sha256, persistent_.password);
+  password.DoModal();
+  if (!password.accepted) {
+    MessageBox(res::LoadString(res::kIdsPasswordNotValid), platform::MbIcon::kWarning);
+    return;
+  }
+  platform::Clock& clock = ctx_.transport.clock;
+  poll_active_ = false;
+  transport::WaitPumping(clock, ctx_.toolkit.Pump(), kBeforeZeroFlowS);
+  {
+    BeginWaitCursor();
+    calibration::CTempCal dlg(ctx_.toolkit, ctx_.device, calibration_.zero_flow, channel_mode_,
+                              device_type_);
+    EndWaitCursor();
+    dlg.DoModal();
+  }
+  transport::WaitPumping(clock, ctx_.toolkit.Pump(), kAfterZeroFlowS);
+  ShowSystemInformation();
+  for (int id : {kFlow, kConsumption, kVelocity}) SetText(id, "");
+  skip_count_ = 0;
+  poll_active_ = true;
+}
+
+void CVelmorDlg::OnZeroPressureCal() {
+  calibration::CPressureCali dlg(ctx_.toolkit, ctx_.device, calibration_.pressure);
+  dlg.DoModal();
+}
+
+}  // namespace app
