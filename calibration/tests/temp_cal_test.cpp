@@ -114,6 +114,33 @@ TEST_F(ZeroFlowTest, AWriteRefusedHalfwayPutsTheCellsWrittenBeforeItBack) {
   EXPECT_FALSE(model().update_mode);
 }
 
+TEST_F(ZeroFlowTest, FailedSignalReadsEnterNoSampleAndWithoutAnySampleNothingIsWritten) {
+  Connect(4);
+  const Cell4 u0 = Bytes(param::kZeroSignalU0);
+  sensor->faults.refuse = {Prefix(device::BuildReadChannelQuick(0), 2)};
+  auto dlg = Dialog(4);
+  Run(*dlg, {Wait(600), Click(ui::kIdOk)});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kReally, kFailed122}));
+  EXPECT_EQ(dlg->measured_samples(), 0);
+  EXPECT_EQ(Bytes(param::kZeroSignalU0), u0);
+  EXPECT_FALSE(model().update_mode);
+}
+
+TEST_F(ZeroFlowTest, AQuitMessageEndsTheMeasurementAndSkipsTheCalibration) {
+  Connect(4);
+  const Cell4 u0 = Bytes(param::kZeroSignalU0);
+  auto dlg = Dialog(4);
+  EXPECT_EQ(Run(*dlg, {Wait(600),
+                       [&](ui::HeadlessToolkit& t) {
+                         t.PostQuitMessage();
+                         EXPECT_TRUE(dlg->UserClick(ui::kIdOk));
+                       }}),
+            ui::kIdCancel);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kReally}));
+  EXPECT_EQ(dlg->measured_samples(), 0);
+  EXPECT_EQ(Bytes(param::kZeroSignalU0), u0);
+}
+
 TEST_F(ZeroFlowTest, AnswerOtherThanOkClosesWithoutTalkingToTheSensor) {
   Connect(4);
   const Cell4 u0 = Bytes(param::kZeroSignalU0);
