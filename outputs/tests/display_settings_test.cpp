@@ -1,0 +1,141 @@
+// The display settings dialog, against virtual sensors in virtual time.
+#include <gtest/gtest.h>
+
+#include "device/memory_map.h"
+#include "outputs/display_settings_dlg.h"
+#include "outputs/tests/outputs_world.h"
+#include "resources/display_ids.h"
+
+namespace outputs::test {
+namespace {
+
+using namespace res::display;
+using Texts = std::vector<std::string>;
+
+struct DisplayTest : OutputsTest {
+  uint8_t& Flags() { return *Cell(device::reg::kDisplayFlags); }
+  uint8_t& Contrast() { return *Cell(device::reg::kDisplayValue); }
+};
+
+TEST_F(DisplayTest, FlagsZeroShowUprightTemperaturePageAndRightToLeft) {
+  ServiceKit(4);
+  Flags() = 0x00;
+  Contrast() = 31;
+  CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
+  Run<CAlarm>(dlg, [](CAlarm& d) {
+    EXPECT_EQ(d.GetText(kContrast), "31");
+    EXPECT_FALSE(d.IsChecked(kUpsideDown));
+    EXPECT_TRUE(d.IsChecked(kTemperaturePage));
+    EXPECT_TRUE(d.IsChecked(kRightToLeft));
+    EXPECT_FALSE(d.IsChecked(kLeftToRight));
+  });
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DisplayTest, ChoicesBecomeTheFlagsByteAndTheContrast) {
+  ServiceKit(4);
+  Flags() = 0xF0;  // bits the dialog does not know are written as 0
+  CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
+  uint64_t ok_at = 0;
+  int result = Run<CAlarm>(dlg, [&](CAlarm& d) {
+    d.UserClick(kUpsideDown);
+    d.UserClick(kTemperaturePage);
+    d.UserClick(kLeftToRight);
+    d.UserType(kContrast, "40");
+    ok_at = w.clock.Now();
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Flags(), 0x07);
+  EXPECT_EQ(Contrast(), 40);
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_GE(w.clock.Now() - ok_at, 1200u);
+}
+
+struct ContrastCase {
+  const char* typed;
+  bool accepted;
+};
+
+class ContrastRange : public DisplayTest, public ::testing::WithParamInterface<ContrastCase> {};
+
+TEST_P(ContrastRange, OutsideTenToFortyIsRefusedAndNothingIsSent) {
+  ServiceKit(4);
+  Contrast() = 25;
+  CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
+  size_t writes_before = 0;
+  bool open_after = false;
+  int result = Run<CAlarm>(dlg, [&](CAlarm& d) {
+    d.UserType(kContrast, GetParam().typed);
+    writes_before = ComWrites();
+    d.UserClick(ui::kIdOk);
+    open_after = w.toolkit.Topmost() == &d && !GetParam().accepted;
+  });
+  if (GetParam().accepted) {
+    EXPECT_EQ(result, ui::kIdOk);
+    EXPECT_EQ(Contrast(), std::atoi(GetParam().typed));
+  } else {
+    EXPECT_EQ(Messages(), Texts{"should between 10 and 40"});
+    EXPECT_EQ(ComWrites(), writes_before);
+    EXPECT_EQ(Contrast(), 25);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ContrastRange,
+                         ::testing::Values(ContrastCase{"10", true}, ContrastCase{"40", true},
+                                           ContrastCase{"9", false}, ContrastCase{"41", false},
+                                           ContrastCase{"", false}, ContrastCase{"300", false}));
+
+TEST_F(DisplayTest, AFailedContrastWriteDoesNotStopTheFlagsWrite) {
+  ServiceKit(4);
+  Flags() = 0x04;
+  sensor->faults.refuse = {{0x49, 0x01, 0x02, 0x08}};
+  CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
+  int result = Run<CAlarm>(dlg, [](CAlarm& d) {
+    d.UserClick(kUpsideDown);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(Messages(), Texts{"Write communication error !"});
+  EXPECT_EQ(Flags(), 0x05);
+  EXPECT_FALSE(sensor->model.update_mode);
+}
+
+TEST_F(DisplayTest, ReadFailureClosesTheDialog) {
+  ServiceKit(4);
+  sensor->faults.refuse = {{0x4A, 0x03, 0x02, 0x08}};
+  CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
+  EXPECT_EQ(Run<CAlarm>(dlg), ui::kIdCancel);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(Messages(), Texts{" Read communication error !"});
+}
+
+TEST_F(DisplayTest, OverBluetoothTheHeartbeatComesFirst) {
+  Bluetooth(4);
+  Contrast() = 22;
+  CAlarm dlg(w.toolkit, w.device, transport::kModeBluetooth);
+  int result = Run<CAlarm>(dlg, [](CAlarm& d) {
+    EXPECT_EQ(d.GetText(kContrast), "22");
+    d.UserType(kContrast, "12");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(Contrast(), 12);
+}
+
+TEST_F(DisplayTest, CancelSendsNothing) {
+  ServiceKit(4);
+  CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
+  size_t writes_before = 0;
+  Run<CAlarm>(dlg, [&](CAlarm& d) {
+    writes_before = ComWrites();
+    d.UserType(kContrast, "11");
+    d.UserClick(ui::kIdCancel);
+  });
+  EXPECT_EQ(ComWrites(), writes_before);
+  EXPECT_EQ(Contrast(), 25);
+}
+
+}  // namespace
+}  // namespace outputs::test

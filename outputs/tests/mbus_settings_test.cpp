@@ -1,0 +1,262 @@
+// The M-Bus settings dialog and lumenmbusconfig.dat, against virtual sensors in virtual time.
+#include <gtest/gtest.h>
+
+#include "device/memory_map.h"
+#include "outputs/mbus_config_file.h"
+#include "outputs/mbus_settings_dlg.h"
+#include "outputs/tests/outputs_world.h"
+#include "resources/mbus_ids.h"
+
+namespace outputs::test {
+namespace {
+
+using namespace res::mbus;
+using Texts = std::vector<std::string>;
+using vtest::TempWorkingDir;
+
+constexpr char kNoCommunication[] = "No communication, please check cable and COM port!";
+
+struct MBusTest : OutputsTest {
+  const device::MemoryCell& BlockCell() {
+    return w.device.device_type == 5 ? device::reg::kMBusBlockSecond : device::reg::kMBusBlockMain;
+  }
+  MBusSettings SensorBlock() { return DecodeMBusBlock(Cell(BlockCell())); }
+  void SetSensorBlock(const MBusSettings& s) {
+    const Block b = EncodeMBusBlock(s);
+    std::copy(b.begin(), b.end(), Cell(BlockCell()));
+  }
+  MBusSettings Sample() {
+    MBusSettings s;
+    s.primary_address = 12;
+    s.secondary_address = 0x12345678;
+    s.manufacturer = 0x15C4;
+    s.version = 1;
+    s.baud_rate = 2400;
+    s.fabrication_number = 3000000000u;
+    s.response_delay = 20;
+    s.response_timeout = 500;
+    s.receive_timeout = 100;
+    return s;
+  }
+};
+
+TEST_F(MBusTest, OpeningShowsTheBlockAndKeepsTheSensorInUpdateMode) {
+  ServiceKit(4, device::kOptionMBus);
+  SetSensorBlock(Sample());
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+    EXPECT_TRUE(sensor->model.update_mode);
+    EXPECT_EQ(d.GetText(kPrimaryAddress), "12");
+    EXPECT_EQ(d.GetText(kSecondaryAddress), "305419896");
+    EXPECT_EQ(d.GetText(kManufacturerCode), "0x15C4");
+    EXPECT_EQ(d.GetText(kVersion), "1");
+    EXPECT_EQ(d.GetText(kBaudRate), "2400");
+    EXPECT_EQ(d.GetText(kFabricationNumber), "3000000000");
+    EXPECT_EQ(d.GetText(kResponseDelay), "20");
+    EXPECT_EQ(d.GetText(kResponseTimeout), "500");
+    EXPECT_EQ(d.GetText(kReceiveTimeout), "100");
+    EXPECT_EQ(d.ItemCount(kBaudRate), 6);
+  });
+  // The close box is Cancel: update mode ends, nothing is written.
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(TempWorkingDir::Exists(kMBusConfigFile));
+}
+
+TEST_F(MBusTest, OkWritesTheBlockAndTheFileAndLeavesUpdateMode) {
+  ServiceKit(5, device::kOptionMBus);
+  SetSensorBlock(Sample());
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  uint64_t ok_at = 0;
+  int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+    d.UserType(kPrimaryAddress, "250");
+    d.UserType(kManufacturerCode, "15C5");
+    d.UserSelect(kBaudRate, 5);
+    d.UserType(kResponseTimeout, "65535");
+    ok_at = w.clock.Now();
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_GE(w.clock.Now() - ok_at, 3000u);
+  MBusSettings expected = Sample();
+  expected.primary_address = 250;
+  expected.manufacturer = 0x15C5;
+  expected.baud_rate = 9600;
+  expected.response_timeout = 65535;
+  EXPECT_EQ(EncodeMBusBlock(SensorBlock()), EncodeMBusBlock(expected));
+  auto file = ReadMBusConfig();
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(*file, EncodeMBusBlock(expected));
+  EXPECT_FALSE(sensor->model.update_mode);
+}
+
+struct RangeCase {
+  int id;
+  const char* typed;
+  bool accepted;
+};
+
+class MBusFieldRanges : public MBusTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedAndNothingIsWritten) {
+  ServiceKit(4, device::kOptionMBus);
+  SetSensorBlock(Sample());
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  int result = Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
+    d.UserType(GetParam().id, GetParam().typed);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_FALSE(sensor->model.update_mode);
+  if (GetParam().accepted) {
+    EXPECT_EQ(result, ui::kIdOk);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(TempWorkingDir::Exists(kMBusConfigFile));
+  } else {
+    EXPECT_EQ(result, ui::kIdCancel);
+    EXPECT_EQ(Messages(), Texts{"Number entered is out of range!"});
+    EXPECT_EQ(w.toolkit.messages()[0].icon, platform::MbIcon::kWarning);
+    EXPECT_EQ(EncodeMBusBlock(SensorBlock()), EncodeMBusBlock(Sample()));
+    EXPECT_FALSE(TempWorkingDir::Exists(kMBusConfigFile));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MBusFieldRanges,
+    ::testing::Values(RangeCase{kPrimaryAddress, "250", true},
+                      RangeCase{kPrimaryAddress, "251", false},
+                      // Cut down to 16 bits these would reach the module as 4464 ms.
+                      RangeCase{kResponseTimeout, "70000", false},
+                      RangeCase{kReceiveTimeout, "65536", false},
+                      RangeCase{kResponseDelay, "65535", true}, RangeCase{kVersion, "256", false},
+                      RangeCase{kManufacturerCode, "0x10000", false},
+                      RangeCase{kFabricationNumber, "4294967295", true},
+                      RangeCase{kFabricationNumber, "4294967296", false},
+                      RangeCase{kSecondaryAddress, "2147483648", false}));
+
+TEST_F(MBusTest, ManufacturerCodeShownWithBlanksReadsBackTheSame) {
+  ServiceKit(4, device::kOptionMBus);
+  MBusSettings small = Sample();
+  small.manufacturer = 0x00AB;
+  SetSensorBlock(small);
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
+    // "0x%4X" pads with blanks; the text still reads back as the same code.
+    EXPECT_EQ(d.GetText(kManufacturerCode), "0x  AB");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(SensorBlock().manufacturer, 0x00AB);
+}
+
+TEST_F(MBusTest, ManufacturerCodeTypedWithOrWithoutPrefix) {
+  ServiceKit(4, device::kOptionMBus);
+  SetSensorBlock(Sample());
+  for (const char* typed : {"15C3", "0x15C2"}) {
+    CMBusSettingDlg dlg(w.toolkit, w.device);
+    Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+      d.UserType(kManufacturerCode, typed);
+      d.UserClick(ui::kIdOk);
+    });
+    EXPECT_EQ(SensorBlock().manufacturer, typed[1] == 'x' ? 0x15C2 : 0x15C3) << typed;
+  }
+}
+
+TEST_F(MBusTest, ARateTheListLacksIsShownWithoutAChoiceAndKept) {
+  ServiceKit(4, device::kOptionMBus);
+  MBusSettings s = Sample();
+  s.baud_rate = 19200;
+  SetSensorBlock(s);
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
+    EXPECT_EQ(d.GetCurSel(kBaudRate), -1);
+    d.UserType(kPrimaryAddress, "3");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(SensorBlock().baud_rate, 19200u);
+  EXPECT_EQ(SensorBlock().primary_address, 3);
+}
+
+TEST_F(MBusTest, LoadLastConfigFillsTheFieldsAndOkWritesTheLoadedBlock) {
+  ServiceKit(4, device::kOptionMBus);
+  MBusSettings stored = Sample();
+  stored.primary_address = 99;
+  stored.baud_rate = 300;
+  stored.secondary_address = -5;
+  ASSERT_TRUE(WriteMBusConfig(EncodeMBusBlock(stored)));
+  size_t writes_before_load = 0;
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+    writes_before_load = ComWrites();
+    d.UserClick(kLoadLastConfig);
+    EXPECT_EQ(ComWrites(), writes_before_load);  // nothing goes to the sensor
+    EXPECT_EQ(d.GetText(kPrimaryAddress), "99");
+    EXPECT_EQ(d.GetText(kSecondaryAddress), "-5");
+    EXPECT_EQ(d.GetText(kBaudRate), "300");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(EncodeMBusBlock(SensorBlock()), EncodeMBusBlock(stored));
+}
+
+class DamagedConfigFile : public MBusTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DamagedConfigFile, LoadShowsAMessageAndLeavesTheFields) {
+  ServiceKit(4, device::kOptionMBus);
+  SetSensorBlock(Sample());
+  if (GetParam() >= 0) {
+    TempWorkingDir::Write(kMBusConfigFile, std::vector<uint8_t>(GetParam(), 0x77));
+  }
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
+    d.UserClick(kLoadLastConfig);
+    EXPECT_EQ(d.GetText(kPrimaryAddress), "12");
+    EXPECT_TRUE(d.IsOpen());
+  });
+  EXPECT_EQ(Messages(),
+            Texts{"No last config: lumenmbusconfig.dat is missing or shorter than 22 bytes !"});
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingEmptyShort, DamagedConfigFile, ::testing::Values(-1, 0, 21));
+
+TEST_F(MBusTest, ReadFailureShowsText102AndLeavesUpdateMode) {
+  ServiceKit(4, device::kOptionMBus);
+  sensor->faults.refuse = {{0x4A, 0x03, 100, 8}};
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  EXPECT_EQ(Run<CMBusSettingDlg>(dlg), ui::kIdCancel);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(Messages(), Texts{kNoCommunication});
+  EXPECT_EQ(w.toolkit.messages()[0].icon, platform::MbIcon::kWarning);
+  EXPECT_FALSE(sensor->model.update_mode);
+}
+
+TEST_F(MBusTest, WriteFailureShowsText102AndKeepsTheFile) {
+  ServiceKit(4, device::kOptionMBus);
+  ASSERT_TRUE(WriteMBusConfig(EncodeMBusBlock(Sample())));
+  sensor->faults.refuse = {{0x49, 0x01, 100, 8}};
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  int result = Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
+    d.UserType(kPrimaryAddress, "40");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(Messages(), Texts{kNoCommunication});
+  EXPECT_EQ(ReadMBusConfig()->at(0), 12);
+  EXPECT_FALSE(sensor->model.update_mode);
+}
+
+TEST_F(MBusTest, StructuredModelNeverEntersUpdateMode) {
+  ServiceKit(6, device::kOptionMBus);
+  SetSensorBlock(Sample());
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+    EXPECT_FALSE(sensor->model.update_mode);
+    EXPECT_EQ(d.GetText(kPrimaryAddress), "12");
+    d.UserType(kPrimaryAddress, "13");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(SensorBlock().primary_address, 13);
+  for (const auto& wr : sensors.Com(1).writes()) EXPECT_NE(wr.bytes[0], 0x37);
+}
+
+}  // namespace
+}  // namespace outputs::test
