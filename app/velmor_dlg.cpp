@@ -100,6 +100,12 @@ void CVelmorDlg::OnClicked(int id) {
     case kZeroPressureCal:
       OnZeroPressureCal();
       break;
+    case kCommSetting:
+      OnCommSetting();
+      break;
+    case kDisplay:
+      OnDisplay();
+      break;
     default:
       break;
   }

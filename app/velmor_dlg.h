@@ -69,6 +69,8 @@ class CVelmorDlg : public ui::Dialog {
   void OnClear();
   void OnZeroFlowCal();
   void OnZeroPressureCal();
+  void OnCommSetting();
+  void OnDisplay();
   void LeaveProgram(int result);
   void StopPolling();
 

@@ -1,0 +1,102 @@
+// The main window's "Comm. setting" and "Display " buttons open the output dialogs and take back
+// what the channel needs.
+#include <gtest/gtest.h>
+
+#include "app/tests/main_window_fixture.h"
+#include "device/memory_map.h"
+#include "resources/comm_settings_ids.h"
+#include "resources/display_ids.h"
+#include "resources/mbus_ids.h"
+#include "sim/model/sensor_model.h"
+
+namespace app {
+namespace {
+
+struct OutputButtonsTest : MainWindowTest {
+  std::vector<int> opened;
+  Step Record() {
+    return [this](ui::HeadlessToolkit& t) { opened.push_back(t.Topmost()->resource_id()); };
+  }
+};
+
+struct OpensCase {
+  int type;
+  int option;
+  int dialog;
+};
+
+class CommSettingOnTheServiceKit : public OutputButtonsTest,
+                                   public ::testing::WithParamInterface<OpensCase> {};
+
+TEST_P(CommSettingOnTheServiceKit, OpensTheDialogOfTheModule) {
+  sim::SensorConfig c;
+  c.option_identifier = GetParam().option;
+  sensors.ServiceKit(GetParam().type, 1, c);
+  UseServiceKit(0);
+  Run(ToggleConnection() +
+      Steps{OnMain([](CVelmorDlg& d) { EXPECT_TRUE(d.IsEnabled(kCommSetting)); }),
+            Click(kCommSetting), Record(), Click(ui::kIdCancel)} +
+      ToggleConnection());
+  EXPECT_EQ(opened, std::vector<int>{GetParam().dialog});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommSettingOnTheServiceKit,
+    ::testing::Values(OpensCase{4, device::kOptionMBus, res::mbus::kDialogId},
+                      OpensCase{5, device::kOptionMBus, res::mbus::kDialogId},
+                      OpensCase{5, device::kOptionMBusAnalogPivot, res::mbus::kDialogId},
+                      OpensCase{4, device::kOptionModbus, res::comm_settings::kDialogId},
+                      OpensCase{4, device::kOptionHart, res::comm_settings::kDialogId}));
+
+TEST_F(OutputButtonsTest, HartPollingAddressChangedInTheDialogIsUsedForTheNextConnection) {
+  sim::HartFrontend& line = sensors.HartLine(1);
+  sim::SimSensor& sensor = sensors.OnHart(line, 3);
+  UseHart(0, 3, 5);
+  Run(ToggleConnection() +
+      Steps{Click(kCommSetting),
+            [](ui::HeadlessToolkit& t) {
+              t.Topmost()->UserSelect(res::comm_settings::kPollingAddress, 11);
+              t.Topmost()->UserClick(ui::kIdOk);
+            },
+            OnMain([](CVelmorDlg& d) {
+              EXPECT_EQ(d.hart_polling_address(), 11);
+              EXPECT_TRUE(d.connected());
+            })} +
+      ToggleConnection() + ToggleConnection() +
+      Steps{OnMain([](CVelmorDlg& d) { EXPECT_TRUE(d.connected()); })} + ToggleConnection());
+  EXPECT_EQ(sensor.model.active_hart_polling_address, 11);
+  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+}
+
+TEST_F(OutputButtonsTest, ModbusSettingsReadByTheDialogBecomeTheWindowsOwn) {
+  sim::ModbusFrontend& line = sensors.ModbusLine(1);
+  sim::SimSensor& sensor = sensors.OnModbus(line, 4, 7);
+  uint8_t* block = sim::CellBytes(sensor.model, device::reg::kModbusBlock);
+  block[8] = 3;  // parity 8,N,1 as the module keeps it
+  Run(ChooseModbus(7) + ToggleConnection() +
+      Steps{Click(kCommSetting), Click(ui::kIdCancel), OnMain([](CVelmorDlg& d) {
+              EXPECT_EQ(d.modbus_slave(), 7);
+              EXPECT_EQ(d.modbus_baud_rate(), 9600);
+              EXPECT_EQ(d.modbus_parity_index(), 3);
+            })} +
+      ToggleConnection());
+}
+
+TEST_F(OutputButtonsTest, DisplayButtonOpensTheDisplaySettings) {
+  sim::SimSensor& sensor = sensors.ServiceKit(4);
+  UseServiceKit(0);
+  Run(ToggleConnection() +
+      Steps{Click(kDisplay),
+            [](ui::HeadlessToolkit& t) {
+              ASSERT_EQ(t.Topmost()->resource_id(), res::display::kDialogId);
+              t.Topmost()->UserType(res::display::kContrast, "33");
+              t.Topmost()->UserClick(ui::kIdOk);
+            },
+            OnMain([](CVelmorDlg&) {})} +
+      ToggleConnection());
+  EXPECT_EQ(sim::CellByte(sensor.model, device::reg::kDisplayValue), 33);
+  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+}
+
+}  // namespace
+}  // namespace app
