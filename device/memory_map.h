@@ -121,8 +121,10 @@ inline constexpr MemoryCell kOutput2ConverterD2{Memory::kRegisters, 8, 83, 4};
 inline constexpr MemoryCell kAlarmThreshold{Memory::kRegisters, 8, 87, 4};  // i32 or device float
 inline constexpr MemoryCell kHysteresis{Memory::kRegisters, 8, 91, 4};      // device float
 inline constexpr MemoryCell kAlarmPulseRouting{Memory::kRegisters, 8, 95, 1};
-inline constexpr MemoryCell kMBusBlockMain{Memory::kRegisters, 8, 100, 22};    // type 4
-inline constexpr MemoryCell kModbusBlock{Memory::kRegisters, 8, 102, 22};      // types 4 and 5
+inline constexpr MemoryCell kMBusBlockMain{Memory::kRegisters, 8, 100, 22};  // type 4
+inline constexpr MemoryCell kModbusBlock{Memory::kRegisters, 8, 102, 22};    // types 4 and 5
+// The second model's own Modbus settings: slave, baud, parity, spacing, time-out, delay, mode.
+inline constexpr MemoryCell kShortModbusBlock{Memory::kRegisters, 4, 166, 7};
 inline constexpr MemoryCell kMBusBlockSecond{Memory::kRegisters, 8, 102, 22};  // type 5
 inline constexpr MemoryCell kHartModuleIdentity{Memory::kRegisters, 8, 120, 12};
 inline constexpr MemoryCell kHartPreambles{Memory::kRegisters, 8, 123, 1};

@@ -38,10 +38,9 @@ struct ModbusSettings {
 ModbusSettings DecodeModbusBlock(const uint8_t block[kBlockSize]);
 Block EncodeModbusBlock(const ModbusSettings& s);
 
-// The second model keeps its Modbus settings in seven one-byte fields of register bank 4 on the
-// service-kit and Modbus channels. They are read as a 22-byte window, of which the first seven
-// bytes count, and written as seven bytes.
-inline constexpr device::MemoryCell kShortModbusBlock{device::Memory::kRegisters, 4, 166, 7};
+// The second model keeps its Modbus settings in seven one-byte fields
+// (device::reg::kShortModbusBlock) on the service-kit and Modbus channels. They are read as a
+// 22-byte window, of which the first seven bytes count, and written as seven bytes.
 inline constexpr int kShortModbusReadLength = kBlockSize;
 ModbusSettings DecodeShortModbusBlock(const uint8_t* bytes);
 std::array<uint8_t, 7> EncodeShortModbusBlock(const ModbusSettings& s);

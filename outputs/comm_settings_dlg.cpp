@@ -145,7 +145,7 @@ int CAnalogSetting::ReadModbusModule(ModbusSettings& s) {
   uint8_t bytes[kBlockSize] = {};
   if (device_.device_type == device::kDeviceTypeSecond &&
       input_.channel != transport::kModeBluetooth) {
-    const device::MemoryCell& cell = kShortModbusBlock;
+    const device::MemoryCell& cell = device::reg::kShortModbusBlock;
     int rc = device::ReadRegisters(device_, cell.bank, cell.address, kShortModbusReadLength, bytes);
     if (rc == 0) s = DecodeShortModbusBlock(bytes);
     return rc;
@@ -412,7 +412,7 @@ bool CAnalogSetting::WriteModbusModule() {
       rc = device::EnterUpdateMode(device_);
       if (rc == 0 && device_.device_type == device::kDeviceTypeSecond) {
         const auto bytes = EncodeShortModbusBlock(s);
-        rc = device::WriteCell(device_, kShortModbusBlock, bytes.data());
+        rc = device::WriteCell(device_, device::reg::kShortModbusBlock, bytes.data());
       } else if (rc == 0) {
         const Block block = EncodeModbusBlock(s);
         rc = device::WriteModbusBlock(device_, block.data());

@@ -191,7 +191,7 @@ TEST_F(CommSettingsTest, AsciiIsNotAvailableAndTheListReturnsToRtu) {
 
 TEST_F(CommSettingsTest, SecondModelUsesItsShortBlockOnTheServiceKit) {
   ServiceKit(5, device::kOptionModbus);
-  uint8_t* short_block = Cell(kShortModbusBlock);
+  uint8_t* short_block = Cell(device::reg::kShortModbusBlock);
   const uint8_t values[7] = {33, 4, 1, 12, 9, 8, 0};
   std::copy(values, values + 7, short_block);
   const std::vector<uint8_t> bank8_before(Cell(device::reg::kModbusBlock),
@@ -210,7 +210,7 @@ TEST_F(CommSettingsTest, SecondModelUsesItsShortBlockOnTheServiceKit) {
   });
   EXPECT_EQ(result, ui::kIdOk);
   const uint8_t expected[7] = {34, 4, 1, 250, 9, 8, 0};
-  EXPECT_TRUE(std::equal(expected, expected + 7, Cell(kShortModbusBlock)));
+  EXPECT_TRUE(std::equal(expected, expected + 7, Cell(device::reg::kShortModbusBlock)));
   EXPECT_TRUE(
       std::equal(bank8_before.begin(), bank8_before.end(), Cell(device::reg::kModbusBlock)));
   // Exactly seven bytes went to the short block: 49 01 A6 04 07 ...

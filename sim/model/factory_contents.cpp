@@ -227,7 +227,7 @@ SensorModel MakeSensor(const SensorConfig& config) {
   // address lie on top of each other there, so only the fitted module's contents are filled.
   // Type 5 keeps its Modbus settings in a short block of bank 4 and its M-Bus block at 102.
   const uint8_t short_values[7] = {config.modbus_slave, 3, 0, 10, 5, 7, 0};
-  std::memcpy(CellBytes(m, kShortModbusBlock), short_values, 7);
+  std::memcpy(CellBytes(m, device::reg::kShortModbusBlock), short_values, 7);
   if (option == kOptionMBus || option == kOptionMBusAnalogPivot) {
     FillMBusBlock(CellBytes(m, type == 5 ? reg::kMBusBlockSecond : reg::kMBusBlockMain), serial);
   } else if (option == kOptionHart) {

@@ -95,7 +95,7 @@ uint16_t OptionIdentifier(const SensorModel& m) {
 
 uint8_t StoredModbusSlave(SensorModel& m) {
   // Type 5 keeps its Modbus settings in the short block; the others in the 22-byte block.
-  if (m.device_type == 5) return CellByte(m, kShortModbusBlock);
+  if (m.device_type == 5) return CellByte(m, device::reg::kShortModbusBlock);
   return CellBytes(m, device::reg::kModbusBlock)[0];
 }
 

@@ -105,9 +105,6 @@ void SetCellByte(SensorModel& m, const device::MemoryCell& cell, uint8_t v);
 void SetCellText(SensorModel& m, const device::MemoryCell& cell, const std::string& text);
 std::string CellText(SensorModel& m, const device::MemoryCell& cell);
 
-// Where each device type keeps its option-module bus settings.
-inline constexpr device::MemoryCell kShortModbusBlock{device::Memory::kRegisters, 4, 166, 7};
-
 uint16_t OptionIdentifier(const SensorModel& m);
 // The Modbus slave address and HART polling address the memories hold now.
 uint8_t StoredModbusSlave(SensorModel& m);
