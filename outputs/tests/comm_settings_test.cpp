@@ -105,10 +105,18 @@ TEST_P(ServiceKitModbusFields, OutOfRangeIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(result, ui::kIdOk);
     const ModbusSettings s = SensorModbus();
     const int expected = std::atoi(c.typed);
-    if (c.id == kSlaveAddress) EXPECT_EQ(s.slave, expected);
-    if (c.id == kSpacingHalfChars) EXPECT_EQ(s.spacing_half_chars, expected);
-    if (c.id == kResponseTimeout) EXPECT_EQ(s.response_timeout, expected);
-    if (c.id == kResponseDelay) EXPECT_EQ(s.response_delay, expected);
+    if (c.id == kSlaveAddress) {
+      EXPECT_EQ(s.slave, expected);
+    }
+    if (c.id == kSpacingHalfChars) {
+      EXPECT_EQ(s.spacing_half_chars, expected);
+    }
+    if (c.id == kResponseTimeout) {
+      EXPECT_EQ(s.response_timeout, expected);
+    }
+    if (c.id == kResponseDelay) {
+      EXPECT_EQ(s.response_delay, expected);
+    }
   }
 }
 

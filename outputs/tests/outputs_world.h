@@ -82,7 +82,9 @@ struct OutputsTest : ::testing::Test {
       if (steps) steps(dlg);
     });
     int result = dlg.DoModal();
-    if (steps) EXPECT_TRUE(opened) << "the dialog closed while it opened";
+    if (steps) {
+      EXPECT_TRUE(opened) << "the dialog closed while it opened";
+    }
     EXPECT_TRUE(dlg.missing_ids().empty());
     EXPECT_FALSE(w.toolkit.wait_cursor());
     EXPECT_EQ(w.toolkit.capture(), nullptr);
