@@ -15,10 +15,16 @@ const ui::DialogSpec* FindDialog(int id) {
       return &DisplaySettingsDialog();
     case 134:
       return &ZeroFlowDialog();
+    case 143:
+      return &PasswordDialog();
+    case 146:
+      return &ConnectDialog();
     case 177:
       return &CommSettingsDialog();
     case 181:
       return &MBusSettingsDialog();
+    case 180:
+      return &PropertiesDialog();
     case 183:
       return &PressureDialog();
     default:
