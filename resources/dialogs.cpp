@@ -11,6 +11,8 @@ const ui::DialogSpec* FindDialog(int id) {
       return &AboutDialog();
     case 102:
       return &MainWindowDialog();
+    case 111:
+      return &AnalogOutputDialog();
     case 133:
       return &DisplaySettingsDialog();
     case 134:

@@ -11,6 +11,7 @@ const ui::DialogSpec& DialogById(int id);
 
 const ui::DialogSpec& AboutDialog();       // 100
 const ui::DialogSpec& MainWindowDialog();  // 102
+const ui::DialogSpec& AnalogOutputDialog();  // 111
 const ui::DialogSpec& DisplaySettingsDialog();  // 133
 const ui::DialogSpec& ZeroFlowDialog();    // 134
 const ui::DialogSpec& PasswordDialog();    // 143
