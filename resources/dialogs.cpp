@@ -17,6 +17,8 @@ const ui::DialogSpec* FindDialog(int id) {
       return &DisplaySettingsDialog();
     case 134:
       return &ZeroFlowDialog();
+    case 142:
+      return &FlowSettingsDialog();
     case 143:
       return &PasswordDialog();
     case 146:
@@ -29,6 +31,8 @@ const ui::DialogSpec* FindDialog(int id) {
       return &PropertiesDialog();
     case 183:
       return &PressureDialog();
+    case 186:
+      return &InsertionDepthDialog();
     default:
       return nullptr;
   }
