@@ -1,0 +1,747 @@
+#include "outputs/analog_output_dlg.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "device/device_float.h"
+#include "device/measured_values.h"
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "device/structured_transaction.h"
+#include "flow/flow_at_velocity.h"
+#include "flow/flow_settings_io.h"
+#include "flow/profile_factor.h"
+#include "flow/unit_catalogue.h"
+#include "outputs/busy_scope.h"
+#include "outputs/typed_numbers.h"
+#include "resources/analog_output_ids.h"
+#include "resources/dialogs.h"
+#include "transport/transport.h"
+#include "ui/number_text.h"
+
+namespace outputs {
+
+using namespace res::analog_output;
+using device::MemoryCell;
+
+namespace {
+
+constexpr char kMsgReadScalingFailed[] = "Read scaling failed !";
+constexpr char kMsgReadScale1Failed[] = "Read for Scale-1 failed !";
+constexpr char kMsgReadScale2Failed[] = "Read for Scale-2 failed !";
+constexpr char kMsgIllegalThreshold[] = "Illigal Threshold value !";
+constexpr char kMsgThresholdOutOfRange[] = "Input threshold is out of the range !";
+constexpr char kMsgSetScale1Failed[] = "set scale1 failed !";
+constexpr char kMsgWriteEepromFailed[] = "Write Eeprom for scale failed !";
+constexpr char kMsgExternalPower[] =
+    "please check if the external power source is connected to analog output1 ";
+// Equal values at 4 mA and 20 mA leave the output stage's gain undefined.
+constexpr char kMsgEqualScaling[] = "The values at 4 mA and 20 mA must not be equal !";
+
+constexpr char kCelsius[] = "C";
+constexpr uint32_t kAfterWriteMs = 4000;
+
+// Measurement lists: position and the bit it stands for.
+constexpr std::array<const char*, 3> kMeasurements = {"Velocity", "Flow", "Temperature"};
+constexpr std::array<uint8_t, 3> kMeasurementBits = {kMeasureVelocity, kMeasureFlow,
+                                                     kMeasureTemperature};
+constexpr int kPositionVelocity = 0;
+constexpr int kPositionFlow = 1;
+constexpr int kPositionTemperature = 2;
+
+// Routing list entries and the source bit each stands for.
+constexpr char kEntryFlow[] = "Flow";
+constexpr char kEntryStandardCounter[] = "Std. Counter";
+constexpr char kEntryReverseCounter[] = "Rev. Counter";
+constexpr char kEntryTemperature[] = "Temperature";
+constexpr char kEntryVelocity[] = "Velocity";
+struct RoutingEntry {
+  const char* text;
+  uint8_t bit;
+};
+constexpr std::array<RoutingEntry, 5> kAlarmSources = {{
+    {kEntryFlow, kRouteFlow},
+    {kEntryStandardCounter, kRouteStandardCounter},
+    {kEntryReverseCounter, kRouteReverseCounter},
+    {kEntryTemperature, kRouteTemperature},
+    {kEntryVelocity, kRouteVelocity},
+}};
+constexpr std::array<RoutingEntry, 2> kPulseCounters = {{
+    {kEntryStandardCounter, kRouteStandardCounter},
+    {kEntryReverseCounter, kRouteReverseCounter},
+}};
+constexpr uint8_t kSourceBits = 0x1F;
+
+// Unit-flag conversions of a flow in m3/h into the flow unit the sensor shows.
+constexpr float kToCubicMetrePerMinute = 0.01666f;
+constexpr float kToLitrePerSecond = 0.27777f;
+constexpr float kToLitrePerMinute = 16.666f;
+constexpr float kToCubicFeetPerMinute = 0.5885f;
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string FormatInt(int64_t value) {
+  return std::to_string(value);
+}
+
+// The position of the first set bit among the lowest `count` bits; -1 when none is set.
+int FirstSetBit(uint8_t byte, int count) {
+  for (int bit = 0; bit < count; ++bit) {
+    if (byte & (1u << bit)) return bit;
+  }
+  return -1;
+}
+
+// A hysteresis shown as a whole number: the fraction cut off, far-out values held at the ends.
+int64_t TruncateForDisplay(float value) {
+  if (!std::isfinite(value)) return 0;
+  if (value >= 2147483647.0f) return 2147483647;
+  if (value <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int64_t>(value);
+}
+
+// Parameter-memory cells reached through register bank 0, which holds the same cells.
+constexpr MemoryCell InBank0(const MemoryCell& cell) {
+  return MemoryCell{device::Memory::kRegisters, device::param::kBank, cell.address, cell.length};
+}
+
+// The cells of one output stage.
+struct StageCells {
+  MemoryCell low, high, measurement, i1, i2, d1, d2, offset, gain, code_4ma, code_20ma;
+};
+constexpr StageCells kStage1{
+    InBank0(device::param::kScaleLow),           InBank0(device::param::kScaleHigh),
+    InBank0(device::param::kOutput1Measurement), InBank0(device::param::kOutput1CurrentI1),
+    InBank0(device::param::kOutput1CurrentI2),   InBank0(device::param::kOutput1ConverterD1),
+    InBank0(device::param::kOutput1ConverterD2), InBank0(device::param::kOutput1Offset),
+    InBank0(device::param::kOutput1Gain),        InBank0(device::param::kOutput1Code4mA),
+    InBank0(device::param::kOutput1Code20mA)};
+constexpr StageCells kStage2{device::reg::kOutput2ScaleLow,    device::reg::kOutput2ScaleHigh,
+                             device::reg::kOutput2Measurement, device::reg::kOutput2CurrentI1,
+                             device::reg::kOutput2CurrentI2,   device::reg::kOutput2ConverterD1,
+                             device::reg::kOutput2ConverterD2, device::reg::kOutput2Offset,
+                             device::reg::kOutput2Gain,        device::reg::kOutput2Code4mA,
+                             device::reg::kOutput2Code20mA};
+
+// A converter code: truncated toward zero and kept to its low 16 bits. False for a value no
+// 32-bit converter word can hold.
+bool ConverterCode(float value, uint16_t& code) {
+  if (!std::isfinite(value) || value >= 2147483648.0f || value < -2147483648.0f) return false;
+  code = static_cast<uint16_t>(static_cast<int32_t>(value));
+  return true;
+}
+
+}  // namespace
+
+// --- arithmetic and the scaling write --------------------------------------------------------
+
+bool ComputeOutputStage(float lo, float hi, float i1, float i2, float d1, float d2,
+                        OutputStage& out) {
+  // x(I) = lo + (I - 4) * (hi - lo) / 16, in the form the sensor's firmware uses.
+  const float e = (lo - hi) * -0.0625f;
+  const float x1 = e * i1 + (lo - 4.0f * e);
+  const float x2 = e * i2 + (lo - 4.0f * e);
+  const float span = x1 - x2;
+  if (!std::isfinite(span) || span == 0.0f) return false;
+  const float gain = (d1 - d2) / span;
+  const float offset = d1 - x1 * gain;
+  if (!std::isfinite(gain) || !std::isfinite(offset)) return false;
+  OutputStage stage;
+  stage.gain = gain;
+  stage.offset = offset;
+  if (!ConverterCode(gain * lo + offset, stage.code_4ma)) return false;
+  if (!ConverterCode(gain * hi + offset, stage.code_20ma)) return false;
+  out = stage;
+  return true;
+}
+
+int WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi) {
+  if (output != 1 && output != 2) return device::kOutOfRange;
+  const StageCells& c = output == 1 ? kStage1 : kStage2;
+  // The present values are read as the sensor's own procedure does; only the measurement byte
+  // is used further.
+  uint8_t present[4];
+  uint8_t measurement = 0;
+  float i1 = 0, i2 = 0, d1 = 0, d2 = 0;
+  if (device::ReadCell(ctx, c.low, present) != device::kOk ||
+      device::ReadCell(ctx, c.high, present) != device::kOk ||
+      device::ReadCell(ctx, c.measurement, &measurement) != device::kOk ||
+      device::ReadFloatCell(ctx, c.i1, i1) != device::kOk ||
+      device::ReadFloatCell(ctx, c.i2, i2) != device::kOk ||
+      device::ReadFloatCell(ctx, c.d1, d1) != device::kOk ||
+      device::ReadFloatCell(ctx, c.d2, d2) != device::kOk) {
+    return device::kStepFailed;
+  }
+  OutputStage stage;
+  if (!ComputeOutputStage(lo, hi, i1, i2, d1, d2, stage)) return device::kStepFailed;
+  uint8_t code_4ma[2], code_20ma[2];
+  device::WriteU16(code_4ma, stage.code_4ma);
+  device::WriteU16(code_20ma, stage.code_20ma);
+  if (device::WriteDeviceFloatCell(ctx, c.offset, stage.offset) != device::kOk ||
+      device::WriteDeviceFloatCell(ctx, c.gain, stage.gain) != device::kOk ||
+      device::WriteFloatCell(ctx, c.low, lo) != device::kOk ||
+      device::WriteFloatCell(ctx, c.high, hi) != device::kOk ||
+      device::WriteCell(ctx, c.measurement, &measurement) != device::kOk ||
+      device::WriteCell(ctx, c.code_4ma, code_4ma) != device::kOk ||
+      device::WriteCell(ctx, c.code_20ma, code_20ma) != device::kOk) {
+    return device::kStepFailed;
+  }
+  return device::kOk;
+}
+
+float MaximumFlowInFlowUnit(const flow::FlowSettingsRecord& r, float maximum_velocity,
+                            int device_type) {
+  const float area = r.pipeArea;
+  const float diameter = flow::PipeDiameterFromArea(area);
+  const float q = maximum_velocity * area * flow::ProfileFactor(diameter, device_type) * 3600.0f *
+                  (r.calPressure / r.referencePressure) *
+                  (r.referenceTemperature / r.calTemperature) * (r.calGasConstant / r.gasConstant) /
+                  1000000.0f;
+  const float rho = r.referencePressure * 100.0f / r.referenceTemperature / r.gasConstant;
+  namespace fa = flow::flags_a;
+  namespace fb = flow::flags_b;
+  const uint8_t a = r.unitFlagsA;
+  const uint8_t b = r.unitFlagsB;
+  if (a & fa::kCubicMetrePerMinute) return q * kToCubicMetrePerMinute;
+  if (a & fa::kLitrePerSecond) return q * kToLitrePerSecond;
+  if (a & fa::kLitrePerMinute) return q * kToLitrePerMinute;
+  if (a & fa::kKilogramPerSecond) return q * rho / 3600.0f;
+  if (a & fa::kImperial) return q * kToCubicFeetPerMinute;
+  if (a & fa::kTonnePerHour) {
+    return q * static_cast<float>(flow::FlowUnitFactor(flow::unit::kTonnePerHour, rho));
+  }
+  if (b & fb::kKilogramPerMinute) return q * rho / 60.0f;
+  if (b & fb::kKilogramPerHour) return q * rho;
+  if (b & fb::kPoundPerHour) {
+    return q * static_cast<float>(flow::FlowUnitFactor(flow::unit::kPoundPerHour, rho));
+  }
+  return q;
+}
+
+// --- the dialog --------------------------------------------------------------------------------
+
+CScale::CScale(ui::Toolkit& toolkit, device::DeviceContext& device, const AnalogOutputInput& input)
+    : ui::Dialog(toolkit, res::AnalogOutputDialog()), device_(device), input_(input) {}
+
+bool CScale::Structured() const {
+  return input_.device_type == device::kDeviceTypeStructured;
+}
+
+bool CScale::OnInitDialog() {
+  for (const char* m : kMeasurements) {
+    AddItem(kOutput1Measurement, m);
+    AddItem(kOutput2Measurement, m);
+  }
+  int heartbeat = 0;
+  int rc = 0;
+  {
+    BusyScope busy(*this);
+    if (input_.channel == transport::kModeBluetooth) {
+      heartbeat = device::SendHeartbeat(device_);
+    } else {
+      transport::DrainInput(device_.transport);
+    }
+    if (heartbeat == 0) rc = Structured() ? ReadAllStructured() : ReadAll();
+  }
+  if (heartbeat != 0) {
+    MessageBox(kMsgReadScalingFailed);
+    EndDialog(ui::kIdCancel);
+    return true;
+  }
+  if (rc != 0) {
+    MessageBox(kMsgReadScale1Failed);
+    EndDialog(ui::kIdCancel);
+    return true;
+  }
+  if (!Present()) {
+    MessageBox(kMsgReadScale2Failed);
+    EndDialog(ui::kIdCancel);
+    return true;
+  }
+  DisableForDeviceType();
+  return true;
+}
+
+int CScale::ReadAll() {
+  using namespace device;
+  const bool two_outputs = input_.device_type != kDeviceTypeSecond;
+  // Every read runs even after one has failed; the outcome is judged once.
+  int rc = 0;
+  rc |= ReadFloatCell(device_, param::kScaleLow, read_.low1);
+  rc |= ReadFloatCell(device_, param::kScaleHigh, read_.high1);
+  rc |= ReadFloatCell(device_, reg::kOutput2ScaleLow, read_.low2);
+  if (two_outputs) rc |= ReadFloatCell(device_, reg::kOutput2ScaleHigh, read_.high2);
+  rc |= ReadCell(device_, InBank0(param::kOutput1Measurement), &read_.measurement1);
+  if (two_outputs) rc |= ReadCell(device_, reg::kOutput2Measurement, &read_.measurement2);
+  rc |= ReadCell(device_, InBank0(param::kSwitchingOutputFlags), &read_.flags);
+  rc |= ReadDeviceFloatCell(device_, reg::kHysteresis, read_.hysteresis);
+  rc |= ReadCell(device_, reg::kAlarmPulseRouting, &read_.routing);
+  rc |= flow::ReadFlowSettings(device_, settings_);
+  rc |= ReadMaximumVelocity(device_, read_.maximum_velocity);
+  return rc == 0 ? 0 : kStepFailed;
+}
+
+int CScale::ReadAllStructured() {
+  using namespace device;
+  // The output record: measurement code, and the values at 4 mA and 20 mA.
+  uint8_t record[structured::kReadOutputConfiguration.reply_data] = {};
+  uint8_t factor[structured::kReadOutputFactor.reply_data] = {};
+  int rc = 0;
+  rc |= StructuredRead(device_, structured::kReadOutputConfiguration, record, sizeof record);
+  rc |= StructuredRead(device_, structured::kReadOutputFactor, factor, sizeof factor);
+  rc |= flow::ReadFlowSettings(device_, settings_);
+  rc |= ReadMaximumVelocity(device_, read_.maximum_velocity);
+  if (rc != 0) return kStepFailed;
+  read_.structured_code = record[0];
+  if (record[0] >= 1 && record[0] <= 5)
+    read_.measurement1 = static_cast<uint8_t>(1u << (record[0] - 1));
+  read_.low1 = ReadFloatLE(record + 13);
+  read_.high1 = ReadFloatLE(record + 17);
+  read_.routing = kRoutePulse;
+  if (factor[0] == 10) read_.flags = kFlagsPer10;
+  if (factor[0] == 100) read_.flags = kFlagsPer100;
+  return 0;
+}
+
+std::string CScale::UnitOfMeasurement(int position) const {
+  switch (position) {
+    case kPositionVelocity:
+      return flow::UnitLabel(input_.units.velocity);
+    case kPositionFlow:
+      return flow::UnitLabel(input_.units.flow);
+    case kPositionTemperature:
+      return kCelsius;
+    default:
+      return "";
+  }
+}
+
+std::string CScale::UnitOfRouting(const std::string& entry) const {
+  if (entry == kEntryFlow) return flow::UnitLabel(input_.units.flow);
+  if (entry == kEntryStandardCounter || entry == kEntryReverseCounter) {
+    return flow::UnitLabel(input_.units.consumption);
+  }
+  if (entry == kEntryTemperature) return kCelsius;
+  if (entry == kEntryVelocity) return flow::UnitLabel(input_.units.velocity);
+  return "";
+}
+
+void CScale::SetAlarmUnits(const std::string& unit) {
+  SetText(kThresholdUnit, unit);
+  SetText(kHysteresisUnit, unit);
+}
+
+void CScale::FillRouting(bool alarm_list) {
+  ClearList(kRouting);
+  if (alarm_list) {
+    for (const RoutingEntry& e : kAlarmSources) AddItem(kRouting, e.text);
+  } else {
+    for (const RoutingEntry& e : kPulseCounters) AddItem(kRouting, e.text);
+  }
+}
+
+std::string CScale::RoutingShown() const {
+  const int sel = GetCurSel(kRouting);
+  if (sel < 0 || sel >= ItemCount(kRouting)) return "";
+  return ItemText(kRouting, sel);
+}
+
+bool CScale::CounterAlarmShown() const {
+  const std::string entry = RoutingShown();
+  return IsChecked(kAlarmOutput) &&
+         (entry == kEntryStandardCounter || entry == kEntryReverseCounter);
+}
+
+void CScale::ShowAlarmControls(bool alarm) {
+  for (int id : {kPulsePerUnit, kPulsePer10, kPulsePer100}) Enable(id, !alarm);
+  for (int id : {kUp, kDown, kThreshold, kHysteresis}) Enable(id, alarm);
+  Show(kThresholdUnit, alarm);
+  Show(kHysteresisUnit, alarm);
+}
+
+bool CScale::Present() {
+  const Readings& r = read_;
+  SetText(kOutput1Low, Format("%.2f", r.low1));
+  SetText(kOutput1High, Format("%.2f", r.high1));
+  SetText(kOutput2Low, Format("%.2f", r.low2));
+  SetText(kOutput2High, Format("%.2f", r.high2));
+
+  position1_ = FirstSetBit(r.measurement1, 3);
+  position2_ = FirstSetBit(r.measurement2, 3);
+  SetCurSel(kOutput1Measurement, position1_);
+  SetCurSel(kOutput2Measurement, position2_);
+  SetText(kOutput1LowUnit, UnitOfMeasurement(position1_));
+  SetText(kOutput1HighUnit, UnitOfMeasurement(position1_));
+  SetText(kOutput2LowUnit, UnitOfMeasurement(position2_));
+  SetText(kOutput2HighUnit, UnitOfMeasurement(position2_));
+
+  const bool passive = r.measurement2 & kOutput1Passive;
+  SetCheck(kPassiveCurrent, passive);
+  SetCheck(kActiveCurrent, !passive);
+
+  // The routing list as the routing byte describes it.
+  ClearList(kRouting);
+  if (r.routing & kRoutePulse) {
+    FillRouting(false);
+  } else if (!(r.routing & kRouteNoList)) {
+    FillRouting(true);
+  }
+  const int source = FirstSetBit(r.routing, 5);
+  if (source >= 0 && source < ItemCount(kRouting)) SetCurSel(kRouting, source);
+  if (source >= 0) SetAlarmUnits(UnitOfRouting(kAlarmSources[source].text));
+
+  const bool up = r.routing & kRouteUp;
+  SetCheck(kUp, up);
+  SetCheck(kDown, !up);
+
+  SetCheck(kAlarmOutput, false);
+  SetCheck(kPulseOutput, false);
+  if (!(r.flags & kFlagsNoMode)) {
+    if (r.routing & kRoutePulse) {
+      SetCheck(kPulseOutput, true);
+      SetCurSel(kRouting, (r.flags & kFlagsReverseCounter) ? 1 : 0);
+    } else {
+      SetCheck(kAlarmOutput, true);
+    }
+  }
+
+  SetCheck(kPulsePer10, r.flags & kFlagsPer10);
+  SetCheck(kPulsePer100, !(r.flags & kFlagsPer10) && (r.flags & kFlagsPer100));
+  SetCheck(kPulsePerUnit, !(r.flags & (kFlagsPer10 | kFlagsPer100)));
+
+  ShowAlarmControls(IsChecked(kAlarmOutput));
+
+  // The threshold cell holds a whole number of units for a counter and a device float otherwise.
+  if (CounterAlarmShown()) {
+    Enable(kDown, false);
+    Enable(kHysteresis, false);
+    uint8_t bytes[4];
+    int rc;
+    {
+      BusyScope busy(*this);
+      rc = device::ReadCell(device_, device::reg::kAlarmThreshold, bytes);
+    }
+    if (rc != 0) return false;
+    const int32_t threshold = static_cast<int32_t>(device::ReadU32(bytes));
+    if (threshold < kMinCounterThreshold || threshold > kMaxCounterThreshold) {
+      MessageBox(kMsgIllegalThreshold);
+      return false;
+    }
+    SetText(kThreshold, FormatInt(threshold));
+    SetText(kHysteresis, FormatInt(TruncateForDisplay(r.hysteresis)));
+  } else {
+    float threshold = 0.0f;
+    if (!Structured()) {
+      int rc;
+      {
+        BusyScope busy(*this);
+        rc = device::ReadDeviceFloatCell(device_, device::reg::kAlarmThreshold, threshold);
+      }
+      if (rc != 0) return false;
+    }
+    SetText(kThreshold, Format("%.2f", threshold));
+    SetText(kHysteresis, Format("%.2f", r.hysteresis));
+  }
+
+  ApplyChannelRules();
+  return true;
+}
+
+void CScale::ApplyChannelRules() {
+  auto enable_output = [this](int list, int low, int high, bool on) {
+    Enable(list, on);
+    Enable(low, on);
+    Enable(high, on);
+  };
+  switch (input_.channel) {
+    case transport::kModeModbus:
+      enable_output(kOutput2Measurement, kOutput2Low, kOutput2High, false);
+      enable_output(kOutput1Measurement, kOutput1Low, kOutput1High, true);
+      break;
+    case transport::kModeHart:
+      if (input_.hart_polling_address != 0) {
+        enable_output(kOutput1Measurement, kOutput1Low, kOutput1High, false);
+      } else {
+        enable_output(kOutput2Measurement, kOutput2Low, kOutput2High, true);
+      }
+      break;
+    default:
+      enable_output(kOutput1Measurement, kOutput1Low, kOutput1High, true);
+      enable_output(kOutput2Measurement, kOutput2Low, kOutput2High, true);
+      break;
+  }
+}
+
+void CScale::DisableForDeviceType() {
+  if (input_.device_type != device::kDeviceTypeSecond && !Structured()) return;
+  for (int id : {kOutput2Measurement, kOutput2Low, kOutput2High, kActiveCurrent, kPassiveCurrent}) {
+    Enable(id, false);
+  }
+  SetCheck(kActiveCurrent, true);
+  SetCheck(kPassiveCurrent, false);
+  if (!Structured()) return;
+  // The structured model's output 1 has no temperature entry; a sensor reporting temperature
+  // shows no selection and keeps its measurement unless the user picks another.
+  const int sel = GetCurSel(kOutput1Measurement);
+  ClearList(kOutput1Measurement);
+  AddItem(kOutput1Measurement, kMeasurements[kPositionVelocity]);
+  AddItem(kOutput1Measurement, kMeasurements[kPositionFlow]);
+  if (sel == kPositionVelocity || sel == kPositionFlow) SetCurSel(kOutput1Measurement, sel);
+  for (int id : {kRouting, kAlarmOutput, kPulseOutput}) Enable(id, false);
+}
+
+void CScale::OnClicked(int id) {
+  switch (id) {
+    case kActiveCurrent:
+      SetCheck(kPassiveCurrent, false);
+      break;
+    case kPassiveCurrent:
+      SetCheck(kActiveCurrent, false);
+      if (input_.channel == transport::kModeHart) MessageBox(kMsgExternalPower);
+      break;
+    case kUp:
+      SetCheck(kDown, false);
+      break;
+    case kDown:
+      SetCheck(kUp, false);
+      break;
+    case kPulsePerUnit:
+    case kPulsePer10:
+    case kPulsePer100:
+      for (int other : {kPulsePerUnit, kPulsePer10, kPulsePer100}) {
+        if (other != id) SetCheck(other, false);
+      }
+      break;
+    case kAlarmOutput:
+      ChooseAlarm();
+      break;
+    case kPulseOutput:
+      ChoosePulse();
+      break;
+    default:
+      break;
+  }
+}
+
+void CScale::OnSelChange(int id) {
+  if (id == kOutput1Measurement || id == kOutput2Measurement) {
+    MeasurementChanged(id);
+  } else if (id == kRouting) {
+    RoutingChanged();
+  }
+}
+
+void CScale::MeasurementChanged(int list) {
+  const bool first = list == kOutput1Measurement;
+  int& remembered = first ? position1_ : position2_;
+  const int low = first ? kOutput1Low : kOutput2Low;
+  const int high = first ? kOutput1High : kOutput2High;
+  const int position = GetCurSel(list);
+  if (position == remembered) return;
+  remembered = position;
+  switch (position) {
+    case kPositionVelocity:
+      SetText(low, "0.00");
+      SetText(high, Format("%.2f", read_.maximum_velocity));
+      break;
+    case kPositionFlow:
+      SetText(low, "0.00");
+      SetText(high, Format("%.2f", MaximumFlowInFlowUnit(settings_, read_.maximum_velocity,
+                                                         input_.device_type)));
+      break;
+    case kPositionTemperature:
+      SetText(low, "-50");
+      SetText(high, "200");
+      break;
+    default:
+      return;
+  }
+  const std::string unit = UnitOfMeasurement(position);
+  SetText(first ? kOutput1LowUnit : kOutput2LowUnit, unit);
+  SetText(first ? kOutput1HighUnit : kOutput2HighUnit, unit);
+}
+
+void CScale::RoutingChanged() {
+  if (!IsChecked(kAlarmOutput)) return;
+  const std::string entry = RoutingShown();
+  if (entry.empty()) return;
+  SetAlarmUnits(UnitOfRouting(entry));
+  if (entry == kEntryStandardCounter || entry == kEntryReverseCounter) {
+    // A counter alarm switches when the count passes the threshold upwards.
+    SetText(kHysteresis, "0");
+    Enable(kHysteresis, false);
+    SetCheck(kDown, false);
+    Enable(kDown, false);
+    SetCheck(kUp, true);
+  } else {
+    Enable(kHysteresis, true);
+    Enable(kDown, true);
+  }
+}
+
+void CScale::ChooseAlarm() {
+  FillRouting(true);
+  SetCurSel(kRouting, 0);
+  ShowAlarmControls(true);
+  SetAlarmUnits(UnitOfRouting(kEntryFlow));
+}
+
+void CScale::ChoosePulse() {
+  FillRouting(false);
+  SetCurSel(kRouting, 0);
+  ShowAlarmControls(false);
+}
+
+bool CScale::Collect(Choice& c) {
+  const bool counter_alarm = CounterAlarmShown();
+  std::string threshold_text = GetText(kThreshold);
+  for (char& ch : threshold_text) {
+    if (ch == ',') ch = '.';
+  }
+  if (counter_alarm) {
+    c.counter_threshold = LenientWideInt(threshold_text);
+    if (c.counter_threshold < kMinCounterThreshold || c.counter_threshold > kMaxCounterThreshold) {
+      MessageBox(kMsgThresholdOutOfRange);
+      return false;
+    }
+    c.threshold = static_cast<float>(c.counter_threshold);
+  } else {
+    c.threshold = static_cast<float>(ui::LenientDouble(threshold_text));
+    c.counter_threshold = 0;
+  }
+  c.hysteresis = static_cast<float>(ui::LenientDoubleComma(GetText(kHysteresis)));
+  c.low1 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput1Low)));
+  c.high1 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput1High)));
+  c.low2 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput2Low)));
+  c.high2 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput2High)));
+
+  // The gain of a stage is undefined for equal ends; refuse before anything is written.
+  const bool scales_output2 = input_.device_type == device::kDeviceTypeMain;
+  if (c.low1 == c.high1 || (scales_output2 && c.low2 == c.high2)) {
+    MessageBox(kMsgEqualScaling);
+    return false;
+  }
+
+  // An output whose list shows nothing keeps the measurement the sensor has.
+  const int sel1 = GetCurSel(kOutput1Measurement);
+  c.measurement1 = sel1 >= 0 && sel1 < 3 ? kMeasurementBits[sel1] : read_.measurement1;
+  const int sel2 = GetCurSel(kOutput2Measurement);
+  c.output2 = sel2 >= 0 && sel2 < 3 ? kMeasurementBits[sel2] : 0;
+  if (IsChecked(kPassiveCurrent)) c.output2 |= kOutput1Passive;
+
+  const int routing_sel = GetCurSel(kRouting);
+  if (IsChecked(kAlarmOutput)) {
+    c.routing = 0;
+    const std::string entry = RoutingShown();
+    for (const RoutingEntry& e : kAlarmSources) {
+      if (entry == e.text) c.routing = e.bit;
+    }
+    if (IsChecked(kUp)) c.routing |= kRouteUp;
+  } else {
+    c.routing = kRoutePulse;
+  }
+
+  c.flags = read_.flags & ~kFlagsNoMode;
+  if (c.routing == kRoutePulse && routing_sel >= 0) {
+    if (routing_sel == 0) {
+      c.flags &= ~kFlagsReverseCounter;
+    } else {
+      c.flags |= kFlagsReverseCounter;
+    }
+  }
+  c.flags &= ~(kFlagsPer10 | kFlagsPer100);
+  if (IsChecked(kPulsePer10)) {
+    c.flags |= kFlagsPer10;
+  } else if (IsChecked(kPulsePer100)) {
+    c.flags |= kFlagsPer100;
+  }
+  return true;
+}
+
+int CScale::WriteSwitchingOutput(const Choice& c) {
+  using namespace device;
+  uint8_t threshold[4];
+  if (c.counter_threshold >= kMinCounterThreshold && c.counter_threshold <= kMaxCounterThreshold) {
+    WriteU32(threshold, static_cast<uint32_t>(c.counter_threshold));
+  } else {
+    const DeviceFloatBytes packed = PackDeviceFloat(c.threshold);
+    std::copy(packed.begin(), packed.end(), threshold);
+  }
+  // Stops at the first failure; cells written before it keep their new values.
+  int rc = WriteCell(device_, InBank0(param::kSwitchingOutputFlags), &c.flags);
+  if (rc == 0) rc = WriteCell(device_, InBank0(param::kOutput1Measurement), &c.measurement1);
+  if (rc == 0) rc = WriteCell(device_, reg::kOutput2Measurement, &c.output2);
+  if (rc == 0) rc = WriteCell(device_, reg::kAlarmThreshold, threshold);
+  if (rc == 0) rc = WriteDeviceFloatCell(device_, reg::kHysteresis, c.hysteresis);
+  if (rc == 0) rc = WriteCell(device_, reg::kAlarmPulseRouting, &c.routing);
+  return rc;
+}
+
+int CScale::WriteStructured(const Choice& c) {
+  using namespace device;
+  uint8_t divider = 1;
+  if (c.flags & kFlagsPer100) {
+    divider = 100;
+  } else if (c.flags & kFlagsPer10) {
+    divider = 10;
+  }
+  uint8_t code = read_.structured_code;
+  const int bit = FirstSetBit(c.measurement1, 3);
+  if (bit >= 0) code = static_cast<uint8_t>(bit + 1);
+  uint8_t scale[structured::kWriteScale.payload_length];
+  scale[0] = code;
+  WriteFloatLE(scale + 1, c.low1);
+  WriteFloatLE(scale + 5, c.high1);
+  int rc = StructuredWrite(device_, structured::kWriteOutputFactor, &divider);
+  if (rc == 0) rc = StructuredWrite(device_, structured::kWriteScale, scale);
+  return rc;
+}
+
+void CScale::OnOK() {
+  Choice c;
+  if (!Collect(c)) return;
+  int rc = 0;
+  {
+    BusyScope busy(*this);
+    if (input_.channel == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
+    if (!Structured()) rc |= device::EnterUpdateMode(device_);
+    if (rc == 0) rc = Structured() ? WriteStructured(c) : WriteSwitchingOutput(c);
+  }
+  if (rc != 0) {
+    MessageBox(kMsgSetScale1Failed);
+    return;
+  }
+  if (Structured()) {
+    EndDialog(ui::kIdOk);
+    return;
+  }
+  {
+    // Every step runs even after one has failed; the outcome is told once, at the end.
+    BusyScope busy(*this);
+    rc |= WriteAnalogScaling(device_, 1, c.low1, c.high1);
+    if (input_.device_type == device::kDeviceTypeMain) {
+      rc |= WriteAnalogScaling(device_, 2, c.low2, c.high2);
+    }
+    rc |= device::RefreshOutputUnits(device_);
+    rc |= device::LeaveUpdateMode(device_);
+    device_.transport.clock.SleepMs(kAfterWriteMs);
+    if (input_.channel == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
+  }
+  if (rc != 0) {
+    MessageBox(kMsgWriteEepromFailed);
+    EndDialog(ui::kIdCancel);
+    return;
+  }
+  EndDialog(ui::kIdOk);
+}
+
+}  // namespace outputs
