@@ -217,15 +217,6 @@ int WriteStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
 
 }  // namespace
 
-float PipeAreaFromDiameter(float d) {
-  return d * d * kPipePi * 0.25f;
-}
-
-float PipeDiameterFromArea(float area) {
-  if (!(area > 0.0f) || !std::isfinite(area)) return 0.0f;
-  return std::sqrt(area * 4.0f / kPipePi);
-}
-
 int ReadFlowSettings(DeviceContext& ctx, FlowSettingsRecord& record) {
   if (ctx.device_type == kDeviceTypeStructured) return ReadStructuredModel(ctx, record);
   if (ctx.device_type == kDeviceTypeMain || ctx.device_type == kDeviceTypeSecond)

@@ -2,6 +2,7 @@
 // Reading and writing the sensor's flow settings record. The service models keep the fields in
 // named memory cells; the structured model supplies and takes them through its command set.
 #include "device/device_context.h"
+#include "flow/flow_at_velocity.h"
 #include "flow/flow_settings_record.h"
 
 namespace flow {
@@ -24,13 +25,6 @@ inline constexpr int kTemperatureCoefficientFailed = 26;
 inline constexpr int kCalibrationGasFailed = 27;
 inline constexpr int kCalibrationConditionsFailed = 28;
 }  // namespace flow_io
-
-// pi as the sensor's own firmware computes the pipe cross-section with it.
-inline constexpr float kPipePi = 3.14156f;
-
-float PipeAreaFromDiameter(float diameter_mm);
-// The diameter of a cross-section; 0 for a cross-section that is not a positive number.
-float PipeDiameterFromArea(float area_mm2);
 
 // Reads the record from the identified sensor: 0, device::kStepFailed (service models: the
 // first failing read ends it), a flow_io code (structured model) or device::kNoDeviceType. Fields
