@@ -106,6 +106,9 @@ void CVelmorDlg::OnClicked(int id) {
     case kDisplay:
       OnDisplay();
       break;
+    case kAnalogOutput:
+      OnAnalogOutput();
+      break;
     default:
       break;
   }

@@ -71,6 +71,7 @@ class CVelmorDlg : public ui::Dialog {
   void OnZeroPressureCal();
   void OnCommSetting();
   void OnDisplay();
+  void OnAnalogOutput();
   void LeaveProgram(int result);
   void StopPolling();
 
