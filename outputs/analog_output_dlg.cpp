@@ -1,9 +1,9 @@
 #include "outputs/analog_output_dlg.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "device/device_float.h"
 #include "device/measured_values.h"

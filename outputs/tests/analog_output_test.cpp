@@ -344,6 +344,25 @@ TEST_F(AnalogTest, NoModeChosenOpensWithNeitherButtonAndOkWritesPulses) {
   EXPECT_EQ(Byte(Bank0(param::kSwitchingOutputFlags)), 0x10);
 }
 
+TEST_F(AnalogTest, RoutingBit6WithoutPulseLeavesTheListEmptyUntilAModeIsChosen) {
+  ServiceKit(4);
+  sim::SetCellByte(sensor->model, reg::kAlarmPulseRouting, kRouteNoList | kRouteTemperature);
+  sim::SetCellByte(sensor->model, Bank0(param::kSwitchingOutputFlags), 0x00);
+  CScale dlg(w.toolkit, w.device, Input(transport::kModeServiceKit));
+  int result = Run<CScale>(dlg, [&](CScale& d) {
+    EXPECT_TRUE(d.IsChecked(kAlarmOutput));
+    EXPECT_EQ(d.ItemCount(kRouting), 0);
+    d.UserClick(kAlarmOutput);
+    ASSERT_EQ(d.ItemCount(kRouting), 5);
+    d.UserSelect(kRouting, 3);  // Temperature
+    d.UserType(kThreshold, "55,5");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(Byte(reg::kAlarmPulseRouting), kRouteTemperature);
+  EXPECT_EQ(sim::CellDeviceFloat(sensor->model, reg::kAlarmThreshold), 55.5f);
+}
+
 TEST_F(AnalogTest, AStoredCounterThresholdOutOfRangeFailsThePresentation) {
   ServiceKit(4);
   sim::SetCellByte(sensor->model, reg::kAlarmPulseRouting, kRouteStandardCounter);
