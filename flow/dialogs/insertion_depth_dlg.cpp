@@ -1,0 +1,70 @@
+#include "flow/dialogs/insertion_depth_dlg.h"
+
+#include <cstdio>
+
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "flow/dialogs/messages.h"
+#include "outputs/busy_scope.h"
+#include "resources/dialogs.h"
+#include "resources/insertion_depth_ids.h"
+#include "transport/transport.h"
+#include "ui/number_text.h"
+
+namespace flow {
+
+using namespace res::insertion_depth;
+
+namespace {
+bool DepthValid(double d) {
+  return d >= kMinInsertionDepthMm && d <= kMaxInsertionDepthMm;
+}
+}  // namespace
+
+CInsertionDepth::CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& device)
+    : ui::Dialog(toolkit, res::InsertionDepthDialog()), device_(device) {}
+
+bool CInsertionDepth::OnInitDialog() {
+  float depth = 0.0f;
+  int rc;
+  {
+    outputs::BusyScope busy(*this);
+    transport::DrainInput(device_.transport);
+    rc = device::ReadInsertionDepth(device_, depth);
+  }
+  if (rc != device::kOk) depth = 0.0f;
+  if (!DepthValid(depth)) {
+    MessageBox(kMsgDepthNotOk);
+    depth = kDefaultInsertionDepthMm;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%0.1f", depth);
+  SetText(kDepth, text);
+  if (rc != device::kOk) {
+    // Without a reading nothing here can be trusted: close without writing, and leave the rest
+    // of the program running.
+    MessageBox(kMsgCommunicationError);
+    EndDialog(ui::kIdCancel);
+  }
+  return true;
+}
+
+void CInsertionDepth::OnOK() {
+  const double d = ui::LenientDouble(GetText(kDepth));
+  if (!DepthValid(d)) {
+    MessageBox(kMsgDepthWrong);
+    return;
+  }
+  int failed = 0;
+  {
+    outputs::BusyScope busy(*this);
+    failed |= device::EnterUpdateMode(device_);
+    failed |= device::WriteInsertionDepth(device_, static_cast<float>(d));
+    device::LeaveUpdateMode(device_);
+  }
+  MessageBox(failed != 0 ? kMsgDepthFailed : kMsgDepthOk);
+  EndDialog(ui::kIdOk);
+}
+
+}  // namespace flow

@@ -1,0 +1,24 @@
+#pragma once
+// The "TENOR Insertion depth" dialog: how deep the tip of a second-model sensor that is not
+// installed at the pipe's centre reaches into the pipe.
+#include "device/device_context.h"
+#include "ui/dialog.h"
+
+namespace flow {
+
+inline constexpr float kMinInsertionDepthMm = 20.0f;
+inline constexpr float kMaxInsertionDepthMm = 150.0f;
+inline constexpr float kDefaultInsertionDepthMm = 100.0f;
+
+class CInsertionDepth : public ui::Dialog {
+ public:
+  CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& device);
+
+  bool OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  device::DeviceContext& device_;
+};
+
+}  // namespace flow

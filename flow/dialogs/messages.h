@@ -1,0 +1,24 @@
+#pragma once
+// Texts of the flow settings and insertion depth message boxes, exactly as the technician knows
+// them (spelling and spacing included).
+namespace flow {
+
+inline constexpr const char* kMsgReadFlowSettingFailed = "Read Flow setting failed !";
+inline constexpr const char* kMsgCutOffValues = "Error: Cut-off value can only be 10, 20 or 30 !";
+inline constexpr const char* kMsgGasConstantRange =
+    "Gas constant should be within 1.0 and 9999.99 !";
+inline constexpr const char* kMsgNoHydrogenOrHelium = "Do not allow to set H2 or He gas type!";
+inline constexpr const char* kMsgCounterRange = "Counter should be less than 1,999,999,999!";
+inline constexpr const char* kMsgCheckProcessConditions =
+    "Some parameters are wrong, Check Process temperature or pressure!";
+inline constexpr const char* kMsgRescalePrompt =
+    "New setting is available.\nAnalog output is scaled as: \n4mA:\t0.0  %s\n20mA:\t%.1f %s";
+inline constexpr const char* kMsgWriteFailed = "Write for velocity setting failed! ";
+
+inline constexpr const char* kMsgDepthNotOk = "Insertion depth is not ok, show default 100 here!";
+inline constexpr const char* kMsgCommunicationError = "Communication error!";
+inline constexpr const char* kMsgDepthWrong = "Depth is wrong!";
+inline constexpr const char* kMsgDepthFailed = "Failed!";
+inline constexpr const char* kMsgDepthOk = "OK!";
+
+}  // namespace flow

@@ -1,0 +1,624 @@
+// The flow settings dialog against virtual sensors of every model, in virtual time.
+#include <gtest/gtest.h>
+
+#include "device/device_float.h"
+#include "device/memory_map.h"
+#include "device/service_frames.h"
+#include "flow/dialogs/messages.h"
+#include "flow/dialogs/velocity_setting_dlg.h"
+#include "flow/flow_at_velocity.h"
+#include "flow/tests/flow_world.h"
+#include "flow/unit_catalogue.h"
+#include "resources/flow_settings_ids.h"
+#include "sim/model/sensor_model.h"
+
+namespace flow {
+namespace {
+
+using namespace res::flow_settings;
+using device::BuildEnterUpdateMode;
+using device::BuildLeaveUpdateMode;
+namespace param = device::param;
+namespace reg = device::reg;
+namespace floatmem = device::floatmem;
+
+struct Scaling {
+  int output;
+  float lo;
+  float hi;
+};
+
+struct VelocitySettingTest : FlowWorld {
+  std::vector<Scaling> scalings;
+
+  FlowSettingsInput Input(int type) const {
+    FlowSettingsInput in;
+    in.device_type = type;
+    in.channel = transport::kModeServiceKit;
+    in.flow_unit = unit::kNormCubicMetrePerHour;
+    in.velocity_unit = unit::kNormMetrePerSecond;
+    return in;
+  }
+  ScaleAnalogOutput Scale() {
+    return [this](device::DeviceContext&, int output, float lo, float hi) {
+      scalings.push_back({output, lo, hi});
+      return 0;
+    };
+  }
+  // Opens the dialog on the connected sensor, runs `inside` on it while it is open, then Cancel
+  // (unless it has closed by itself). Returns the dialog's result.
+  int Open(int type, std::function<void(CVelocitySetting&)> inside, std::vector<Step> more = {}) {
+    CVelocitySetting dlg(w.toolkit, w.device, Input(type), Scale());
+    std::vector<Step> steps;
+    steps.push_back(Do([&] { inside(dlg); }));
+    for (auto& s : more) steps.push_back(s);
+    last_result_flag = -1;
+    const int rc = Run(dlg, steps);
+    last_result_flag = dlg.result_flag();
+    last_units.velocity = static_cast<UnitCode>(dlg.velocity_unit());
+    last_units.flow = static_cast<UnitCode>(dlg.flow_unit());
+    last_units.consumption = static_cast<UnitCode>(dlg.consumption_unit());
+    last_record = dlg.record();
+    last_flow_type = dlg.flow_type_byte();
+    return rc;
+  }
+  int last_result_flag = -1;
+  UnitCodes last_units;
+  FlowSettingsRecord last_record;
+  uint8_t last_flow_type = 0;
+
+  std::vector<uint8_t> Enter() { return Bytes(BuildEnterUpdateMode()); }
+  std::vector<uint8_t> Leave() { return Bytes(BuildLeaveUpdateMode()); }
+};
+
+// --- opening -------------------------------------------------------------------------------------
+
+struct OpeningCase {
+  int type;
+  int gas_entries;
+  bool flow_types_visible;
+  bool cut_off_enabled;
+  bool conditions_enabled;
+  const char* cut_off_text;
+};
+
+struct OpeningTest : VelocitySettingTest, ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningTest, ShowsTheSensorsSettings) {
+  const OpeningCase c = GetParam();
+  Connect(c.type);
+  Open(c.type, [&](CVelocitySetting& d) {
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_TRUE(d.IsChecked(kNormCondition));
+    EXPECT_EQ(d.GetText(kReferenceTemperature), "0.00");
+    EXPECT_EQ(d.GetText(kReferencePressure), "1013.25");
+    EXPECT_FALSE(d.IsEnabled(kReferenceTemperature));
+    EXPECT_EQ(d.ItemCount(kGasList), c.gas_entries);
+    EXPECT_EQ(d.ItemText(kGasList, d.GetCurSel(kGasList)), "Air   (CAL)");
+    EXPECT_EQ(d.GetText(kGasConstant), "287.00");
+    EXPECT_FALSE(d.IsEnabled(kGasConstant));
+    EXPECT_EQ(d.GetText(kPipeDiameter), "53.1");
+    EXPECT_EQ(d.GetText(kProfileFactor), c.type == 5 ? "0.814" : "0.812");
+    EXPECT_EQ(d.IsVisible(kFlowTypeFlow), c.flow_types_visible);
+    EXPECT_EQ(d.IsVisible(kNonCenterInstallation), c.flow_types_visible);
+    EXPECT_EQ(d.IsVisible(kFlowTypeLabel), c.flow_types_visible);
+    EXPECT_EQ(d.IsEnabled(kCutOff), c.cut_off_enabled);
+    EXPECT_EQ(d.GetText(kCutOff), c.cut_off_text);
+    EXPECT_EQ(d.IsEnabled(kProcessHumidity), c.conditions_enabled);
+    EXPECT_EQ(d.IsEnabled(kInletPressure), c.conditions_enabled);
+    EXPECT_TRUE(d.IsChecked(kUnitM3h));
+    EXPECT_TRUE(d.IsChecked(kNormUnits));
+    EXPECT_EQ(d.GetText(kMaximumFlowUnit), "Nm3/h");
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "Nm3");
+    EXPECT_EQ(d.current_flow_unit(), unit::kCubicMetrePerHour);
+    EXPECT_GT(d.maximum_flow(), 0.0);
+    EXPECT_FALSE(d.GetText(kMaximumFlow).empty());
+    EXPECT_FALSE(d.IsEnabled(kConsT));
+    EXPECT_FALSE(d.IsEnabled(kConsLb));
+    EXPECT_FALSE(d.IsEnabled(kProfileFactor));
+    EXPECT_FALSE(d.IsEnabled(kUserOffset));
+  });
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(CountSent(Enter()), 0);  // opening writes nothing
+  EXPECT_EQ(w.toolkit.capture(), nullptr);
+  EXPECT_FALSE(w.toolkit.wait_cursor());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, OpeningTest,
+                         ::testing::Values(OpeningCase{4, 13, false, true, false, "0.100"},
+                                           OpeningCase{5, 14, true, true, true, "20"},
+                                           OpeningCase{6, 13, false, false, false, ""}));
+
+TEST_F(VelocitySettingTest, SecondModelShowsItsProcessAndInletConditions) {
+  Connect(5);
+  Open(5, [&](CVelocitySetting& d) {
+    EXPECT_EQ(d.GetText(kProcessHumidity), "35.0");
+    EXPECT_EQ(d.GetText(kInletPressure), "1.01325");
+    EXPECT_EQ(d.GetText(kInletTemperature), "25.0");
+    EXPECT_EQ(d.GetText(kInletHumidity), "40.0");
+    EXPECT_EQ(d.GetText(kProcessPressure), "6.0");
+    EXPECT_EQ(d.GetText(kProcessTemperature), "35.0");
+    EXPECT_FALSE(d.IsEnabled(kTemperatureCoefficient));
+    EXPECT_FALSE(d.IsVisible(kTemperatureCompensation));
+    EXPECT_TRUE(d.IsChecked(kFlowTypeFlow));
+    EXPECT_TRUE(d.IsChecked(kTwoDirection));
+    EXPECT_TRUE(d.IsEnabled(kCounterReverse));
+  });
+}
+
+struct ReferenceCase {
+  float kelvin;
+  float hpa;
+  int checked;
+  const char* t_text;
+  const char* p_text;
+};
+
+struct ReferenceTest : VelocitySettingTest, ::testing::WithParamInterface<ReferenceCase> {};
+
+TEST_P(ReferenceTest, PicksTheConditionFromTheSensorsValues) {
+  const ReferenceCase c = GetParam();
+  Connect(4);
+  sim::SetCellFloat(model(), floatmem::kReferenceTemperature, c.kelvin);
+  sim::SetCellFloat(model(), floatmem::kReferencePressure, c.hpa);
+  Open(4, [&](CVelocitySetting& d) {
+    EXPECT_TRUE(d.IsChecked(c.checked));
+    EXPECT_EQ(d.GetText(kReferenceTemperature), c.t_text);
+    EXPECT_EQ(d.GetText(kReferencePressure), c.p_text);
+    EXPECT_EQ(d.IsEnabled(kReferencePressure), c.checked == kCustomerCondition);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, ReferenceTest,
+    ::testing::Values(ReferenceCase{273.15f, 1013.25f, kNormCondition, "0.00", "1013.25"},
+                      ReferenceCase{293.16f, 1000.005f, kStandardCondition, "20.0", "1000.0"},
+                      ReferenceCase{293.2f, 1000.0f, kCustomerCondition, "20.1", "1000.0"}));
+
+TEST_F(VelocitySettingTest, LitreFlowWithCubicMetreConsumption) {
+  Connect(4);
+  sim::SetCellByte(model(), param::kUnitFlagsA, 0x31);
+  sim::SetCellByte(model(), param::kUnitFlagsB, 0x04);
+  Open(4, [&](CVelocitySetting& d) {
+    EXPECT_TRUE(d.IsChecked(kUnitLmin));
+    EXPECT_TRUE(d.IsChecked(kConsM3));
+    EXPECT_FALSE(d.IsChecked(kConsL));
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "m3");
+    EXPECT_EQ(d.GetText(kCounterReverseUnit), "m3");
+    EXPECT_EQ(d.GetText(kMaximumFlowUnit), "l/min");
+  });
+}
+
+TEST_F(VelocitySettingTest, SteamOnTheSecondModel) {
+  Connect(5);
+  sim::SetCellText(model(), reg::kGasTypeName, "Steam");
+  sim::SetCellByte(model(), param::kUnitFlagsB, 0x06);  // kg/h
+  Open(5, [&](CVelocitySetting& d) {
+    EXPECT_EQ(d.gas_type_name(), "Steam");
+    EXPECT_TRUE(d.IsChecked(kFlowTypeActual));
+    EXPECT_TRUE(d.IsEnabled(kFlowTypeActual));
+    for (int id : {kFlowTypeFlow, kFlowTypeDryAir, kFlowTypeFad}) EXPECT_FALSE(d.IsEnabled(id));
+    for (int id : {kUnitTh, kUnitLbh, kUnitKgh}) EXPECT_TRUE(d.IsEnabled(id)) << id;
+    for (int id : {kUnitM3h, kUnitM3min, kUnitLmin, kUnitLs, kUnitCfm, kUnitKgs, kUnitKgmin})
+      EXPECT_FALSE(d.IsEnabled(id)) << id;
+    EXPECT_TRUE(d.flow_type_byte() & 0x80);
+    // 35 C at 7 bar is water, not steam: no limits, and no rescaling to them.
+    EXPECT_EQ(d.GetText(kStatusLine), "Not fulfill steam condition !");
+    d.UserClick(ui::kIdOk);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(Messages().back(), kMsgCheckProcessConditions);
+    d.UserType(kProcessTemperature, "200");
+    EXPECT_EQ(d.GetText(kStatusLine), " ");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(last_result_flag, 1);
+  EXPECT_EQ(sim::CellByte(model(), param::kFlowType), 0x80 | 0x20);
+}
+
+TEST_F(VelocitySettingTest, AnyFailedReadClosesTheDialog) {
+  Connect(4);
+  sensor->faults.refuse = {Bytes(device::BuildReadInfoBlock(), 2)};
+  CVelocitySetting dlg(w.toolkit, w.device, Input(4), Scale());
+  EXPECT_EQ(Run(dlg, {}), ui::kIdCancel);
+  EXPECT_EQ(Messages(), std::vector<std::string>{kMsgReadFlowSettingFailed});
+  EXPECT_EQ(dlg.result_flag(), 0);
+  EXPECT_EQ(CountSent(Enter()), 0);
+  EXPECT_EQ(w.toolkit.capture(), nullptr);
+}
+
+TEST_F(VelocitySettingTest, MissingGasNamesComeFromTheGasConstants) {
+  Connect(4);
+  sim::SetCellText(model(), reg::kCalibrationGasName, "");
+  sim::SetCellFloat(model(), reg::kCalibrationGasConstant, 287.9f);
+  uint8_t* cell = sim::CellBytes(model(), reg::kGasTypeName);
+  const uint8_t co2[10] = {'C', 'O', '2', 0, 0, 0, 0, 0, 0, 'Z'};
+  std::copy(co2, co2 + 10, cell);
+  Open(4, [&](CVelocitySetting& d) {
+    EXPECT_EQ(d.calibration_gas_name(), "Air");
+    EXPECT_EQ(d.gas_type_name(), "CO2");
+    EXPECT_FLOAT_EQ(d.k1(), 5.375f);
+    EXPECT_FLOAT_EQ(d.k2(), 169.45f);
+    EXPECT_FLOAT_EQ(d.record().gasFactor, 0.659f);
+    EXPECT_FLOAT_EQ(d.record().gasConstant, 188.9f);
+    EXPECT_EQ(d.ItemText(kGasList, 0), "Air   (CAL)");
+    EXPECT_TRUE(d.flow_type_byte() & 0x04);
+  });
+}
+
+TEST_F(VelocitySettingTest, SensorCalibratedForAnotherGasLocksTheChoice) {
+  Connect(4);
+  sim::SetCellText(model(), reg::kCalibrationGasName, "CO2");
+  sim::SetCellText(model(), reg::kGasTypeName, "CO2");
+  Open(4, [&](CVelocitySetting& d) {
+    EXPECT_EQ(d.ItemCount(kGasList), 2);
+    EXPECT_EQ(d.ItemText(kGasList, 0), "CO2   (CAL)");
+    EXPECT_EQ(d.ItemText(kGasList, 1), "   (CAL)");
+    EXPECT_FALSE(d.IsEnabled(kGasList));
+    EXPECT_FALSE(d.IsEnabled(kGasConstant));
+    EXPECT_FLOAT_EQ(d.record().gasFactor, 1.0f);
+  });
+}
+
+// --- control rules -------------------------------------------------------------------------------
+
+TEST_F(VelocitySettingTest, UnitButtonsSetLabelsAndNorm) {
+  Connect(4);
+  Open(4, [&](CVelocitySetting& d) {
+    ASSERT_TRUE(d.IsChecked(kNormUnits));
+    d.UserClick(kUnitM3min);
+    EXPECT_EQ(d.GetText(kMaximumFlowUnit), "Nm3/min");
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "Nm3");
+    d.UserClick(kUnitCfm);
+    EXPECT_FALSE(d.IsChecked(kNormUnits));
+    EXPECT_FALSE(d.IsEnabled(kNormUnits));
+    EXPECT_EQ(d.GetText(kMaximumFlowUnit), "cfm");
+    EXPECT_EQ(d.GetText(kCounterReverseUnit), "cf");
+    d.UserClick(kUnitLmin);
+    EXPECT_TRUE(d.IsChecked(kConsL));
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "l");
+    d.UserClick(kConsM3);
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "m3");
+    EXPECT_TRUE(d.IsChecked(kUnitLmin));
+    // Toggling Norm alone changes no label.
+    d.UserClick(kNormUnits);
+    EXPECT_EQ(d.GetText(kMaximumFlowUnit), "l/min");
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "m3");
+    d.UserClick(kConsM3);
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "Nm3");
+    d.UserClick(kUnitKgs);
+    EXPECT_EQ(d.current_flow_unit(), unit::kKilogramPerSecond);
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "kg");
+    EXPECT_TRUE(d.IsChecked(kConsKg));
+    EXPECT_EQ(d.GetText(kMaximumFlow).find('.') + 4, d.GetText(kMaximumFlow).size());
+    EXPECT_FALSE(d.IsEnabled(kConsKg));
+  });
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(VelocitySettingTest, TonnesPerHourCountInTon) {
+  Connect(5);
+  Open(5, [&](CVelocitySetting& d) {
+    d.UserClick(kUnitTh);
+    EXPECT_EQ(d.GetText(kCounterStandardUnit), "ton");
+    EXPECT_EQ(d.GetText(kMaximumFlowUnit), "t/h");
+    EXPECT_TRUE(d.IsChecked(kConsT));
+    EXPECT_FALSE(d.IsEnabled(kConsT));
+  });
+}
+
+TEST_F(VelocitySettingTest, ReferenceConditionButtons) {
+  Connect(4);
+  sim::SetCellFloat(model(), floatmem::kReferenceTemperature, 300.0f);
+  Open(4, [&](CVelocitySetting& d) {
+    ASSERT_TRUE(d.IsChecked(kCustomerCondition));
+    d.UserClick(kNormCondition);
+    EXPECT_EQ(d.GetText(kReferenceTemperature), "0.0");
+    EXPECT_EQ(d.GetText(kReferencePressure), "1013.25");
+    EXPECT_FALSE(d.IsEnabled(kReferenceTemperature));
+    d.UserClick(kCustomerCondition);
+    EXPECT_EQ(d.GetText(kReferenceTemperature), "0.0");
+    EXPECT_TRUE(d.IsEnabled(kReferencePressure));
+    d.UserClick(kStandardCondition);
+    EXPECT_EQ(d.GetText(kReferenceTemperature), "20.0");
+    EXPECT_EQ(d.GetText(kReferencePressure), "1000.0");
+  });
+}
+
+TEST_F(VelocitySettingTest, TypedGasConstantIsCheckedAtOnce) {
+  Connect(4);
+  Open(4, [&](CVelocitySetting& d) {
+    const int others = d.ItemCount(kGasList) - 1;
+    ASSERT_EQ(d.ItemText(kGasList, others), "Others");
+    d.UserSelect(kGasList, others);
+    EXPECT_TRUE(d.IsEnabled(kGasConstant));
+    d.UserType(kGasConstant, "0.5");
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgGasConstantRange});
+    EXPECT_FLOAT_EQ(d.record().gasConstant, 0.5f);
+  });
+}
+
+TEST_F(VelocitySettingTest, SecondModelCutOffIsCheckedOnEveryCollect) {
+  Connect(5);
+  Open(5, [&](CVelocitySetting& d) {
+    d.UserType(kCutOff, "15");
+    EXPECT_TRUE(Messages().empty());
+    d.UserType(kReferencePressure, "1000");  // disabled under Norm: not typed
+    d.UserClick(kCustomerCondition);
+    d.UserType(kReferencePressure, "1000");
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgCutOffValues});
+  });
+}
+
+TEST_F(VelocitySettingTest, PipeDiameterAcceptsADecimalComma) {
+  Connect(4);
+  Open(4, [&](CVelocitySetting& d) {
+    d.UserType(kPipeDiameter, "1,5");
+    EXPECT_EQ(d.GetText(kPipeDiameter), "1.5");
+    EXPECT_EQ(d.GetText(kProfileFactor), "0.500");
+    d.UserType(kGasConstant, "1,5");  // disabled for air: untouched
+  });
+}
+
+TEST_F(VelocitySettingTest, KilogramPerHourEmptiesTheLimitsBeforeRecomputing) {
+  Connect(5);
+  Open(5, [&](CVelocitySetting& d) {
+    d.UserType(kProcessTemperature, "abc");  // a process at 0 C still gives limits
+    d.UserClick(kUnitKgh);
+    EXPECT_EQ(d.current_flow_unit(), unit::kKilogramPerHour);
+    EXPECT_TRUE(d.IsChecked(kConsKg));
+  });
+}
+
+// --- OK: checks
+// ------------------------------------------------------------------------------------
+
+struct RejectCase {
+  int type;
+  int edit;
+  const char* text;
+  const char* message;
+};
+
+struct RejectTest : VelocitySettingTest, ::testing::WithParamInterface<RejectCase> {};
+
+TEST_P(RejectTest, NothingIsSent) {
+  const RejectCase c = GetParam();
+  Connect(c.type);
+  const int rc = Open(c.type, [&](CVelocitySetting& d) {
+    if (c.edit == kGasConstant) d.UserSelect(kGasList, d.ItemCount(kGasList) - 1);
+    const size_t before = sent.size();
+    d.SetText(c.edit, c.text);
+    w.toolkit.ClearMessages();
+    d.UserClick(ui::kIdOk);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(sent.size(), before);
+  });
+  EXPECT_EQ(rc, ui::kIdCancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RejectTest,
+    ::testing::Values(RejectCase{5, kCutOff, "10.0", kMsgCutOffValues},
+                      RejectCase{4, kGasConstant, "9999.992", kMsgGasConstantRange},
+                      RejectCase{4, kGasConstant, "0.99", kMsgGasConstantRange},
+                      RejectCase{4, kCounterStandard, "2000000000", kMsgCounterRange},
+                      RejectCase{6, kCounterReverse, "-1", kMsgCounterRange}));
+
+TEST_F(VelocitySettingTest, AirSensorMayNotMeasureHydrogen) {
+  Connect(4);
+  Open(4, [&](CVelocitySetting& d) {
+    d.UserSelect(kGasList, 5);
+    ASSERT_EQ(d.gas_type_name(), "H2");
+    const size_t before = sent.size();
+    d.UserClick(ui::kIdOk);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(Messages().back(), kMsgNoHydrogenOrHelium);
+    EXPECT_EQ(sent.size(), before);
+  });
+}
+
+// --- OK: writes ----------------------------------------------------------------------------------
+
+struct WriteTest : VelocitySettingTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(WriteTest, WritesEverythingAndHandsBackTheUnits) {
+  const int type = GetParam();
+  Connect(type);
+  const uint64_t start = w.clock.Now();
+  const int rc = Open(type, [&](CVelocitySetting& d) {
+    d.UserClick(kCustomerCondition);
+    d.SetText(kReferenceTemperature, "15");
+    d.SetText(kReferencePressure, "1000");
+    d.SetText(kOverPressure, "20000");
+    d.SetText(kPipeDiameter, "80,0");
+    d.SetText(kCounterStandard, "1999999999");
+    d.SetText(kCounterReverse, "1234");
+    if (type == 4) d.UserType(kCutOff, "0.25");
+    d.UserClick(kUnitM3min);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(rc, ui::kIdOk);
+  EXPECT_EQ(last_result_flag, 1);
+  ASSERT_EQ(Messages().size(), 1u);  // the rescaling prompt alone
+  EXPECT_NE(Messages()[0].find("New setting is available."), std::string::npos);
+  EXPECT_NE(Messages()[0].find("m3/min"), std::string::npos);
+  EXPECT_EQ(last_units.flow, unit::kNormCubicMetrePerMinute);
+  EXPECT_EQ(last_units.consumption, unit::kNormCubicMetre);
+  EXPECT_FLOAT_EQ(sim::CellFloat(model(), floatmem::kReferenceTemperature), 288.15f);
+  EXPECT_FLOAT_EQ(sim::CellFloat(model(), floatmem::kOverPressure), 15000.0f);
+  EXPECT_NEAR(sim::CellFloat(model(), floatmem::kPipeCrossSection), PipeAreaFromDiameter(80.0f),
+              0.1);
+  EXPECT_EQ(sim::CellText(model(), reg::kGasTypeName), "Air");
+  if (type == 4) {
+    EXPECT_FLOAT_EQ(sim::CellFloat(model(), reg::kCutOffMain), 0.25f);
+    EXPECT_EQ(sim::CellByte(model(), param::kUnitFlagsA), 0x25);
+  }
+  if (type != 6) {
+    EXPECT_FALSE(model().update_mode);
+  }
+  // Both pauses pass in virtual time.
+  EXPECT_GE(w.clock.Now() - start, kAfterWriteMs + kAfterCounterMs);
+  if (type == 6) {
+    EXPECT_EQ(scalings.size(), 0u);  // the structured model scales through its own command
+  } else {
+    ASSERT_GE(scalings.size(), 1u);
+    EXPECT_EQ(scalings[0].output, 1);
+    EXPECT_FLOAT_EQ(scalings[0].lo, 0.0f);
+    EXPECT_NEAR(scalings[0].hi, last_record.maximumFlow, 1e-3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WriteTest, ::testing::Values(4, 5, 6));
+
+TEST_F(VelocitySettingTest, WriteSequenceFrameByFrame) {
+  Connect(4);
+  Open(4, [&](CVelocitySetting& d) {
+    sent.clear();
+    d.SetText(kCounterStandard, "77");
+    d.UserClick(ui::kIdOk);
+  });
+  ASSERT_EQ(last_result_flag, 1);
+  // Update mode first, the cut-off right after it; the standard counter in a frame of its own
+  // after the first update mode has ended.
+  EXPECT_EQ(sent.front(), Enter());
+  uint8_t cut[4];
+  device::WriteFloatLE(cut, 0.1f);
+  EXPECT_EQ(sent[1], Bytes(device::BuildWriteRegisters(3, 220, cut, 4)));
+  const int first_leave = IndexOfSent(Leave());
+  const int counter = IndexOfSent(Bytes(device::BuildSetStandardCounter(77)));
+  ASSERT_GT(first_leave, 0);
+  ASSERT_GT(counter, first_leave);
+  EXPECT_EQ(sent[counter - 1], Enter());
+  EXPECT_EQ(sent[counter + 1], Leave());
+  EXPECT_EQ(IndexOfSent(Bytes(device::BuildWriteParameters(5, &last_flow_type, 1))),
+            first_leave - 1);
+}
+
+TEST_F(VelocitySettingTest, NoToTheRescalingKeepsTheDialogOpen) {
+  Connect(4);
+  w.toolkit.QueueAnswer(platform::MbAnswer::kNo);
+  Open(4, [&](CVelocitySetting& d) {
+    sent.clear();
+    d.UserClick(ui::kIdOk);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_FALSE(model().update_mode);
+    EXPECT_EQ(CountSent(Bytes(device::BuildReadRegisters(4, 90, 10))), 0);
+  });
+  EXPECT_EQ(last_result_flag, 0);
+  EXPECT_TRUE(scalings.empty());
+  // The cut-off went out before the question; the gas name did not.
+  uint8_t cut[4];
+  device::WriteFloatLE(cut, 0.1f);
+  EXPECT_EQ(CountSent(Bytes(device::BuildWriteRegisters(3, 220, cut, 4))), 1);
+  uint8_t name[10] = {'A', 'i', 'r'};
+  EXPECT_EQ(CountSent(Bytes(device::BuildWriteRegisters(4, 90, name, 10))), 0);
+  EXPECT_EQ(CountSent(Leave()), 1);
+}
+
+TEST_F(VelocitySettingTest, SecondModelWithoutFlowOutputWritesNoInletConditions) {
+  Connect(5);
+  sim::SetCellByte(model(), param::kOutput1Measurement, 0x04);  // temperature
+  sim::SetCellFloat(model(), reg::kInletTemperature, 11.0f);
+  Open(5, [&](CVelocitySetting& d) {
+    d.SetText(kInletTemperature, "30");
+    d.SetText(kProcessHumidity, "50");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(last_result_flag, 1);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FLOAT_EQ(sim::CellFloat(model(), reg::kInletTemperature), 11.0f);
+  EXPECT_FLOAT_EQ(sim::CellFloat(model(), reg::kProcessHumidity), 0.5f);
+}
+
+TEST_F(VelocitySettingTest, FlowTypeByteKeepsOtherFunctionsAndDropsSteam) {
+  Connect(5);
+  sim::SetCellByte(model(), param::kFlowType, 0xC4);
+  Open(5, [&](CVelocitySetting& d) {
+    // The steam rule of the opening moved the choice to actual flow; the technician takes
+    // plain flow back.
+    EXPECT_TRUE(d.IsChecked(kFlowTypeActual));
+    d.UserClick(kFlowTypeFlow);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(last_result_flag, 1);
+  EXPECT_EQ(sim::CellByte(model(), param::kFlowType), 0x44);
+}
+
+TEST_F(VelocitySettingTest, FilterGradeKeepsTheVolumeFlowBit) {
+  Connect(4);
+  sim::SetCellByte(model(), param::kFilterAndVolumeFlow, 0x85);
+  Open(4, [&](CVelocitySetting& d) {
+    EXPECT_EQ(d.GetText(kFilterGrade), "5");
+    EXPECT_TRUE(d.IsChecked(kMeasuresVolumeFlow));
+    d.SetText(kFilterGrade, "9");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(sim::CellByte(model(), param::kFilterAndVolumeFlow), 0x89);
+}
+
+struct UnitFlagCase {
+  int button;
+  int consumption;  // 0: as the button leaves it
+  uint8_t a;
+  uint8_t b_set;
+};
+
+struct UnitFlagTest : VelocitySettingTest, ::testing::WithParamInterface<UnitFlagCase> {};
+
+TEST_P(UnitFlagTest, CollectSetsTheFlagBytes) {
+  const UnitFlagCase c = GetParam();
+  Connect(4);
+  sim::SetCellByte(model(), param::kUnitFlagsB, 0x04);
+  Open(4, [&](CVelocitySetting& d) {
+    d.UserClick(c.button);
+    if (c.consumption) d.UserClick(c.consumption);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(sim::CellByte(model(), param::kUnitFlagsA), c.a);
+  EXPECT_EQ(sim::CellByte(model(), param::kUnitFlagsB) & c.b_set, c.b_set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, UnitFlagTest,
+                         ::testing::Values(UnitFlagCase{kUnitLs, 0, 0x09, 0},
+                                           UnitFlagCase{kUnitLs, kConsM3, 0x29, 0},
+                                           UnitFlagCase{kUnitCfm, 0, 0x03, 0},
+                                           UnitFlagCase{kUnitKgh, 0, 0x01, 0x02}));
+
+TEST_F(VelocitySettingTest, PressureCompensationWithoutOverPressureIsNeutral) {
+  Connect(4);
+  sim::SetCellFloat(model(), reg::kOffsetValue1000, 3000.0f);  // 2 bar measured
+  sensor->faults.refuse = {Bytes(device::BuildReadRegisters(4, 64, 4), 4)};
+  Open(4, [&](CVelocitySetting& d) {
+    d.SetText(kOverPressure, "1000");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(last_result_flag, 1) << "the neutral compensation reports success";
+  EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kPressureCompensationGain), 1.0f);
+  EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kPressureCompensationOffset), 0.0f);
+}
+
+TEST_F(VelocitySettingTest, FailedWriteStepIsReportedAfterAllStepsRan) {
+  Connect(4);
+  uint8_t name[10] = {'A', 'i', 'r'};
+  sensor->faults.refuse = {Bytes(device::BuildWriteRegisters(4, 90, name, 10), 4)};
+  Open(4, [&](CVelocitySetting& d) {
+    d.SetText(kCounterStandard, "5");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(last_result_flag, 0);
+  EXPECT_EQ(Messages().back(), kMsgWriteFailed);
+  EXPECT_EQ(CountSent(Bytes(device::BuildSetStandardCounter(5))), 1);
+  EXPECT_FALSE(model().update_mode);
+}
+
+TEST_F(VelocitySettingTest, NonCenterInstallationOpensTheInsertionDepth) {
+  Connect(5);
+  CVelocitySetting dlg(w.toolkit, w.device, Input(5), Scale());
+  Run(dlg, {Click(kNonCenterInstallation), Type(1116, "120"), Click(ui::kIdOk)});
+  EXPECT_FLOAT_EQ(model().insertion_depth_mm, 120.0f);
+  EXPECT_EQ(Messages(), std::vector<std::string>{kMsgDepthOk});
+}
+
+}  // namespace
+}  // namespace flow

@@ -1,0 +1,1010 @@
+#include "flow/dialogs/velocity_setting_dlg.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "device/device_float.h"
+#include "device/measured_values.h"
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "device/structured_transaction.h"
+#include "flow/dialogs/insertion_depth_dlg.h"
+#include "flow/dialogs/messages.h"
+#include "flow/flow_at_velocity.h"
+#include "flow/flow_settings_io.h"
+#include "flow/gas_selection.h"
+#include "flow/profile_factor.h"
+#include "flow/unit_catalogue.h"
+#include "outputs/busy_scope.h"
+#include "resources/dialogs.h"
+#include "resources/flow_settings_ids.h"
+#include "transport/transport.h"
+#include "ui/number_text.h"
+
+namespace flow {
+
+using namespace res::flow_settings;
+namespace ft = flow_type_bits;
+
+namespace {
+
+constexpr float kKelvinOffset = 273.15f;
+constexpr float kMaxOverPressure = 15000.0f;
+constexpr double kMaxGasConstant = 9999.991;
+constexpr double kMinGasConstant = 1.0;
+constexpr uint8_t kFilterGradeBits = 0x7F;
+constexpr uint8_t kVolumeFlowBit = 0x80;
+
+constexpr int kFlowUnitButtons[] = {kUnitM3h, kUnitM3min, kUnitLmin, kUnitLs, kUnitCfm,
+                                    kUnitKgs, kUnitKgmin, kUnitKgh,  kUnitTh, kUnitLbh};
+constexpr int kConsumptionButtons[] = {kConsM3, kConsL, kConsCf, kConsKg, kConsT, kConsLb};
+constexpr int kFlowTypeButtons[] = {kFlowTypeFlow, kFlowTypeDryAir, kFlowTypeFad, kFlowTypeActual};
+constexpr int kConditionEdits[] = {kProcessHumidity, kProcessTemperature, kProcessPressure,
+                                   kInletHumidity,   kInletTemperature,   kInletPressure};
+
+// What a flow-unit button selects: its unit code, the consumption button it checks and whether
+// that one stays enabled, the consumption buttons it leaves enabled, and whether the Norm check
+// box applies.
+struct FlowUnitRule {
+  int button;
+  int code;
+  int consumption;           // checked
+  bool consumption_enabled;  // the checked one stays clickable
+  int also_enabled;          // a second consumption button left enabled, 0 for none
+  bool norm;
+  bool collects;               // mass units check the settings before the limits are shown
+  bool keep_other_mass_units;  // kg/h leaves lb and t enabled (but unchecked)
+};
+
+constexpr FlowUnitRule kFlowUnitRules[] = {
+    {kUnitM3h, unit::kCubicMetrePerHour, kConsM3, true, 0, true, false, false},
+    {kUnitM3min, unit::kCubicMetrePerMinute, kConsM3, true, 0, true, false, false},
+    {kUnitLmin, unit::kLitrePerMinute, kConsL, true, kConsM3, true, false, false},
+    {kUnitLs, unit::kLitrePerSecond, kConsL, true, kConsM3, true, false, false},
+    {kUnitCfm, unit::kCubicFeetPerMinute, kConsCf, true, 0, false, false, false},
+    {kUnitKgs, unit::kKilogramPerSecond, kConsKg, false, 0, false, true, false},
+    {kUnitKgmin, unit::kKilogramPerMinute, kConsKg, false, 0, false, true, false},
+    {kUnitKgh, unit::kKilogramPerHour, kConsKg, false, 0, false, true, true},
+    {kUnitTh, unit::kTonnePerHour, kConsT, false, 0, false, true, false},
+    {kUnitLbh, unit::kPoundPerHour, kConsLb, false, 0, false, true, false},
+};
+
+const FlowUnitRule* RuleFor(int button) {
+  for (const FlowUnitRule& r : kFlowUnitRules)
+    if (r.button == button) return &r;
+  return nullptr;
+}
+
+bool IsIn(int id, const int* ids, int n) {
+  for (int i = 0; i < n; ++i)
+    if (ids[i] == id) return true;
+  return false;
+}
+
+template <size_t N>
+bool IsIn(int id, const int (&ids)[N]) {
+  return IsIn(id, ids, static_cast<int>(N));
+}
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The flow-unit button that unit flags name, first matching rule first.
+int FlowUnitButtonFromFlags(uint8_t a, uint8_t b) {
+  if (a & flags_a::kImperial) return kUnitCfm;
+  if (a & flags_a::kCubicMetrePerMinute) return kUnitM3min;
+  if (a & flags_a::kLitrePerSecond) return kUnitLs;
+  if (a & flags_a::kLitrePerMinute) return kUnitLmin;
+  if (a & flags_a::kKilogramPerSecond) return kUnitKgs;
+  if (b & flags_b::kKilogramPerMinute) return kUnitKgmin;
+  if (b & flags_b::kKilogramPerHour) return kUnitKgh;
+  if (b & flags_b::kPoundPerHour) return kUnitLbh;
+  if (a & flags_a::kTonnePerHour) return kUnitTh;
+  return kUnitM3h;
+}
+
+// The plain flow label of the rescaling prompt.
+const char* PromptUnit(uint8_t a, uint8_t b, int velocity_unit) {
+  if (a & flags_a::kCubicMetrePerMinute) return "m3/min";
+  if (a & flags_a::kLitrePerSecond) return "l/s";
+  if (a & flags_a::kLitrePerMinute) return "l/min";
+  if (a & flags_a::kKilogramPerSecond) return "kg/s";
+  if (b & flags_b::kKilogramPerMinute) return "kg/min";
+  if (b & flags_b::kKilogramPerHour) return "kg/h";
+  if (b & flags_b::kPoundPerHour) return "lb/h";
+  if (a & flags_a::kTonnePerHour) return "t/h";
+  if (velocity_unit == unit::kFeetPerMinute) return "cfm";
+  return "m3/h";
+}
+
+// Output measurement bits: bit 0 velocity, bit 1 flow.
+constexpr uint8_t kCarriesVelocity = 0x01;
+constexpr uint8_t kCarriesFlow = 0x02;
+
+// The structured model names an output's measurement by a code of 1 to 5, one per bit.
+uint8_t MeasurementFromCode(uint8_t code) {
+  return (code >= 1 && code <= 5) ? static_cast<uint8_t>(1u << (code - 1)) : 0;
+}
+
+}  // namespace
+
+CVelocitySetting::CVelocitySetting(ui::Toolkit& toolkit, device::DeviceContext& device,
+                                   const FlowSettingsInput& input, ScaleAnalogOutput scale)
+    : ui::Dialog(toolkit, res::FlowSettingsDialog()),
+      device_(device),
+      input_(input),
+      scale_(std::move(scale)) {
+  current_flow_unit_ = input.flow_unit;
+}
+
+void CVelocitySetting::SetFormatted(int id, const char* format, double value) {
+  SetText(id, Format(format, value));
+}
+
+double CVelocitySetting::NumberWithPoint(int id) {
+  std::string text = GetText(id);
+  bool changed = false;
+  for (char& ch : text) {
+    if (ch == ',') {
+      ch = '.';
+      changed = true;
+    }
+  }
+  if (changed) SetText(id, text);
+  return ui::LenientDouble(text);
+}
+
+// --- opening ---------------------------------------------------------------------------------
+
+bool CVelocitySetting::OnInitDialog() {
+  SetCheck(kConsLb, false);
+  Enable(kConsLb, false);
+  SetCheck(kConsT, false);
+  Enable(kConsT, false);
+
+  CGasInfo gases;
+  gases.GetGasCount();
+  gases.FillGasList(gas_list_, input_.device_type != device::kDeviceTypeSecond);
+  result_flag_ = 0;
+
+  int failed;
+  {
+    outputs::BusyScope busy(*this);
+    failed = ReadAll();
+    if (failed == 0) Present();
+  }
+  if (failed != 0) {
+    MessageBox(kMsgReadFlowSettingFailed);
+    EndDialog(ui::kIdCancel);
+  }
+  return true;
+}
+
+int CVelocitySetting::ReadAll() {
+  using namespace device;
+  const int type = input_.device_type;
+  const bool second = type == kDeviceTypeSecond;
+  const bool structured = type == kDeviceTypeStructured;
+  int failed = 0;
+  auto count = [&failed](int rc) { failed |= (rc != kOk) ? 1 : 0; };
+
+  if (input_.channel == transport::kModeBluetooth) {
+    count(SendHeartbeat(device_));
+  } else {
+    transport::DrainInput(device_.transport);
+  }
+
+  if (second) {
+    uint8_t byte = 0;
+    const int rc = ReadCell(device_, param::kFlowType, &byte);
+    count(rc);
+    if (rc == kOk) {
+      flow_type_ = byte;
+      int checked = 0;
+      if (byte & ft::kFlow) {
+        checked = kFlowTypeFlow;
+      } else if (byte & ft::kDryAirFlow) {
+        checked = kFlowTypeDryAir;
+      } else if (byte & ft::kFreeAirDelivery) {
+        checked = kFlowTypeFad;
+      } else if (byte & ft::kActualFlow) {
+        checked = kFlowTypeActual;
+      }
+      if (checked != 0)
+        for (int id : kFlowTypeButtons) SetCheck(id, id == checked);
+      if (byte & ft::kSteam) SteamModeRule();
+    }
+  } else {
+    for (int id : kFlowTypeButtons) Show(id, false);
+    Show(kFlowTypeLabel, false);
+    Show(kNonCenterInstallation, false);
+  }
+
+  count(ReadFlowSettings(device_, record_));
+  sensor_gas_constant_ = record_.gasConstant;
+
+  if (structured) {
+    uint8_t factor[4];
+    count(StructuredRead(device_, structured::kReadOutputFactor, factor, 4));
+  } else {
+    // The switching-output cells; only some of them decide whether the dialog may open. The
+    // flow-type byte among them is the one the write carries back on the main model.
+    uint8_t scratch[8];
+    ReadCell(device_, param::kItemNumber, scratch);
+    count(ReadCell(device_, param::kFlowSettingsUnused, scratch));
+    count(ReadCell(device_, param::kSwitchingOutputFlags, scratch));
+    uint8_t flow_type = 0;
+    const int rc = ReadCell(device_, param::kFlowType, &flow_type);
+    count(rc);
+    if (rc == kOk && !second) flow_type_ = flow_type;
+    ReadCell(device_, param::kSerialNumber, scratch);
+    ReadCell(device_, param::kItemNumber, scratch);
+    count(ReadCell(device_, param::kProductionDate, scratch));
+  }
+
+  count(ReadMaximumVelocity(device_, maximum_velocity_));
+  uint8_t identity[7];
+  count(Identify(device_, identity));
+
+  CounterValue counter;
+  int rc = ReadConsumption(device_, channel::kCounterStandard, counter);
+  count(rc);
+  if (rc == kOk) {
+    standard_counter_ = counter.value;
+    standard_counter_unit_ = counter.unit_word & 0xFF;
+  }
+  rc = ReadConsumption(device_, channel::kCounterReverse, counter);
+  count(rc);
+  if (rc == kOk) {
+    reverse_counter_ = counter.value;
+    reverse_counter_unit_ = counter.unit_word & 0xFF;
+  }
+
+  bool two_direction = false;
+  rc = ReadTwoDirectionFlag(device_, two_direction);
+  count(rc);
+  SetCheck(kTwoDirection, rc == kOk && two_direction);
+  if (!(rc == kOk && two_direction)) Enable(kCounterReverse, false);
+
+  count(ReadCutOff(device_, cut_off_));
+  if (!structured)
+    count(ReadFloatCell(device_, reg::kCalibrationGasConstant, cal_gas_constant_register_));
+
+  uint8_t info[14];
+  count(ReadInfoBlock(device_, info));
+  uint8_t runtime_byte = 0;
+  count(ReadRuntimeByte(device_, runtime::kFlowSettingsByte.address, runtime_byte));
+
+  uint8_t name[kGasNameFieldSize] = {};
+  rc = ReadCalibrationGasName(device_, 0, name);
+  count(rc);
+  if (rc == kOk) cal_name_ = RecogniseGasName(name, gas_list_);
+  cal_name2_.clear();
+  if (structured && record_.calGasConstant2 > 1.0f && record_.calGasConstant2 < 5000.0f) {
+    uint8_t name2[kGasNameFieldSize] = {};
+    rc = ReadCalibrationGasName(device_, 1, name2);
+    count(rc);
+    if (rc == kOk) cal_name2_ = RecogniseGasName(name2, gas_list_);
+  }
+
+  if (!structured) {
+    // Written back unchanged on OK: the user offset has no control of its own, and only the
+    // main model computes a pressure compensation.
+    count(ReadFloatCell(device_, param::kUserOffset, record_.userOffset));
+    if (second) {
+      count(ReadDeviceFloatCell(device_, param::kPressureCompensationGain, record_.pressureGain));
+      count(
+          ReadDeviceFloatCell(device_, param::kPressureCompensationOffset, record_.pressureOffset));
+    }
+  }
+
+  if (second) {
+    float v = 0.0f;
+    rc = ReadFloatCell(device_, reg::kProcessHumidity, v);
+    count(rc);
+    if (rc == kOk) SetFormatted(kProcessHumidity, "%0.1f", v * 100.0);
+    rc = ReadFloatCell(device_, reg::kAmbientPressure, v);
+    count(rc);
+    if (rc == kOk) SetFormatted(kInletPressure, "%0.5f", v);
+    rc = ReadFloatCell(device_, reg::kInletTemperature, v);
+    count(rc);
+    if (rc == kOk) SetFormatted(kInletTemperature, "%0.1f", v);
+    rc = ReadFloatCell(device_, reg::kInletHumidity, v);
+    count(rc);
+    if (rc == kOk) SetFormatted(kInletHumidity, "%0.1f", v * 100.0);
+    SetText(kProcessPressure, "6.0");
+    SetText(kProcessTemperature, "35.0");
+    Enable(kTemperatureCoefficient, false);
+    Show(kTemperatureCompensation, false);
+  } else {
+    for (int id : kConditionEdits) Enable(id, false);
+    Enable(kCutOff, type == kDeviceTypeMain);
+  }
+
+  uint8_t gas_name[kGasNameFieldSize] = {};
+  rc = ReadGasTypeName(device_, gas_name);
+  count(rc);
+  if (rc == kOk) gas_type_name_ = RecogniseGasName(gas_name, gas_list_);
+  return failed;
+}
+
+void CVelocitySetting::Present() {
+  const int type = input_.device_type;
+  const bool second = type == device::kDeviceTypeSecond;
+  FlowSettingsRecord& r = record_;
+
+  const float d = type == device::kDeviceTypeStructured && r.pipeDiameter > 0.0f
+                      ? r.pipeDiameter
+                      : PipeDiameterFromArea(r.pipeArea);
+  r.pipeDiameter = d;
+  SetFormatted(kPipeDiameter, "%.1f", d);
+  r.profileFactor = ProfileFactor(d, type);
+  SetFormatted(kProfileFactor, "%.3f", r.profileFactor);
+  SetFormatted(kOverPressure, "%.0f", r.overPressure);
+  SetText(kFilterGrade, std::to_string(r.filterGrade & kFilterGradeBits));
+  SetFormatted(kTemperatureCoefficient, "%.5f", r.temperatureCoefficient);
+  SetCheck(kTemperatureCompensation, r.unitFlagsB & flags_b::kTemperatureCompensation);
+
+  const float t = r.referenceTemperature - kKelvinOffset;
+  const float p = r.referencePressure;
+  int condition;
+  if (std::fabs(t) < 0.02f && std::fabs(p - 1013.25f) < 0.03f) {
+    condition = kNormCondition;
+    SetFormatted(kReferenceTemperature, "%.2f", t + 0.00001);
+    SetFormatted(kReferencePressure, "%.2f", p);
+  } else if (std::fabs(t - 20.0f) < 0.02f && std::fabs(p - 1000.0f) < 0.01f) {
+    condition = kStandardCondition;
+    SetFormatted(kReferenceTemperature, "%.1f", t);
+    SetFormatted(kReferencePressure, "%.1f", p);
+  } else {
+    condition = kCustomerCondition;
+    SetFormatted(kReferenceTemperature, "%.1f", t);
+    SetFormatted(kReferencePressure, "%.1f", p);
+  }
+  SetCheck(kNormCondition, condition == kNormCondition);
+  SetCheck(kStandardCondition, condition == kStandardCondition);
+  SetCheck(kCustomerCondition, condition == kCustomerCondition);
+  Enable(kReferenceTemperature, condition == kCustomerCondition);
+  Enable(kReferencePressure, condition == kCustomerCondition);
+
+  SetText(kCounterStandard, std::to_string(standard_counter_));
+  SetText(kCounterReverse, std::to_string(reverse_counter_));
+  SetText(kCounterStandardUnit, UnitLabel(standard_counter_unit_));
+  SetText(kCounterReverseUnit, UnitLabel(reverse_counter_unit_));
+
+  if (second) {
+    SetFormatted(kCutOff, "%0.0f", cut_off_);
+  } else if (type == device::kDeviceTypeMain) {
+    SetFormatted(kCutOff, "%0.3f", cut_off_);
+  } else {
+    SetText(kCutOff, "");
+  }
+
+  if (gas_type_name_ == kSteamName) {
+    flow_type_ |= ft::kSteam;
+    SteamModeRule();
+  } else {
+    NormalModeRule();
+    flow_type_ &= static_cast<uint8_t>(~ft::kSteam);
+  }
+
+  if (cal_name_.empty()) {
+    const float constant =
+        type == device::kDeviceTypeStructured ? r.calGasConstant : cal_gas_constant_register_;
+    cal_name_ = GasNameFromConstant(constant);
+  }
+  if (gas_type_name_.empty()) gas_type_name_ = GasNameFromConstant(r.gasConstant);
+
+  SetText(kMaximumFlowUnit, "m3/h");
+  SetText(kMinimumFlowUnit, "m3/h");
+  SetFormatted(kDensity, "%f",
+               r.referencePressure * 0.02777f / (r.referenceTemperature * r.gasConstant));
+  Enable(kUserOffset, false);
+  SetFormatted(kUserOffset, "%.1f", r.userOffset);
+  SetFormatted(kUserSlope, "%.3f", r.userSlope);
+  Enable(kPipeDiameter, true);
+  SetCheck(kMeasuresVolumeFlow, r.filterGrade & kVolumeFlowBit);
+  SetCheck(kMeasuresVelocity, !(r.filterGrade & kVolumeFlowBit));
+
+  ShowGasList();
+
+  SetCheck(kNormUnits, r.unitFlagsB & flags_b::kNorm);
+  const int unit_button = FlowUnitButtonFromFlags(r.unitFlagsA, r.unitFlagsB);
+  FlowUnitButton(unit_button);
+  if ((unit_button == kUnitLs || unit_button == kUnitLmin) &&
+      (r.unitFlagsA & flags_a::kConsumptionCubicMetre)) {
+    SetCheck(kConsM3, true);
+    SetCheck(kConsL, false);
+    const char* label = IsChecked(kNormUnits) ? "Nm3" : "m3";
+    SetText(kCounterStandardUnit, label);
+    SetText(kCounterReverseUnit, label);
+  }
+  Enable(kPipeDiameter, true);
+  Enable(kProfileFactor, false);
+
+  if (second) {
+    bool non_center = false;
+    if (device::ReadNonCenterInstallation(device_, non_center) == device::kOk)
+      SetCheck(kNonCenterInstallation, non_center);
+  }
+  Refresh();
+}
+
+void CVelocitySetting::ShowGasList() {
+  GasDropDown drop =
+      BuildGasDropDown(gas_list_, cal_name_, cal_name2_, gas_type_name_, record_.gasConstant);
+  ClearList(kGasList);
+  for (const std::string& entry : drop.entries) AddItem(kGasList, entry);
+  SetCurSel(kGasList, drop.selected);
+  ApplyGasSelectionToState();
+  Enable(kGasConstant, GasConstantEditable(gas_type_name_));
+  SetFormatted(kGasConstant, "%.2f", record_.gasConstant);
+  const GasChoiceLock lock = GasLockFor(cal_name_, cal_name2_, input_.device_type);
+  if (lock.gas_factor_one) record_.gasFactor = 1.0f;
+  if (lock.controls_disabled) {
+    Enable(kGasList, false);
+    Enable(kGasConstant, false);
+  }
+}
+
+// --- the gas -----------------------------------------------------------------------------------
+
+void CVelocitySetting::ApplyGasSelectionToState() {
+  const int sel = GetCurSel(kGasList);
+  if (sel < 0) return;
+  GasSelectionContext ctx;
+  ctx.device_type = input_.device_type;
+  ctx.cal_gas_constant2 = record_.calGasConstant2;
+  ctx.sensor_gas_constant = sensor_gas_constant_;
+  GasChoiceState state;
+  state.gas_type_name = gas_type_name_;
+  state.gas_constant = record_.gasConstant;
+  state.gas_factor = record_.gasFactor;
+  state.gas_index = record_.gasIndex;
+  state.k1 = k1_;
+  state.k2 = k2_;
+  const GasSelectionResult result =
+      ApplyGasSelection(ItemText(kGasList, sel), ctx, gas_list_, state);
+  // An entry that names no gas keeps the gas the sensor has.
+  if (!result.applied) return;
+  gas_type_name_ = state.gas_type_name;
+  record_.gasConstant = state.gas_constant;
+  record_.gasFactor = state.gas_factor;
+  record_.gasIndex = state.gas_index;
+  k1_ = state.k1;
+  k2_ = state.k2;
+  SetFormatted(kGasConstant, "%.2f", record_.gasConstant);
+  if (result.force_flow_type) FlowTypeButton(kFlowTypeFlow);
+  Refresh();
+}
+
+void CVelocitySetting::OnGasSelected() {
+  ApplyGasSelectionToState();
+  Enable(kGasConstant, GasConstantEditable(gas_type_name_));
+  if (gas_type_name_ != kSteamName) {
+    NormalModeRule();
+    flow_type_ &= static_cast<uint8_t>(~ft::kSteam);
+    Collect();
+    Recompute();
+  } else {
+    flow_type_ |= ft::kSteam;
+    SteamModeRule();
+    Enable(kUnitTh, true);
+    Enable(kConsT, false);
+    FlowUnitButton(kUnitKgh);
+    Collect();
+  }
+}
+
+// --- mode rules and buttons --------------------------------------------------------------------
+
+void CVelocitySetting::NormalModeRule() {
+  const bool second = input_.device_type == device::kDeviceTypeSecond;
+  Enable(kGasList, true);
+  for (int id : kConsumptionButtons) Enable(id, false);
+  Enable(kFlowTypeFlow, true);
+  Enable(kFlowTypeActual, true);
+  const bool air = gas_type_name_ == kAirName;
+  Enable(kFlowTypeDryAir, air);
+  Enable(kFlowTypeFad, air);
+  Enable(kUnitTh, second);
+  Enable(kUnitLbh, second);
+  for (int id :
+       {kUnitKgh, kUnitKgs, kUnitLs, kUnitLmin, kUnitKgmin, kUnitCfm, kUnitM3min, kUnitM3h})
+    Enable(id, true);
+}
+
+void CVelocitySetting::SteamModeRule() {
+  for (int id : {kConsM3, kConsL, kConsCf, kConsKg, kConsLb}) {
+    Enable(id, false);
+    SetCheck(id, false);
+  }
+  for (int id : {kFlowTypeFlow, kFlowTypeDryAir, kFlowTypeFad}) {
+    Enable(id, false);
+    SetCheck(id, false);
+  }
+  Enable(kFlowTypeActual, true);
+  SetCheck(kFlowTypeActual, true);
+  for (int id : {kUnitTh, kUnitLbh, kUnitKgh}) {
+    Enable(id, true);
+    SetCheck(id, false);
+  }
+  for (int id : {kUnitKgs, kUnitLs, kUnitLmin, kUnitKgmin, kUnitCfm, kUnitM3min, kUnitM3h}) {
+    Enable(id, false);
+    SetCheck(id, false);
+  }
+}
+
+void CVelocitySetting::FlowUnitButton(int id) {
+  const FlowUnitRule* rule = RuleFor(id);
+  if (!rule) return;
+  for (int b : kFlowUnitButtons) SetCheck(b, b == id);
+  Enable(id, true);
+
+  for (int c : kConsumptionButtons) {
+    if (c == rule->consumption) {
+      SetCheck(c, true);
+      if (rule->consumption_enabled) Enable(c, true);
+    } else if (c == rule->also_enabled) {
+      Enable(c, true);
+      SetCheck(c, false);
+    } else if (rule->keep_other_mass_units && (c == kConsT || c == kConsLb)) {
+      SetCheck(c, false);
+    } else {
+      Enable(c, false);
+      SetCheck(c, false);
+    }
+  }
+  if (rule->norm) {
+    Enable(kNormUnits, true);
+  } else {
+    Enable(kNormUnits, false);
+    SetCheck(kNormUnits, false);
+  }
+  if (rule->collects) Collect();
+  if (id == kUnitKgh) {
+    SetText(kMaximumFlow, "");
+    SetText(kMinimumFlow, "");
+  }
+
+  const bool norm = IsChecked(kNormUnits);
+  const FlowUnitLabels labels = FlowSettingsLabels(rule->code, norm, false);
+  // The flow settings have always counted tonnes as "ton" beside the counters.
+  const char* consumption = rule->code == unit::kTonnePerHour ? "ton" : labels.consumption;
+  SetText(kMaximumFlowUnit, labels.flow);
+  SetText(kMinimumFlowUnit, labels.flow);
+  SetText(kCounterStandardUnit, consumption);
+  SetText(kCounterReverseUnit, consumption);
+  current_flow_unit_ = rule->code;
+  Refresh();
+  Recompute();
+}
+
+void CVelocitySetting::ConsumptionButton(int id) {
+  const bool norm = IsChecked(kNormUnits);
+  const char* label = nullptr;
+  if (id == kConsM3) label = norm ? "Nm3" : "m3";
+  if (id == kConsL) label = norm ? "Nl" : "l";
+  if (!label) return;
+  SetText(kCounterStandardUnit, label);
+  SetText(kCounterReverseUnit, label);
+  Refresh();
+}
+
+void CVelocitySetting::FlowTypeButton(int id) {
+  uint8_t bit = 0;
+  if (id == kFlowTypeFlow) bit = ft::kFlow;
+  if (id == kFlowTypeDryAir) bit = ft::kDryAirFlow;
+  if (id == kFlowTypeFad) bit = ft::kFreeAirDelivery;
+  if (id == kFlowTypeActual) bit = ft::kActualFlow;
+  if (bit == 0) return;
+  flow_type_ = static_cast<uint8_t>(
+      (flow_type_ & ~(ft::kFlow | ft::kDryAirFlow | ft::kFreeAirDelivery | ft::kActualFlow)) | bit);
+  for (int b : kFlowTypeButtons) SetCheck(b, b == id);
+  Refresh();
+  Recompute();
+}
+
+void CVelocitySetting::ReferenceConditionButton(int id) {
+  if (id == kCustomerCondition) {
+    Enable(kReferenceTemperature, true);
+    Enable(kReferencePressure, true);
+    return;
+  }
+  if (id == kNormCondition) {
+    SetFormatted(kReferenceTemperature, "%.1f", 0.00001);
+    SetFormatted(kReferencePressure, "%.2f", 1013.25);
+  } else {
+    SetFormatted(kReferenceTemperature, "%.1f", 20.0);
+    SetFormatted(kReferencePressure, "%.1f", 1000.0);
+  }
+  Enable(kReferenceTemperature, false);
+  Enable(kReferencePressure, false);
+  Refresh();
+  Collect();
+  Recompute();
+}
+
+void CVelocitySetting::OnClicked(int id) {
+  if (RuleFor(id)) {
+    FlowUnitButton(id);
+  } else if (IsIn(id, kConsumptionButtons)) {
+    ConsumptionButton(id);
+  } else if (IsIn(id, kFlowTypeButtons)) {
+    FlowTypeButton(id);
+  } else if (id == kNormCondition || id == kStandardCondition || id == kCustomerCondition) {
+    ReferenceConditionButton(id);
+  } else if (id == kNonCenterInstallation) {
+    if (IsChecked(kNonCenterInstallation)) {
+      CInsertionDepth depth(toolkit(), device_);
+      depth.DoModal();
+    }
+  }
+}
+
+void CVelocitySetting::OnEditChange(int id) {
+  switch (id) {
+    case kPipeDiameter: {
+      const double d = NumberWithPoint(kPipeDiameter);
+      SetFormatted(kProfileFactor, "%.3f",
+                   ProfileFactor(static_cast<float>(d), input_.device_type));
+      Refresh();
+      Recompute();
+      break;
+    }
+    case kGasConstant:
+    case kReferenceTemperature:
+    case kReferencePressure:
+    case kProfileFactor:
+      Collect();
+      Recompute();
+      break;
+    case kCutOff:
+      cut_off_ = static_cast<float>(ui::LenientDouble(GetText(kCutOff)));
+      Recompute();
+      break;
+    default:
+      if (IsIn(id, kConditionEdits)) Recompute();
+      break;
+  }
+}
+
+void CVelocitySetting::OnSelChange(int id) {
+  if (id == kGasList) OnGasSelected();
+}
+
+void CVelocitySetting::OnCancel() {
+  result_flag_ = 0;
+  EndDialog(ui::kIdCancel);
+}
+
+// --- collect and recompute ---------------------------------------------------------------------
+
+bool CVelocitySetting::Collect() {
+  FlowSettingsRecord& r = record_;
+  if (input_.device_type == device::kDeviceTypeSecond) {
+    const std::string cut = GetText(kCutOff);
+    if (cut != "10" && cut != "20" && cut != "30") {
+      MessageBox(kMsgCutOffValues);
+      return false;
+    }
+  }
+  const double gas_constant = ui::LenientDouble(GetText(kGasConstant));
+  r.gasConstant = static_cast<float>(gas_constant);
+  if (gas_constant < kMinGasConstant || gas_constant > kMaxGasConstant) {
+    MessageBox(kMsgGasConstantRange);
+    return false;
+  }
+
+  const float d = static_cast<float>(NumberWithPoint(kPipeDiameter));
+  r.pipeDiameter = d;
+  r.pipeArea = d * d * kPi * 0.25f;
+  // The grade is the low seven bits; the volume-flow bit is the sensor's and is kept.
+  const int grade = ui::LenientInt(GetText(kFilterGrade));
+  r.filterGrade =
+      static_cast<uint8_t>((grade & kFilterGradeBits) | (r.filterGrade & kVolumeFlowBit));
+  r.profileFactor = ProfileFactor(d, input_.device_type);
+  r.referenceTemperature =
+      static_cast<float>(NumberWithPoint(kReferenceTemperature)) + kKelvinOffset;
+  float over = static_cast<float>(NumberWithPoint(kOverPressure));
+  if (over > kMaxOverPressure) over = kMaxOverPressure;
+  if (over < 0.0f) over = 0.0f;
+  r.overPressure = over;
+  r.referencePressure = static_cast<float>(NumberWithPoint(kReferencePressure));
+  r.userOffset = static_cast<float>(NumberWithPoint(kUserOffset));
+  r.userSlope = static_cast<float>(NumberWithPoint(kUserSlope));
+  r.temperatureCoefficient = static_cast<float>(NumberWithPoint(kTemperatureCoefficient));
+
+  uint8_t a = flags_a::kWritten | flags_a::kConsumptionCubicMetre;
+  uint8_t b = r.unitFlagsB & 0xBC;
+  constexpr uint8_t kNoM3 = static_cast<uint8_t>(~flags_a::kConsumptionCubicMetre);
+  if (IsChecked(kTemperatureCompensation)) {
+    b |= flags_b::kTemperatureCompensation;
+  } else {
+    b &= static_cast<uint8_t>(~flags_b::kTemperatureCompensation);
+  }
+  if (IsChecked(kUnitCfm)) {
+    a = (a & kNoM3) | flags_a::kImperial;
+  } else if (IsChecked(kUnitM3min)) {
+    a |= flags_a::kCubicMetrePerMinute;
+  } else if (IsChecked(kUnitLs)) {
+    a |= flags_a::kLitrePerSecond;
+    if (IsChecked(kConsL)) a &= kNoM3;
+  } else if (IsChecked(kUnitLmin)) {
+    a |= flags_a::kLitrePerMinute;
+    if (IsChecked(kConsL)) a &= kNoM3;
+  } else if (IsChecked(kUnitKgs)) {
+    a = (a & kNoM3) | flags_a::kKilogramPerSecond;
+  } else if (IsChecked(kUnitKgmin)) {
+    b |= flags_b::kKilogramPerMinute;
+    a &= kNoM3;
+  } else if (IsChecked(kUnitKgh)) {
+    b |= flags_b::kKilogramPerHour;
+    a &= kNoM3;
+  } else if (IsChecked(kUnitTh)) {
+    a = (a & kNoM3) | flags_a::kTonnePerHour;
+  } else if (IsChecked(kUnitLbh)) {
+    b |= flags_b::kPoundPerHour;
+    a &= kNoM3;
+  }
+  if (IsChecked(kNormUnits)) {
+    b |= flags_b::kNorm;
+  } else {
+    b &= static_cast<uint8_t>(~flags_b::kNorm);
+  }
+  r.unitFlagsA = a;
+  r.unitFlagsB = b;
+
+  flow_type_ &= ft::kOtherFunctions;
+  // The steam bit follows the gas: a sensor set to steam must be told so with its flow type.
+  if (gas_type_name_ == kSteamName) flow_type_ |= ft::kSteam;
+  if (IsChecked(kFlowTypeFlow)) flow_type_ |= ft::kFlow;
+  if (IsChecked(kFlowTypeDryAir)) flow_type_ |= ft::kDryAirFlow;
+  if (IsChecked(kFlowTypeFad)) flow_type_ |= ft::kFreeAirDelivery;
+  if (IsChecked(kFlowTypeActual)) flow_type_ |= ft::kActualFlow;
+
+  SetFormatted(kDensity, "%f",
+               r.referencePressure * 0.02777f / (r.gasConstant * r.referenceTemperature));
+  Refresh();
+  return true;
+}
+
+void CVelocitySetting::Recompute() {
+  SetText(kStatusLine, " ");
+  FlowInputs in;
+  in.device_type = input_.device_type;
+  in.list_position = GetCurSel(kGasList);
+  in.flow_unit_code = current_flow_unit_;
+  in.diameter_mm = static_cast<float>(ui::LenientDoubleComma(GetText(kPipeDiameter)));
+  in.area_mm2 = in.diameter_mm * in.diameter_mm * kPi * 0.25f;
+  in.gas_constant = record_.gasConstant;
+  in.t_ref_kelvin =
+      static_cast<float>(ui::LenientDouble(GetText(kReferenceTemperature))) + kKelvinOffset;
+  in.p_ref_hpa = static_cast<float>(ui::LenientDouble(GetText(kReferencePressure)));
+  in.cal_gas_constant = CalibrationGasConstantFor(input_.device_type, gas_type_name_, cal_name2_,
+                                                  record_.calGasConstant, record_.calGasConstant2);
+  in.cal_temperature = record_.calTemperature;
+  in.cal_pressure = record_.calPressure;
+  auto number = [this](int id) { return static_cast<float>(ui::LenientDouble(GetText(id))); };
+  in.process_rh = number(kProcessHumidity) / 100.0f;
+  in.process_t_celsius = number(kProcessTemperature);
+  in.inlet_p_bar = number(kInletPressure);
+  in.process_p_bar = number(kProcessPressure) + in.inlet_p_bar;
+  in.inlet_rh = number(kInletHumidity) / 100.0f;
+  in.inlet_t_celsius = number(kInletTemperature);
+
+  const FlowLimits limits =
+      ComputeFlowLimits(in, FlowTypeFromByte(flow_type_), maximum_velocity_, cut_off_);
+  SetText(kStatusLine, limits.status_text);
+  SetText(kMaximumFlow, limits.maximum_text);
+  SetText(kMinimumFlow, limits.minimum_text);
+  maximum_flow_ = limits.maximum;
+  minimum_flow_ = limits.minimum;
+  if (limits.status == FlowLimitStatus::kOk) {
+    record_.maximumFlow = static_cast<float>(limits.maximum);
+    record_.minimumFlow = static_cast<float>(limits.minimum);
+  }
+  Refresh();
+}
+
+// --- OK ------------------------------------------------------------------------------------------
+
+void CVelocitySetting::OnOK() {
+  if (GasChangeForbidden(cal_name_, gas_type_name_)) {
+    MessageBox(kMsgNoHydrogenOrHelium);
+    return;
+  }
+  if (!Collect()) return;
+  const uint32_t standard = static_cast<uint32_t>(ui::LenientInt(GetText(kCounterStandard)));
+  const uint32_t reverse = static_cast<uint32_t>(ui::LenientInt(GetText(kCounterReverse)));
+  if (standard > kMaxCounterPreset || reverse > kMaxCounterPreset) {
+    MessageBox(kMsgCounterRange);
+    return;
+  }
+  standard_counter_ = standard;
+  reverse_counter_ = reverse;
+
+  bool leave_open = false;
+  const int failed = WriteSequence(leave_open);
+  if (leave_open) return;
+  if (failed != 0) {
+    result_flag_ = 0;
+    MessageBox(kMsgWriteFailed);
+    EndDialog(ui::kIdCancel);
+    return;
+  }
+  result_flag_ = 1;
+  EndDialog(ui::kIdOk);
+}
+
+int CVelocitySetting::WriteSequence(bool& leave_open) {
+  using namespace device;
+  const int type = input_.device_type;
+  const bool bluetooth = input_.channel == transport::kModeBluetooth;
+  int failed = 0;
+  auto count = [&failed](int rc) { failed |= (rc != kOk) ? 1 : 0; };
+
+  if (bluetooth) count(SendHeartbeat(device_));
+  count(EnterUpdateModeExceptStructured(device_));
+  count(WriteCutOff(device_, cut_off_));
+
+  uint8_t output1 = 0, output2 = 0;
+  if (type == kDeviceTypeStructured) {
+    uint8_t scale[9] = {};
+    const int rc = StructuredRead(device_, structured::kReadScale, scale, 9);
+    count(rc);
+    if (rc == kOk) output1 = MeasurementFromCode(scale[0]);
+  } else {
+    count(ReadCell(device_, param::kOutput1Measurement, &output1));
+    if (type == kDeviceTypeMain) count(ReadCell(device_, reg::kOutput2Measurement, &output2));
+  }
+
+  if (type == kDeviceTypeSecond) {
+    const FlowType flow_type = FlowTypeFromByte(flow_type_);
+    if ((output1 & kCarriesVelocity) &&
+        (flow_type == FlowType::kDryAirFlow || flow_type == FlowType::kActualFlow)) {
+      output1 = static_cast<uint8_t>((output1 & ~kCarriesVelocity) | kCarriesFlow);
+    }
+    count(WriteNonCenterInstallation(device_, IsChecked(kNonCenterInstallation)));
+  }
+
+  velocity_unit_out_ = input_.velocity_unit;
+  if ((output1 | output2) & kCarriesFlow) {
+    count(OfferRescaling(output1, output2, leave_open));
+    if (leave_open) {
+      // The technician goes back to the settings; the sensor does not stay in update mode
+      // meanwhile.
+      LeaveUpdateMode(device_);
+      return failed;
+    }
+  }
+
+  outputs::BusyScope busy(*this);
+  count(SetConsumptionCounter(device_, Counter::kReverse, reverse_counter_));
+  if (type == kDeviceTypeMain) count(PressureCompensation());
+
+  const UnitCodes codes = UnitCodesFromFlags(record_.unitFlagsA, record_.unitFlagsB);
+  record_.velocityUnitCode = codes.velocity;
+  record_.flowUnitCode = codes.flow;
+  record_.consumptionUnitCode = codes.consumption;
+  velocity_unit_out_ = codes.velocity;
+  flow_unit_out_ = codes.flow;
+  consumption_unit_out_ = codes.consumption;
+
+  if (type == kDeviceTypeSecond) {
+    count(WriteFloatCell(device_, reg::kProcessHumidity,
+                         static_cast<float>(ui::LenientDouble(GetText(kProcessHumidity)) / 100.0)));
+  }
+  uint8_t gas_name[kGasNameFieldSize] = {};
+  std::memcpy(gas_name, gas_type_name_.data(),
+              std::min<size_t>(gas_type_name_.size(), kGasNameMaxLength));
+  count(WriteGasTypeName(device_, gas_name));
+  count(WriteFlowSettings(device_, record_));
+
+  int display_unit = 0;
+  const int rc = ReadOutputUnits(device_, display_unit);
+  count(rc);
+  if (rc == kOk) display_unit_out_ = display_unit;
+  count(RefreshOutputUnits(device_));
+
+  if (type != kDeviceTypeStructured) count(WriteCell(device_, param::kFlowType, &flow_type_));
+  count(LeaveUpdateMode(device_));
+  device_.transport.clock.SleepMs(kAfterWriteMs);
+  if (bluetooth) count(SendHeartbeat(device_));
+
+  count(EnterUpdateMode(device_));
+  count(SetConsumptionCounter(device_, Counter::kStandard, standard_counter_));
+  count(LeaveUpdateMode(device_));
+  device_.transport.clock.SleepMs(kAfterCounterMs);
+  if (bluetooth) count(SendHeartbeat(device_));
+  return failed;
+}
+
+int CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open) {
+  using namespace device;
+  const int type = input_.device_type;
+  const uint8_t a = record_.unitFlagsA, b = record_.unitFlagsB;
+  velocity_unit_out_ = (a & flags_a::kImperial) ? unit::kFeetPerMinute : unit::kMetrePerSecond;
+  const char* unit_text = PromptUnit(a, b, velocity_unit_out_);
+  char prompt[256];
+  std::snprintf(prompt, sizeof prompt, kMsgRescalePrompt, unit_text, maximum_flow_, unit_text);
+
+  // Without a maximum flow there is nothing sound to scale to, whatever the model.
+  if (maximum_flow_ < 0.0) {
+    MessageBox(kMsgCheckProcessConditions);
+    leave_open = true;
+    return kOk;
+  }
+  const bool flow1 = output1 & kCarriesFlow;
+  const bool flow2 = output2 & kCarriesFlow;
+  if (type == kDeviceTypeStructured && !flow1) return kOk;
+  if (MessageBox(prompt, platform::MbIcon::kNone, platform::MbButtons::kYesNo) !=
+      platform::MbAnswer::kYes) {
+    leave_open = true;
+    return kOk;
+  }
+
+  const float hi = static_cast<float>(maximum_flow_);
+  auto scale = [&](int output) { return scale_ ? scale_(device_, output, 0.0f, hi) : kStepFailed; };
+  int failed = 0;
+  auto count = [&failed](int rc) { failed |= (rc != kOk) ? 1 : 0; };
+  if (type == kDeviceTypeSecond) {
+    count(WriteCell(device_, param::kOutput1Measurement, &output1));
+    count(scale(1));
+    const float inlet_pressure = static_cast<float>(ui::LenientDouble(GetText(kInletPressure)));
+    count(WriteAmbientPressure(device_, inlet_pressure));
+    count(WriteFloatCell(device_, reg::kInletTemperature,
+                         static_cast<float>(ui::LenientDouble(GetText(kInletTemperature)))));
+    count(WriteFloatCell(device_, reg::kInletHumidity,
+                         static_cast<float>(ui::LenientDouble(GetText(kInletHumidity)) / 100.0)));
+  } else if (type == kDeviceTypeMain) {
+    if (flow1) count(scale(1));
+    if (flow2) count(scale(2));
+  } else {
+    uint8_t payload[9] = {2};
+    WriteFloatLE(payload + 1, 0.0f);
+    WriteFloatLE(payload + 5, hi);
+    count(StructuredWrite(device_, structured::kWriteScale, payload));
+  }
+  return failed ? kStepFailed : kOk;
+}
+
+int CVelocitySetting::PressureCompensation() {
+  using namespace device;
+  uint8_t raw[4];
+  int rc = ReadRegisters(device_, param::kBank, param::kZeroSignalU0.address, 4, raw);
+  const float s0 = rc == kOk ? UnpackDeviceFloat(raw) : 0.0f;
+  float stored = 0.0f, s1 = 0.0f;
+  rc |= ReadFloatCell(device_, reg::kOffsetValue1000, stored);
+  rc |= ReadFloatCell(device_, reg::kUserSlopeInput, s1);
+  const float p = stored - 1000.0f;
+  const float pm = p / 1000.0f;
+  const float d0 = s0 - (pm * k1_ + k2_);
+  const float po = static_cast<float>(ui::LenientDouble(GetText(kOverPressure)) / 1000.0);
+  if (pm > po) {
+    record_.pressureGain = 1.0f;
+    record_.pressureOffset = 0.0f;
+    return kOk;
+  }
+  const float g = po * k1_ + k2_ + d0;
+  const float gain = (s1 - s0) / (s1 - g);
+  const float offset = (s0 - g) * s1 / (s1 - g);
+  if (s1 == g || !std::isfinite(gain) || !std::isfinite(offset)) {
+    // No usable compensation: the sensor measures uncompensated rather than with a NaN.
+    record_.pressureGain = 1.0f;
+    record_.pressureOffset = 0.0f;
+  } else {
+    record_.pressureGain = gain;
+    record_.pressureOffset = offset;
+  }
+  return rc == kOk ? kOk : kStepFailed;
+}
+
+}  // namespace flow

@@ -1,0 +1,116 @@
+#pragma once
+// The "Flow settings" dialog: reference conditions, gas, pipe, flow and consumption units, the two
+// consumption counters, cut-off and, on the second model, the flow type and the process and inlet
+// conditions. It reads everything when it opens and writes it back on OK.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/device_context.h"
+#include "flow/flow_limits.h"
+#include "flow/flow_settings_record.h"
+#include "flow/gas_table.h"
+#include "ui/dialog.h"
+
+namespace flow {
+
+// What the main window hands to the dialog.
+struct FlowSettingsInput {
+  int device_type = 0;
+  int channel = 0;  // transport::kMode*
+  int flow_unit = 0;
+  int velocity_unit = 0;
+};
+
+// Rescales analog output `output` (1 or 2) to `lo` at 4 mA and `hi` at 20 mA; 0 or a failure
+// code. The analog output dialog owns the arithmetic of the output stage.
+using ScaleAnalogOutput =
+    std::function<int(device::DeviceContext&, int output, float lo, float hi)>;
+
+// The largest value a consumption counter can be preset to.
+inline constexpr uint32_t kMaxCounterPreset = 1999999999u;
+inline constexpr uint32_t kAfterWriteMs = 4000;
+inline constexpr uint32_t kAfterCounterMs = 1000;
+
+class CVelocitySetting : public ui::Dialog {
+ public:
+  CVelocitySetting(ui::Toolkit& toolkit, device::DeviceContext& device,
+                   const FlowSettingsInput& input, ScaleAnalogOutput scale = {});
+
+  bool OnInitDialog() override;
+  void OnClicked(int id) override;
+  void OnEditChange(int id) override;
+  void OnSelChange(int id) override;
+  void OnOK() override;
+  void OnCancel() override;
+
+  // 1 after a successful write; then the four unit codes are the sensor's new ones.
+  int result_flag() const { return result_flag_; }
+  int flow_unit() const { return flow_unit_out_; }
+  int velocity_unit() const { return velocity_unit_out_; }
+  int consumption_unit() const { return consumption_unit_out_; }
+  int display_unit() const { return display_unit_out_; }
+
+  // --- state, readable by tests ---------------------------------------------------------
+  const FlowSettingsRecord& record() const { return record_; }
+  uint8_t flow_type_byte() const { return flow_type_; }
+  int current_flow_unit() const { return current_flow_unit_; }
+  const std::string& gas_type_name() const { return gas_type_name_; }
+  const std::string& calibration_gas_name() const { return cal_name_; }
+  float k1() const { return k1_; }
+  float k2() const { return k2_; }
+  double maximum_flow() const { return maximum_flow_; }
+  double minimum_flow() const { return minimum_flow_; }
+
+ private:
+  int ReadAll();
+  void Present();
+  void ShowGasList();
+  bool Collect();
+  void Recompute();
+  void NormalModeRule();
+  void SteamModeRule();
+  void FlowUnitButton(int id);
+  void FlowTypeButton(int id);
+  void ConsumptionButton(int id);
+  void ReferenceConditionButton(int id);
+  void ApplyGasSelectionToState();
+  void OnGasSelected();
+  // Replaces every "," of the edit's text by "." (in the edit too) and reads the number.
+  double NumberWithPoint(int id);
+  void SetFormatted(int id, const char* format, double value);
+  int WriteSequence(bool& leave_open);
+  int OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open);
+  int PressureCompensation();
+
+  device::DeviceContext& device_;
+  FlowSettingsInput input_;
+  ScaleAnalogOutput scale_;
+  FlowSettingsRecord record_;
+  std::vector<GasEntry> gas_list_;
+  std::string cal_name_;
+  std::string cal_name2_;
+  std::string gas_type_name_;
+  float cal_gas_constant_register_ = 0.0f;  // register bank 1 address 60 (service models)
+  float sensor_gas_constant_ = 0.0f;        // the record's gasConstant as read
+  float k1_ = 0.0f;
+  float k2_ = 0.0f;
+  uint8_t flow_type_ = 0;
+  float maximum_velocity_ = 0.0f;
+  float cut_off_ = 0.0f;
+  int current_flow_unit_ = 14;
+  double maximum_flow_ = -1.0;
+  double minimum_flow_ = -1.0;
+  uint32_t standard_counter_ = 0;
+  uint32_t reverse_counter_ = 0;
+  int standard_counter_unit_ = 0;
+  int reverse_counter_unit_ = 0;
+  int result_flag_ = 0;
+  int flow_unit_out_ = 0;
+  int velocity_unit_out_ = 0;
+  int consumption_unit_out_ = 0;
+  int display_unit_out_ = 0;
+};
+
+}  // namespace flow
