@@ -109,6 +109,9 @@ void CVelmorDlg::OnClicked(int id) {
     case kAnalogOutput:
       OnAnalogOutput();
       break;
+    case kFlowSettings:
+      OnFlowSettings();
+      break;
     default:
       break;
   }

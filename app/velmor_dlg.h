@@ -72,6 +72,7 @@ class CVelmorDlg : public ui::Dialog {
   void OnCommSetting();
   void OnDisplay();
   void OnAnalogOutput();
+  void OnFlowSettings();
   void LeaveProgram(int result);
   void StopPolling();
 
