@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/main_window_fixture.h"
+#include "device/service_frames.h"
+#include "flow/dialogs/messages.h"
 #include "flow/unit_catalogue.h"
 #include "resources/flow_settings_ids.h"
 #include "sim/model/sensor_model.h"
@@ -63,6 +65,47 @@ TEST_P(FlowButtonTest, CancelKeepsTheWindowsUnits) {
             })} +
       ToggleConnection());
   EXPECT_FALSE(sensor.model.update_mode);
+}
+
+// Over Bluetooth the dialog sends a heartbeat before it reads, before it writes and after each
+// of its two pauses; a refused heartbeat at the opening is a failed read.
+struct BluetoothFlowTest : FlowButtonTest {
+  int heartbeats = 0;
+  Step CountHeartbeats() {
+    return [this](ui::HeadlessToolkit&) {
+      const device::ServiceRequest hb = device::BuildHeartbeat();
+      w.transport.traffic = [this, hb](const transport::TrafficRecord& r) {
+        if (r.direction == transport::TrafficRecord::Direction::kSent &&
+            static_cast<int>(r.bytes.size()) == hb.length &&
+            std::equal(r.bytes.begin(), r.bytes.end(), hb.bytes.begin()))
+          ++heartbeats;
+      };
+    };
+  }
+};
+
+TEST_F(BluetoothFlowTest, HeartbeatsAroundReadsAndWrites) {
+  sensors.Bluetooth(5, kBtAddress);
+  Run(ChooseBluetooth() + ToggleConnection() +
+      Steps{CountHeartbeats(), Click(kFlowSettings),
+            OnDialog([](ui::Dialog& d) { d.UserClick(ui::kIdOk); }), OnMain([](CVelmorDlg&) {})} +
+      ToggleConnection());
+  EXPECT_EQ(heartbeats, 4) << w.transcript.str();
+  ASSERT_FALSE(w.toolkit.MessageTexts().empty());
+  EXPECT_NE(w.toolkit.MessageTexts().back(), flow::kMsgWriteFailed);
+}
+
+TEST_F(BluetoothFlowTest, ARefusedHeartbeatIsAFailedRead) {
+  sim::SimSensor& sensor = sensors.Bluetooth(4, kBtAddress);
+  const device::ServiceRequest hb = device::BuildHeartbeat();
+  Run(ChooseBluetooth() + ToggleConnection() +
+      Steps{[&](ui::HeadlessToolkit&) {
+              sensor.faults.refuse = {
+                  std::vector<uint8_t>(hb.bytes.begin(), hb.bytes.begin() + hb.length)};
+            },
+            Click(kFlowSettings), OnMain([](CVelmorDlg&) {})} +
+      ToggleConnection());
+  EXPECT_EQ(w.toolkit.MessageTexts(), std::vector<std::string>{flow::kMsgReadFlowSettingFailed});
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FlowButtonTest, ::testing::Values(4, 5, 6));

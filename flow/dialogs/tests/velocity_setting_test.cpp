@@ -598,6 +598,24 @@ TEST_F(VelocitySettingTest, PressureCompensationWithoutOverPressureIsNeutral) {
   EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kPressureCompensationOffset), 0.0f);
 }
 
+// Air (k1 4.2, k2 186.4), signal 500 at 1 bar measured, 2000 at the upper point, 3 bar over
+// pressure: d0 = 500 - (4.2 + 186.4) = 309.4, g = 12.6 + 186.4 + 309.4 = 508.4.
+TEST_F(VelocitySettingTest, PressureCompensationOfTheMainModel) {
+  Connect(4);
+  sim::SetCellDeviceFloat(model(), param::kZeroSignalU0, 500.0f);
+  sim::SetCellFloat(model(), reg::kOffsetValue1000, 2000.0f);
+  sim::SetCellFloat(model(), reg::kUserSlopeInput, 2000.0f);
+  Open(4, [&](CVelocitySetting& d) {
+    d.SetText(kOverPressure, "3000");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(last_result_flag, 1);
+  EXPECT_NEAR(sim::CellDeviceFloat(model(), param::kPressureCompensationGain), 1500.0 / 1491.6,
+              1e-4);
+  EXPECT_NEAR(sim::CellDeviceFloat(model(), param::kPressureCompensationOffset),
+              -8.4 * 2000.0 / 1491.6, 1e-2);
+}
+
 TEST_F(VelocitySettingTest, FailedWriteStepIsReportedAfterAllStepsRan) {
   Connect(4);
   uint8_t name[10] = {'A', 'i', 'r'};
