@@ -10,6 +10,7 @@
 #include "app/velmor_dlg.h"
 #include "resources/main_window_ids.h"
 #include "resources/properties_ids.h"
+#include "testing/user_steps.h"
 #include "testing/virtual_sensors.h"
 
 namespace app {
@@ -22,13 +23,11 @@ constexpr uint64_t kBtAddress = 0x00802512ABCDull;
 // Long enough for any connect sequence, also one that waits out its time-outs.
 constexpr int kConnectMs = 120000;
 
-using Step = std::function<void(ui::HeadlessToolkit&)>;
-using Steps = std::vector<Step>;
-
-inline Steps operator+(Steps a, const Steps& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using vtest::Click;
+using vtest::Step;
+using vtest::Steps;
+using vtest::Wait;
+using vtest::operator+;
 
 struct MainWindowTest : ::testing::Test {
   vtest::AppWorld w;
@@ -50,12 +49,6 @@ struct MainWindowTest : ::testing::Test {
       ASSERT_EQ(t.Topmost(), dlg.get());
       f(*dlg);
     };
-  }
-  static Step Click(int id) {
-    return [id](ui::HeadlessToolkit& t) { EXPECT_TRUE(t.Topmost()->UserClick(id)) << id; };
-  }
-  static Step Wait(int ms) {
-    return [ms](ui::HeadlessToolkit& t) { t.Wait(ms); };
   }
   // Connect (or Disconnect) and let the progress dialog run its sequence.
   static Steps ToggleConnection() { return {Click(kConnect), Wait(kConnectMs)}; }

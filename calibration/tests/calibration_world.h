@@ -10,11 +10,17 @@
 #include "device/service_frames.h"
 #include "sim/model/live_values.h"
 #include "sim/model/sensor_model.h"
+#include "testing/user_steps.h"
 #include "testing/virtual_sensors.h"
 
 namespace calibration {
 
-using Step = std::function<void(ui::HeadlessToolkit&)>;
+using vtest::Click;
+using vtest::Do;
+using vtest::Select;
+using vtest::Step;
+using vtest::Type;
+using vtest::Wait;
 
 // A process at rest or at a steady velocity, without swing or noise, so that every reading of
 // the sensor signal is the same.
@@ -51,30 +57,8 @@ struct CalibrationWorld : ::testing::Test {
   void TearDown() override { transport::CloseServiceLine(w.transport); }
   sim::SensorModel& model() { return sensor->model; }
 
-  // Runs `dialog` modally through `steps` (each acts on the topmost dialog), then presses its
-  // Cancel button.
   int Run(ui::Dialog& dialog, const std::vector<Step>& steps) {
-    for (const Step& s : steps) w.Step(s);
-    // Closed by its Cancel button rather than by running out of steps, which would end every
-    // later dialog of the test at once. A dialog that has closed itself leaves the step unused.
-    w.Step([&dialog](ui::HeadlessToolkit& t) {
-      if (dialog.IsOpen() && t.Topmost() == &dialog) dialog.UserClick(ui::kIdCancel);
-    });
-    int result = dialog.DoModal();
-    EXPECT_TRUE(dialog.missing_ids().empty());
-    return result;
-  }
-  static Step Click(int id) {
-    return [id](ui::HeadlessToolkit& t) { EXPECT_TRUE(t.Topmost()->UserClick(id)) << id; };
-  }
-  static Step Type(int id, std::string text) {
-    return [id, text](ui::HeadlessToolkit& t) { EXPECT_TRUE(t.Topmost()->UserType(id, text)); };
-  }
-  static Step Wait(int ms) {
-    return [ms](ui::HeadlessToolkit& t) { t.Wait(ms); };
-  }
-  static Step Do(std::function<void()> f) {
-    return [f](ui::HeadlessToolkit&) { f(); };
+    return vtest::RunDialog(w, dialog, steps);
   }
   std::vector<std::string> Messages() const { return w.toolkit.MessageTexts(); }
 };

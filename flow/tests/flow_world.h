@@ -9,12 +9,18 @@
 #include "device/identification.h"
 #include "device/service_frames.h"
 #include "sim/model/sensor_model.h"
+#include "testing/user_steps.h"
 #include "testing/virtual_sensors.h"
 #include "transport/transport.h"
 
 namespace flow {
 
-using Step = std::function<void(ui::HeadlessToolkit&)>;
+using vtest::Click;
+using vtest::Do;
+using vtest::Select;
+using vtest::Step;
+using vtest::Type;
+using vtest::Wait;
 
 struct FlowWorld : ::testing::Test {
   vtest::AppWorld w;
@@ -61,26 +67,7 @@ struct FlowWorld : ::testing::Test {
   }
 
   int Run(ui::Dialog& dialog, const std::vector<Step>& steps) {
-    for (const Step& s : steps) w.Step(s);
-    w.Step([&dialog](ui::HeadlessToolkit& t) {
-      if (dialog.IsOpen() && t.Topmost() == &dialog) dialog.UserClick(ui::kIdCancel);
-    });
-    int result = dialog.DoModal();
-    EXPECT_TRUE(dialog.missing_ids().empty());
-    return result;
-  }
-  static Step Click(int id) {
-    return [id](ui::HeadlessToolkit& t) { EXPECT_TRUE(t.Topmost()->UserClick(id)) << id; };
-  }
-  static Step Type(int id, std::string text) {
-    return
-        [id, text](ui::HeadlessToolkit& t) { EXPECT_TRUE(t.Topmost()->UserType(id, text)) << id; };
-  }
-  static Step Select(int id, int index) {
-    return [id, index](ui::HeadlessToolkit& t) { EXPECT_TRUE(t.Topmost()->UserSelect(id, index)); };
-  }
-  static Step Do(std::function<void()> f) {
-    return [f](ui::HeadlessToolkit&) { f(); };
+    return vtest::RunDialog(w, dialog, steps);
   }
   std::vector<std::string> Messages() const { return w.toolkit.MessageTexts(); }
 };
