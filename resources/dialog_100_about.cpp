@@ -2,8 +2,8 @@
 
 namespace res {
 
-const ui::DialogSpec& AboutDialog() {
-  static const ui::DialogSpec kSpec{
+const ui::DialogLayout& AboutDialog() {
+  static const ui::DialogLayout kLayout{
       100,
       "About Velmor",
       200,
@@ -16,7 +16,7 @@ const ui::DialogSpec& AboutDialog() {
            {40, 24, 150, 8}},
           {ui::kIdOk, ui::Kind::kDefPushButton, "OK", {143, 41, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

@@ -9,14 +9,14 @@ namespace res {
 namespace {
 
 using namespace main_window;
-using ui::ControlSpec;
+using ui::ControlLayout;
 using ui::Kind;
 using ui::kStaticId;
 
 constexpr uint32_t kField = ui::kReadOnly;
 
-ui::DialogSpec Build() {
-  ui::DialogSpec d{kDialogId, "Service Software LUMEN  V1.74", 480, 346, {}, true};
+ui::DialogLayout Build() {
+  ui::DialogLayout d{kDialogId, "Service Software LUMEN  V1.74", 480, 346, {}, true};
   auto& c = d.controls;
 
   c.push_back({kBanner, Kind::kStatic, "", {7, 4, 466, 10}});
@@ -134,9 +134,9 @@ ui::DialogSpec Build() {
 
 }  // namespace
 
-const ui::DialogSpec& MainWindowDialog() {
-  static const ui::DialogSpec kSpec = Build();
-  return kSpec;
+const ui::DialogLayout& MainWindowDialog() {
+  static const ui::DialogLayout kLayout = Build();
+  return kLayout;
 }
 
 }  // namespace res

@@ -3,13 +3,13 @@
 
 namespace res {
 
-const ui::DialogSpec& AnalogOutputDialog() {
+const ui::DialogLayout& AnalogOutputDialog() {
   using namespace analog_output;
   using ui::Kind;
   using ui::kStaticId;
   constexpr uint32_t kUnit = ui::kReadOnly;
   // Every list is filled at run time.
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Analogue output / Alarm",
       340,
@@ -69,7 +69,7 @@ const ui::DialogSpec& AnalogOutputDialog() {
           {ui::kIdOk, Kind::kDefPushButton, "OK", {226, 240, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {283, 240, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

@@ -3,11 +3,11 @@
 
 namespace res {
 
-const ui::DialogSpec& DisplaySettingsDialog() {
+const ui::DialogLayout& DisplaySettingsDialog() {
   using namespace display;
   using ui::Kind;
   using ui::kStaticId;
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Display setting",
       200,
@@ -23,7 +23,7 @@ const ui::DialogSpec& DisplaySettingsDialog() {
           {ui::kIdOk, Kind::kDefPushButton, "OK", {86, 110, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {143, 110, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

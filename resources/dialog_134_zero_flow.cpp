@@ -3,11 +3,11 @@
 
 namespace res {
 
-const ui::DialogSpec& ZeroFlowDialog() {
+const ui::DialogLayout& ZeroFlowDialog() {
   using namespace zero_flow;
   using ui::Kind;
   using ui::kStaticId;
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Zero point calibration",
       200,
@@ -23,7 +23,7 @@ const ui::DialogSpec& ZeroFlowDialog() {
           {ui::kIdOk, Kind::kDefPushButton, "Calibrate", {84, 86, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {140, 86, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

@@ -3,13 +3,13 @@
 
 namespace res {
 
-const ui::DialogSpec& FlowSettingsDialog() {
+const ui::DialogLayout& FlowSettingsDialog() {
   using namespace flow_settings;
   using ui::Kind;
   using ui::kStaticId;
   constexpr uint32_t kOff = ui::kDisabled;
   constexpr uint32_t kRo = ui::kReadOnly;
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Flow settings",
       530,
@@ -161,7 +161,7 @@ const ui::DialogSpec& FlowSettingsDialog() {
           {ui::kIdOk, Kind::kDefPushButton, "OK", {410, 310, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {470, 310, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

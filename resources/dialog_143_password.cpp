@@ -3,9 +3,9 @@
 
 namespace res {
 
-const ui::DialogSpec& PasswordDialog() {
+const ui::DialogLayout& PasswordDialog() {
   using namespace password;
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Password",
       186,
@@ -16,7 +16,7 @@ const ui::DialogSpec& PasswordDialog() {
           {ui::kIdOk, ui::Kind::kDefPushButton, "OK", {68, 38, 50, 14}},
           {ui::kIdCancel, ui::Kind::kPushButton, "Cancel", {126, 38, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

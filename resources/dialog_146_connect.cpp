@@ -3,9 +3,9 @@
 
 namespace res {
 
-const ui::DialogSpec& ConnectDialog() {
+const ui::DialogLayout& ConnectDialog() {
   using namespace connect;
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Connection",
       186,
@@ -15,7 +15,7 @@ const ui::DialogSpec& ConnectDialog() {
           {kProgress, ui::Kind::kProgress, "", {10, 22, 166, 12}},
           {ui::kIdCancel, ui::Kind::kPushButton, "Cancel", {68, 42, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

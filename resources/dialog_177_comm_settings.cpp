@@ -3,7 +3,7 @@
 
 namespace res {
 
-const ui::DialogSpec& CommSettingsDialog() {
+const ui::DialogLayout& CommSettingsDialog() {
   using namespace comm_settings;
   using ui::Kind;
   using ui::kStaticId;
@@ -12,7 +12,7 @@ const ui::DialogSpec& CommSettingsDialog() {
   constexpr uint32_t kNumber = ui::kDisabled | ui::kDigitsOnly;
   constexpr int kLabelX = 14, kFieldX = 128, kHartLabelX = 247, kHartFieldX = 370;
   auto row = [](int i) { return 18 + i * 17; };
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Communication Settings",
       470,
@@ -85,7 +85,7 @@ const ui::DialogSpec& CommSettingsDialog() {
           {ui::kIdOk, Kind::kDefPushButton, "OK", {355, 242, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {412, 242, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

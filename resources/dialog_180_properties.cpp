@@ -3,12 +3,12 @@
 
 namespace res {
 
-const ui::DialogSpec& PropertiesDialog() {
+const ui::DialogLayout& PropertiesDialog() {
   using namespace properties;
   using ui::Kind;
   using ui::kStaticId;
   constexpr uint32_t kOff = ui::kDisabled;
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Communication properties",
       250,
@@ -41,7 +41,7 @@ const ui::DialogSpec& PropertiesDialog() {
           {ui::kIdOk, Kind::kDefPushButton, "OK", {136, 193, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {193, 193, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

@@ -3,14 +3,14 @@
 
 namespace res {
 
-const ui::DialogSpec& MBusSettingsDialog() {
+const ui::DialogLayout& MBusSettingsDialog() {
   using namespace mbus;
   using ui::Kind;
   using ui::kStaticId;
   constexpr uint32_t kNumber = ui::kDigitsOnly;
   constexpr int kLabelX = 10, kFieldX = 100, kHintX = 190;
   auto row = [](int i) { return 10 + i * 18; };
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "M-Bus Settings",
       320,
@@ -49,7 +49,7 @@ const ui::DialogSpec& MBusSettingsDialog() {
           {ui::kIdOk, Kind::kDefPushButton, "OK", {206, 178, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {262, 178, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

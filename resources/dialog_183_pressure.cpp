@@ -3,11 +3,11 @@
 
 namespace res {
 
-const ui::DialogSpec& PressureDialog() {
+const ui::DialogLayout& PressureDialog() {
   using namespace pressure;
   using ui::Kind;
   using ui::kStaticId;
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "Pressure calibration",
       210,
@@ -27,7 +27,7 @@ const ui::DialogSpec& PressureDialog() {
           {kRemoveOffset, Kind::kPushButton, "Remove Offset", {76, 96, 58, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {142, 96, 58, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

@@ -3,11 +3,11 @@
 
 namespace res {
 
-const ui::DialogSpec& InsertionDepthDialog() {
+const ui::DialogLayout& InsertionDepthDialog() {
   using namespace insertion_depth;
   using ui::Kind;
   using ui::kStaticId;
-  static const ui::DialogSpec kSpec{
+  static const ui::DialogLayout kLayout{
       kDialogId,
       "TENOR Insertion depth",
       180,
@@ -19,7 +19,7 @@ const ui::DialogSpec& InsertionDepthDialog() {
           {ui::kIdOk, Kind::kDefPushButton, "OK", {64, 46, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {120, 46, 50, 14}},
       }};
-  return kSpec;
+  return kLayout;
 }
 
 }  // namespace res

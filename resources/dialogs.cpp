@@ -5,7 +5,7 @@
 
 namespace res {
 
-const ui::DialogSpec* FindDialog(int id) {
+const ui::DialogLayout* FindDialog(int id) {
   switch (id) {
     case 100:
       return &AboutDialog();
@@ -38,13 +38,13 @@ const ui::DialogSpec* FindDialog(int id) {
   }
 }
 
-const ui::DialogSpec& DialogById(int id) {
-  const ui::DialogSpec* spec = FindDialog(id);
-  if (!spec) {
+const ui::DialogLayout& DialogById(int id) {
+  const ui::DialogLayout* layout = FindDialog(id);
+  if (!layout) {
     std::fprintf(stderr, "velmor: dialog resource %d is missing from this build\n", id);
     std::abort();
   }
-  return *spec;
+  return *layout;
 }
 
 }  // namespace res

@@ -20,8 +20,8 @@ namespace {
 
 class Snapshot : public ui::Dialog {
  public:
-  Snapshot(ui::QtToolkit& tk, const ui::DialogSpec& spec, std::string path)
-      : ui::Dialog(tk, spec), tk_(tk), path_(std::move(path)) {}
+  Snapshot(ui::QtToolkit& tk, const ui::DialogLayout& layout, std::string path)
+      : ui::Dialog(tk, layout), tk_(tk), path_(std::move(path)) {}
   bool OnInitDialog() override {
     QTimer::singleShot(50, [this] {
       QDialog* w = tk_.WindowOf(*this);
@@ -55,10 +55,10 @@ int main(int argc, char** argv) {
   ui::QtToolkit tk(clock);
   int failures = 0;
   for (int id = 1; id < 1000; ++id) {
-    const ui::DialogSpec* spec = res::FindDialog(id);
-    if (!spec) continue;
+    const ui::DialogLayout* layout = res::FindDialog(id);
+    if (!layout) continue;
     std::string path = std::string(argv[1]) + "/dialog_" + std::to_string(id) + ".png";
-    Snapshot s(tk, *spec, path);
+    Snapshot s(tk, *layout, path);
     s.DoModal();
     std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
     if (!s.ok()) ++failures;

@@ -4,8 +4,8 @@
 
 namespace ui {
 
-Dialog::Dialog(Toolkit& toolkit, const DialogSpec& spec)
-    : toolkit_(toolkit), model_(spec), caption_(spec.caption) {}
+Dialog::Dialog(Toolkit& toolkit, const DialogLayout& layout)
+    : toolkit_(toolkit), model_(layout), caption_(layout.caption) {}
 
 Dialog::~Dialog() {
   while (wait_cursor_ > 0) EndWaitCursor();
@@ -102,7 +102,7 @@ std::string Dialog::ItemText(int id, int index) const {
 void Dialog::SetCurSel(int id, int index) {
   ControlState& c = Control(id);
   c.selection = (index >= 0 && index < static_cast<int>(c.items.size())) ? index : -1;
-  if (c.spec && c.spec->kind == Kind::kDropList) {
+  if (c.layout && c.layout->kind == Kind::kDropList) {
     c.text = c.selection >= 0 ? c.items[c.selection] : std::string();
   }
   Changed(id);
@@ -190,7 +190,7 @@ void Dialog::Refresh() {
 bool Dialog::UserClick(int id) {
   ControlState* c = model_.Find(id);
   if (!c || !c->enabled || !c->visible) return false;
-  switch (c->spec->kind) {
+  switch (c->layout->kind) {
     case Kind::kCheckBox:
       c->checked = !c->checked;
       Changed(id);
@@ -217,8 +217,8 @@ bool Dialog::UserClick(int id) {
 
 namespace {
 bool UserEditable(const ControlState* c) {
-  return c && c->enabled && c->visible && c->spec->kind == Kind::kEdit &&
-         !(c->spec->style & kReadOnly);
+  return c && c->enabled && c->visible && c->layout->kind == Kind::kEdit &&
+         !(c->layout->style & kReadOnly);
 }
 }  // namespace
 
@@ -234,10 +234,10 @@ bool Dialog::UserType(int id, const std::string& text) {
 bool Dialog::UserSelect(int id, int index) {
   ControlState* c = model_.Find(id);
   if (!c || !c->enabled || !c->visible) return false;
-  if (c->spec->kind != Kind::kDropList && c->spec->kind != Kind::kListBox) return false;
+  if (c->layout->kind != Kind::kDropList && c->layout->kind != Kind::kListBox) return false;
   if (index < 0 || index >= static_cast<int>(c->items.size())) return false;
   c->selection = index;
-  if (c->spec->kind == Kind::kDropList) c->text = c->items[index];
+  if (c->layout->kind == Kind::kDropList) c->text = c->items[index];
   Changed(id);
   OnSelChange(id);
   return true;

@@ -11,7 +11,7 @@ namespace ui {
 
 class Dialog {
  public:
-  Dialog(Toolkit& toolkit, const DialogSpec& spec);
+  Dialog(Toolkit& toolkit, const DialogLayout& layout);
   virtual ~Dialog();
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
@@ -72,7 +72,7 @@ class Dialog {
   virtual void OnDestroy() {}
 
   // --- for the toolkits ---------------------------------------------------------------
-  int resource_id() const { return model_.spec().id; }
+  int resource_id() const { return model_.layout().id; }
   // Ids this dialog's code used that its resource table lacks (a fault the tests look for).
   const std::vector<int>& missing_ids() const { return missing_ids_; }
   DialogModel& model() { return model_; }

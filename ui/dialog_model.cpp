@@ -30,10 +30,10 @@ const char* KindName(Kind k) {
   return "?";
 }
 
-DialogModel::DialogModel(const DialogSpec& spec) : spec_(&spec) {
-  for (const auto& c : spec.controls) {
+DialogModel::DialogModel(const DialogLayout& layout) : layout_(&layout) {
+  for (const auto& c : layout.controls) {
     ControlState s;
-    s.spec = &c;
+    s.layout = &c;
     s.text = std::string(c.text);
     s.enabled = !(c.style & kDisabled);
     s.visible = !(c.style & kHidden);
@@ -58,10 +58,10 @@ const ControlState* DialogModel::Find(int id) const {
 std::vector<const ControlState*> DialogModel::All() const {
   std::vector<const ControlState*> out;
   size_t next_static = 0;
-  for (const auto& c : spec_->controls) {
+  for (const auto& c : layout_->controls) {
     if (c.id == kStaticId) {
       out.push_back(&statics_[next_static++]);
-    } else if (const ControlState* s = Find(c.id); s && s->spec == &c) {
+    } else if (const ControlState* s = Find(c.id); s && s->layout == &c) {
       out.push_back(s);
     }
   }
@@ -73,7 +73,7 @@ std::vector<int> DialogModel::RadioGroup(int id) const {
   // kind of control begins a new run.
   std::vector<int> group;
   bool found = false;
-  for (const auto& c : spec_->controls) {
+  for (const auto& c : layout_->controls) {
     bool radio = c.kind == Kind::kRadioButton;
     if (!radio || (c.style & kGroupStart)) {
       if (found) break;
@@ -98,11 +98,11 @@ std::string DialogModel::FilterTyped(int id, const std::string& typed) const {
   if (!s) return typed;
   std::string out;
   for (char ch : typed) {
-    if ((s->spec->style & kDigitsOnly) && !std::isdigit(static_cast<unsigned char>(ch))) continue;
+    if ((s->layout->style & kDigitsOnly) && !std::isdigit(static_cast<unsigned char>(ch))) continue;
     out.push_back(ch);
   }
-  if (s->spec->max_length > 0 && static_cast<int>(out.size()) > s->spec->max_length) {
-    out.resize(s->spec->max_length);
+  if (s->layout->max_length > 0 && static_cast<int>(out.size()) > s->layout->max_length) {
+    out.resize(s->layout->max_length);
   }
   return out;
 }

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialog_spec.h"
+#include "ui/dialog_layout.h"
 
 namespace ui {
 
 struct ControlState {
-  const ControlSpec* spec = nullptr;
+  const ControlLayout* layout = nullptr;
   std::string text;
   bool enabled = true;
   bool visible = true;
@@ -22,9 +22,9 @@ struct ControlState {
 
 class DialogModel {
  public:
-  explicit DialogModel(const DialogSpec& spec);
+  explicit DialogModel(const DialogLayout& layout);
 
-  const DialogSpec& spec() const { return *spec_; }
+  const DialogLayout& layout() const { return *layout_; }
   // Controls with their own id; labels with kStaticId are kept in order in `statics`.
   ControlState* Find(int id);
   const ControlState* Find(int id) const;
@@ -40,7 +40,7 @@ class DialogModel {
   std::string FilterTyped(int id, const std::string& typed) const;
 
  private:
-  const DialogSpec* spec_;
+  const DialogLayout* layout_;
   std::map<int, ControlState> controls_;
   std::vector<ControlState> statics_;
 };

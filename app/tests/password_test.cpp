@@ -54,7 +54,7 @@ TEST(PasswordDialogLayout, TheEntryIsMasked) {
   CPassword dlg(w.toolkit, w.context.service_password_sha256, field);
   const ui::ControlState* edit = dlg.model().Find(res::password::kPassword);
   ASSERT_NE(edit, nullptr);
-  EXPECT_TRUE(edit->spec->style & ui::kPassword);
+  EXPECT_TRUE(edit->layout->style & ui::kPassword);
   EXPECT_EQ(dlg.Caption(), "Password");
 }
 

@@ -10,20 +10,21 @@ namespace res {
 namespace {
 
 TEST(Resources, EveryDialogIsFoundByItsIdAndHasUniqueControlIds) {
-  const std::set<int> kProgramDialogs = {100, 102, 111, 133, 134, 142, 143, 146, 177, 180, 181, 183, 186};
+  const std::set<int> kProgramDialogs = {100, 102, 111, 133, 134, 142, 143,
+                                         146, 177, 180, 181, 183, 186};
   int found = 0;
   for (int id = 0; id < 1000; ++id) {
-    const ui::DialogSpec* spec = FindDialog(id);
-    if (!spec) continue;
+    const ui::DialogLayout* layout = FindDialog(id);
+    if (!layout) continue;
     ++found;
-    EXPECT_EQ(spec->id, id);
-    EXPECT_FALSE(spec->caption.empty()) << id;
+    EXPECT_EQ(layout->id, id);
+    EXPECT_FALSE(layout->caption.empty()) << id;
     std::set<int> ids;
-    for (const ui::ControlSpec& c : spec->controls) {
+    for (const ui::ControlLayout& c : layout->controls) {
       if (c.id == ui::kStaticId) continue;
       EXPECT_TRUE(ids.insert(c.id).second) << "dialog " << id << " repeats control " << c.id;
       EXPECT_GE(c.rect.x, 0) << id << "/" << c.id;
-      EXPECT_LE(c.rect.x + c.rect.w, spec->width) << "dialog " << id << " control " << c.id;
+      EXPECT_LE(c.rect.x + c.rect.w, layout->width) << "dialog " << id << " control " << c.id;
     }
   }
   for (int id : kProgramDialogs) EXPECT_NE(FindDialog(id), nullptr) << id;

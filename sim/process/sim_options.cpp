@@ -38,10 +38,10 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 
 const char* SimUsageText() {
   return "Usage: velmor-sim [--port-dir DIR] [--bt-socket PATH] [--log] [--answer-ms N]\n"
-         "                  [--sensor SPEC]...\n"
+         "                  [--sensor SENSOR]...\n"
          "Serves virtual sensors on pseudo-terminals (published as DIR/COMn) and virtual\n"
          "Bluetooth devices on a local socket, until interrupted.\n"
-         "SPEC is a comma-separated list; the first item says where the sensor is:\n"
+         "SENSOR is a comma-separated list; the first item says where the sensor is:\n"
          "  kit=COMn      on the service kit's line        hart=COMn   on a HART modem line\n"
          "  modbus=COMn   on a Modbus RTU line              bt=ADDRESS  a Bluetooth device\n"
          "  (several hart= or modbus= sensors may share one COM line)\n"
@@ -57,11 +57,11 @@ const char* SimUsageText() {
          "Without --sensor: --sensor kit=COM1,type=4.\n";
 }
 
-bool ParseSensorSpec(const std::string& text, SensorSpec& out, std::string& error) {
-  out = SensorSpec{};
+bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& error) {
+  out = SensorSetup{};
   const std::vector<std::string> items = Split(text, ',');
   if (items.empty()) {
-    error = "empty sensor specification";
+    error = "empty sensor description";
     return false;
   }
   bool option_given = false;
@@ -88,7 +88,7 @@ bool ParseSensorSpec(const std::string& text, SensorSpec& out, std::string& erro
       else if (key == "modbus")
         out.place = Place::kModbus;
       else {
-        error = "a sensor specification begins with kit=, hart=, modbus= or bt=: " + item;
+        error = "a sensor description begins with kit=, hart=, modbus= or bt=: " + item;
         return false;
       }
       const int com = platform::PortMap::ComNumber(value);
@@ -138,7 +138,7 @@ bool ParseSensorSpec(const std::string& text, SensorSpec& out, std::string& erro
     } else if (key == "drop" && ParseNumber(value, 0, 1000000, n)) {
       out.faults.drop_link_after = static_cast<int>(n);
     } else {
-      error = "unknown or bad item in sensor specification: " + item;
+      error = "unknown or bad item in sensor description: " + item;
       return false;
     }
   }
@@ -179,21 +179,21 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error)
       }
       out.answer_ms = static_cast<uint32_t>(n);
     } else if (arg == "--sensor") {
-      SensorSpec spec;
-      if (!value(v) || !ParseSensorSpec(v, spec, error)) return false;
-      out.sensors.push_back(spec);
+      SensorSetup setup;
+      if (!value(v) || !ParseSensorSetup(v, setup, error)) return false;
+      out.sensors.push_back(setup);
     } else {
       error = "unknown argument: " + arg;
       return false;
     }
   }
   if (out.sensors.empty()) {
-    SensorSpec spec;
-    ParseSensorSpec("kit=COM1,type=4", spec, error);
-    out.sensors.push_back(spec);
+    SensorSetup setup;
+    ParseSensorSetup("kit=COM1,type=4", setup, error);
+    out.sensors.push_back(setup);
   }
   bool serial_lines = false, bluetooth = false;
-  for (const SensorSpec& s : out.sensors) {
+  for (const SensorSetup& s : out.sensors) {
     (s.place == Place::kBluetooth ? bluetooth : serial_lines) = true;
   }
   if (serial_lines && out.port_dir.empty()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of velmor-sim: where to publish the lines and the Bluetooth socket, and one
-// specification per sensor.
+// description per sensor.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@ namespace sim {
 
 enum class Place { kServiceKit, kHart, kModbus, kBluetooth };
 
-struct SensorSpec {
+struct SensorSetup {
   Place place = Place::kServiceKit;
   std::string com_name;     // "COM1" for the serial places
   uint64_t bt_address = 0;  // for Bluetooth
@@ -28,11 +28,11 @@ struct SimOptions {
   bool log = false;         // --log: every request and reply on standard error
   uint32_t answer_ms = 15;  // --answer-ms N: the least time before any answer on a real line
   bool help = false;
-  std::vector<SensorSpec> sensors;
+  std::vector<SensorSetup> sensors;
 };
 
 // Parses one --sensor text such as "kit=COM1,type=4" or "bt=0080251A2B3C,type=5,drop=3".
-bool ParseSensorSpec(const std::string& text, SensorSpec& out, std::string& error);
+bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& error);
 // Parses argv. With no --sensor, one main-model sensor on the service kit of COM1.
 bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error);
 const char* SimUsageText();

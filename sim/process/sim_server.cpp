@@ -88,29 +88,29 @@ PtyLine* SimServer::LineOf(const std::string& com_name) {
 }
 
 bool SimServer::Start(std::string& error) {
-  for (const SensorSpec& spec : options_.sensors) {
+  for (const SensorSetup& setup : options_.sensors) {
     sensors_.push_back(std::make_unique<SimSensor>());
     SimSensor& s = *sensors_.back();
     // Sensors left with their default serial number get distinct ones, so that two of them on
     // one HART line have distinct long addresses and Bluetooth devices distinct names.
-    SensorConfig config = spec.config;
+    SensorConfig config = setup.config;
     s.model = MakeSensor(config);
-    while (spec.config.serial_number == 0 && SerialTaken(s.model)) {
+    while (setup.config.serial_number == 0 && SerialTaken(s.model)) {
       config.serial_number = CellU32(s.model, device::param::kSerialNumber) + 1;
       s.model = MakeSensor(config);
     }
-    s.faults = spec.faults;
-    s.fault_rng = spec.config.seed * 2654435761u + 1;
-    if (spec.place == Place::kBluetooth) {
-      bt_devices_.push_back(BtDeviceEntry{spec.bt_address, &s});
+    s.faults = setup.faults;
+    s.fault_rng = setup.config.seed * 2654435761u + 1;
+    if (setup.place == Place::kBluetooth) {
+      bt_devices_.push_back(BtDeviceEntry{setup.bt_address, &s});
       continue;
     }
-    PtyLine* line = LineOf(spec.com_name);
+    PtyLine* line = LineOf(setup.com_name);
     if (line == nullptr) {
       lines_.push_back(std::make_unique<PtyLine>());
       line = lines_.back().get();
-      line->com_name = spec.com_name;
-      switch (spec.place) {
+      line->com_name = setup.com_name;
+      switch (setup.place) {
         case Place::kServiceKit:
           line->frontend = std::make_unique<RawFrontend>(s, "kit");
           break;
@@ -121,7 +121,7 @@ bool SimServer::Start(std::string& error) {
           line->frontend = std::make_unique<ModbusFrontend>();
           break;
       }
-      line->log_channel = std::string(PlaceName(spec.place)) + " " + spec.com_name;
+      line->log_channel = std::string(PlaceName(setup.place)) + " " + setup.com_name;
       if (options_.log) {
         // Requests are logged as they arrive; replies when they are written (FlushLine).
         line->frontend->SetLog([this, channel = line->log_channel](const std::string&,
@@ -130,20 +130,20 @@ bool SimServer::Start(std::string& error) {
           if (to_sensor) Log(channel, true, ms, d, n);
         });
       }
-    } else if (spec.place == Place::kServiceKit ||
-               (spec.place == Place::kHart) !=
+    } else if (setup.place == Place::kServiceKit ||
+               (setup.place == Place::kHart) !=
                    (dynamic_cast<HartFrontend*>(line->frontend.get()) != nullptr) ||
-               (spec.place == Place::kModbus) !=
+               (setup.place == Place::kModbus) !=
                    (dynamic_cast<ModbusFrontend*>(line->frontend.get()) != nullptr)) {
-      error = spec.com_name + ": only HART or Modbus sensors share a line, each line one kind";
+      error = setup.com_name + ": only HART or Modbus sensors share a line, each line one kind";
       return false;
     }
     if (auto* hart = dynamic_cast<HartFrontend*>(line->frontend.get())) {
       hart->AddSensor(s);
-      if (spec.echo) hart->SetEcho(true);
+      if (setup.echo) hart->SetEcho(true);
     }
     if (auto* modbus = dynamic_cast<ModbusFrontend*>(line->frontend.get())) modbus->AddSensor(s);
-    if (spec.greeting) line->greeting = true;
+    if (setup.greeting) line->greeting = true;
   }
   for (auto& line : lines_)
     if (!OpenPtyLine(*line, options_.port_dir, error)) return false;
@@ -157,21 +157,21 @@ bool SimServer::Start(std::string& error) {
 std::string SimServer::Describe() const {
   std::string out;
   size_t k = 0;
-  for (const SensorSpec& spec : options_.sensors) {
+  for (const SensorSetup& setup : options_.sensors) {
     SensorModel& m = sensors_[k++]->model;
-    const std::string where = spec.place == Place::kBluetooth
-                                  ? platform::FormatBtAddress(spec.bt_address)
-                                  : options_.port_dir + "/" + spec.com_name;
+    const std::string where = setup.place == Place::kBluetooth
+                                  ? platform::FormatBtAddress(setup.bt_address)
+                                  : options_.port_dir + "/" + setup.com_name;
     char text[320];
-    std::snprintf(text, sizeof text, "%s %s: type %d %.5s serial %u \"%s\"", PlaceName(spec.place),
+    std::snprintf(text, sizeof text, "%s %s: type %d %.5s serial %u \"%s\"", PlaceName(setup.place),
                   where.c_str(), m.device_type, m.identification.data(),
                   CellU32(m, device::param::kSerialNumber),
                   CellText(m, device::reg::kDeviceName).c_str());
     out += text;
-    if (spec.place == Place::kBluetooth) out += " as \"" + m.bluetooth_name + "\"";
-    if (spec.place == Place::kHart)
+    if (setup.place == Place::kBluetooth) out += " as \"" + m.bluetooth_name + "\"";
+    if (setup.place == Place::kHart)
       out += " polling address " + std::to_string(m.active_hart_polling_address);
-    if (spec.place == Place::kModbus) out += " slave " + std::to_string(m.active_modbus_slave);
+    if (setup.place == Place::kModbus) out += " slave " + std::to_string(m.active_modbus_slave);
     out += "\n";
   }
   if (bt_listen_ >= 0) out += "bluetooth socket " + options_.bt_socket + "\n";

@@ -45,39 +45,39 @@ TEST(Robustness, RandomBytesOnEveryKindOfLine) {
   }
 }
 
-TEST(SimOptions, SensorSpecifications) {
-  SensorSpec spec;
+TEST(SimOptions, SensorDescriptions) {
+  SensorSetup setup;
   std::string error;
-  ASSERT_TRUE(ParseSensorSpec("kit=com1,type=5,serial=12345678,name=Tank", spec, error)) << error;
-  EXPECT_EQ(spec.place, Place::kServiceKit);
-  EXPECT_EQ(spec.com_name, "COM1");
-  EXPECT_EQ(spec.config.device_type, 5);
-  EXPECT_EQ(spec.config.serial_number, 12345678u);
-  EXPECT_EQ(spec.config.device_name, "Tank");
+  ASSERT_TRUE(ParseSensorSetup("kit=com1,type=5,serial=12345678,name=Tank", setup, error)) << error;
+  EXPECT_EQ(setup.place, Place::kServiceKit);
+  EXPECT_EQ(setup.com_name, "COM1");
+  EXPECT_EQ(setup.config.device_type, 5);
+  EXPECT_EQ(setup.config.serial_number, 12345678u);
+  EXPECT_EQ(setup.config.device_name, "Tank");
 
-  ASSERT_TRUE(ParseSensorSpec("hart=COM3,poll=7,echo,delay=300,refuse=39+4A03", spec, error));
-  EXPECT_EQ(spec.place, Place::kHart);
-  EXPECT_EQ(spec.config.option_identifier, 0x8003);  // a HART line needs the HART module
-  EXPECT_EQ(spec.config.hart_polling_address, 7);
-  EXPECT_TRUE(spec.echo);
-  EXPECT_EQ(spec.faults.delay_ms, 300u);
-  EXPECT_EQ(spec.faults.refuse, (RefusalList{{0x39}, {0x4A, 0x03}}));
+  ASSERT_TRUE(ParseSensorSetup("hart=COM3,poll=7,echo,delay=300,refuse=39+4A03", setup, error));
+  EXPECT_EQ(setup.place, Place::kHart);
+  EXPECT_EQ(setup.config.option_identifier, 0x8003);  // a HART line needs the HART module
+  EXPECT_EQ(setup.config.hart_polling_address, 7);
+  EXPECT_TRUE(setup.echo);
+  EXPECT_EQ(setup.faults.delay_ms, 300u);
+  EXPECT_EQ(setup.faults.refuse, (RefusalList{{0x39}, {0x4A, 0x03}}));
 
-  ASSERT_TRUE(ParseSensorSpec("modbus=COM4,slave=17,option=0x8007,badsum", spec, error));
-  EXPECT_EQ(spec.config.option_identifier, 0x8007);
-  EXPECT_EQ(spec.config.modbus_slave, 17);
-  EXPECT_TRUE(spec.faults.bad_checksum);
+  ASSERT_TRUE(ParseSensorSetup("modbus=COM4,slave=17,option=0x8007,badsum", setup, error));
+  EXPECT_EQ(setup.config.option_identifier, 0x8007);
+  EXPECT_EQ(setup.config.modbus_slave, 17);
+  EXPECT_TRUE(setup.faults.bad_checksum);
 
-  ASSERT_TRUE(ParseSensorSpec("bt=0080251A2B3C,type=6,drop=3,split=2", spec, error)) << error;
-  EXPECT_EQ(spec.bt_address, 0x0080251A2B3Cull);
-  EXPECT_EQ(spec.faults.drop_link_after, 3);
-  EXPECT_EQ(spec.faults.split_parts, 2);
+  ASSERT_TRUE(ParseSensorSetup("bt=0080251A2B3C,type=6,drop=3,split=2", setup, error)) << error;
+  EXPECT_EQ(setup.bt_address, 0x0080251A2B3Cull);
+  EXPECT_EQ(setup.faults.drop_link_after, 3);
+  EXPECT_EQ(setup.faults.split_parts, 2);
 
   for (const char* bad :
        {"", "usb=COM1", "kit=COM0", "kit=COM1,type=3", "modbus=COM2,slave=0", "hart=COM2,poll=16",
         "kit=COM1,refuse=4G", "kit=COM1,colour=red", "kit=COM1,name=ThisNameIsFarTooLong"}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(ParseSensorSpec(bad, spec, error));
+    EXPECT_FALSE(ParseSensorSetup(bad, setup, error));
   }
 }
 

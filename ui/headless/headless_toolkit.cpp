@@ -154,7 +154,7 @@ void HeadlessToolkit::Wait(int ms) {
 }
 
 bool HeadlessToolkit::AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) {
-  if (!dialog.model().spec().system_menu_about) return false;
+  if (!dialog.model().layout().system_menu_about) return false;
   system_menus_[&dialog].push_back({text, command});
   return true;
 }
@@ -192,8 +192,8 @@ void HeadlessToolkit::Dump(std::ostream& out) const {
   }
   out << "dump " << top->resource_id() << " " << Quote(top->Caption()) << "\n";
   for (const ControlState* c : top->model().All()) {
-    Kind kind = c->spec->kind;
-    out << "  " << c->spec->id << " " << KindName(kind) << " "
+    Kind kind = c->layout->kind;
+    out << "  " << c->layout->id << " " << KindName(kind) << " "
         << (c->enabled ? "enabled" : "disabled") << " " << (c->visible ? "visible" : "hidden");
     if (kind == Kind::kCheckBox || kind == Kind::kRadioButton) {
       out << " " << (c->checked ? "checked" : "unchecked");

@@ -100,15 +100,15 @@ int QtToolkit::RunModal(Dialog& dialog) {
   QWidget* parent = stack_.empty() ? nullptr : WindowOf(*stack_.back());
   auto* w = new DialogWidget(dialog, parent);
   window->widget = w;
-  const DialogSpec& spec = dialog.model().spec();
+  const DialogLayout& layout = dialog.model().layout();
   w->setWindowTitle(Q(dialog.Caption()));
   w->setWindowIcon(AppIcon());
-  w->setFixedSize(ToPixels({0, 0, spec.width, spec.height}).size());
+  w->setFixedSize(ToPixels({0, 0, layout.width, layout.height}).size());
 
   // Group boxes first, so that they lie behind the controls drawn over them.
   for (int pass = 0; pass < 2; ++pass) {
     for (const ControlState* c : dialog.model().All()) {
-      const ControlSpec& cs = *c->spec;
+      const ControlLayout& cs = *c->layout;
       bool group = cs.kind == Kind::kGroupBox;
       if ((pass == 0) != group) continue;
       QWidget* cw = nullptr;
@@ -230,7 +230,7 @@ void QtToolkit::ControlChanged(Dialog& dialog, int id) {
   w->setEnabled(c->enabled);
   w->setVisible(c->visible);
   QString text = Q(c->text);
-  switch (c->spec->kind) {
+  switch (c->layout->kind) {
     case Kind::kPushButton:
     case Kind::kDefPushButton:
       static_cast<QPushButton*>(w)->setText(text);
@@ -322,7 +322,7 @@ void QtToolkit::Refresh(Dialog& dialog) {
 
 bool QtToolkit::AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) {
   auto it = windows_.find(&dialog);
-  if (it == windows_.end() || !dialog.model().spec().system_menu_about) return false;
+  if (it == windows_.end() || !dialog.model().layout().system_menu_about) return false;
   it->second->widget->menu.push_back({Q(text), command});
   return true;
 }

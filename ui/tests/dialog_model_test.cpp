@@ -8,19 +8,19 @@ namespace ui {
 namespace {
 
 TEST(DialogModel, InitialStateComesFromTheResourceTable) {
-  DialogModel m(test::SampleSpec());
+  DialogModel m(test::SampleLayout());
   EXPECT_TRUE(m.Find(10)->enabled);
   EXPECT_FALSE(m.Find(11)->enabled);
   EXPECT_FALSE(m.Find(20)->visible);
   EXPECT_EQ(m.Find(17)->text, "fixed");
   EXPECT_EQ(m.Find(kStaticId), nullptr);
   // Labels without an id still appear, in resource order.
-  EXPECT_EQ(m.All().size(), test::SampleSpec().controls.size());
+  EXPECT_EQ(m.All().size(), test::SampleLayout().controls.size());
   EXPECT_EQ(m.All()[10]->text, "Label");
 }
 
 TEST(DialogModel, RadioGroupsEndAtAGroupStartOrAnotherKindOfControl) {
-  DialogModel m(test::SampleSpec());
+  DialogModel m(test::SampleLayout());
   EXPECT_EQ(m.RadioGroup(13), (std::vector<int>{13, 14}));
   EXPECT_EQ(m.RadioGroup(14), (std::vector<int>{13, 14}));
   EXPECT_EQ(m.RadioGroup(15), (std::vector<int>{15}));
@@ -34,7 +34,7 @@ TEST(DialogModel, RadioGroupsEndAtAGroupStartOrAnotherKindOfControl) {
 }
 
 TEST(DialogModel, TypedTextKeepsDigitsOnlyAndTheMaximumLength) {
-  DialogModel m(test::SampleSpec());
+  DialogModel m(test::SampleLayout());
   EXPECT_EQ(m.FilterTyped(16, "1a2b3c4d5"), "1234");
   EXPECT_EQ(m.FilterTyped(16, ""), "");
   EXPECT_EQ(m.FilterTyped(17, "any text at all"), "any text at all");

@@ -8,34 +8,35 @@
 
 namespace ui::test {
 
-inline const DialogSpec& SampleSpec() {
-  static const DialogSpec kSpec{500,
-                                "Sample",
-                                200,
-                                120,
-                                {
-                                    {10, Kind::kPushButton, "Go", {5, 5, 40, 14}},
-                                    {11, Kind::kPushButton, "Off", {50, 5, 40, 14}, kDisabled},
-                                    {12, Kind::kCheckBox, "Check", {5, 25, 60, 10}},
-                                    {13, Kind::kRadioButton, "A", {5, 40, 30, 10}, kGroupStart},
-                                    {14, Kind::kRadioButton, "B", {40, 40, 30, 10}},
-                                    {15, Kind::kRadioButton, "C", {75, 40, 30, 10}, kGroupStart},
-                                    {16, Kind::kEdit, "", {5, 55, 60, 12}, kDigitsOnly, 4},
-                                    {17, Kind::kEdit, "fixed", {70, 55, 60, 12}, kReadOnly},
-                                    {18, Kind::kDropList, "", {5, 70, 60, 40}},
-                                    {19, Kind::kProgress, "", {5, 90, 100, 10}},
-                                    {kStaticId, Kind::kStatic, "Label", {110, 5, 40, 8}},
-                                    {20, Kind::kEdit, "", {110, 20, 60, 12}, kHidden},
-                                    {kIdOk, Kind::kDefPushButton, "OK", {100, 100, 40, 14}},
-                                    {kIdCancel, Kind::kPushButton, "Cancel", {150, 100, 40, 14}},
-                                }};
-  return kSpec;
+inline const DialogLayout& SampleLayout() {
+  static const DialogLayout kLayout{
+      500,
+      "Sample",
+      200,
+      120,
+      {
+          {10, Kind::kPushButton, "Go", {5, 5, 40, 14}},
+          {11, Kind::kPushButton, "Off", {50, 5, 40, 14}, kDisabled},
+          {12, Kind::kCheckBox, "Check", {5, 25, 60, 10}},
+          {13, Kind::kRadioButton, "A", {5, 40, 30, 10}, kGroupStart},
+          {14, Kind::kRadioButton, "B", {40, 40, 30, 10}},
+          {15, Kind::kRadioButton, "C", {75, 40, 30, 10}, kGroupStart},
+          {16, Kind::kEdit, "", {5, 55, 60, 12}, kDigitsOnly, 4},
+          {17, Kind::kEdit, "fixed", {70, 55, 60, 12}, kReadOnly},
+          {18, Kind::kDropList, "", {5, 70, 60, 40}},
+          {19, Kind::kProgress, "", {5, 90, 100, 10}},
+          {kStaticId, Kind::kStatic, "Label", {110, 5, 40, 8}},
+          {20, Kind::kEdit, "", {110, 20, 60, 12}, kHidden},
+          {kIdOk, Kind::kDefPushButton, "OK", {100, 100, 40, 14}},
+          {kIdCancel, Kind::kPushButton, "Cancel", {150, 100, 40, 14}},
+      }};
+  return kLayout;
 }
 
 // Records what its handlers saw.
 class SampleDialog : public Dialog {
  public:
-  explicit SampleDialog(Toolkit& tk) : Dialog(tk, SampleSpec()) {}
+  explicit SampleDialog(Toolkit& tk) : Dialog(tk, SampleLayout()) {}
   bool OnInitDialog() override {
     events.push_back("init");
     if (on_init) on_init(*this);

@@ -40,7 +40,7 @@ constexpr int kStaticId = -1;  // labels nobody addresses
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
-struct ControlSpec {
+struct ControlLayout {
   int id;
   Kind kind;
   std::string_view text;
@@ -49,12 +49,12 @@ struct ControlSpec {
   int max_length = 0;  // edits: 0 means no limit
 };
 
-struct DialogSpec {
+struct DialogLayout {
   int id;
   std::string_view caption;
   int width;
   int height;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlLayout> controls;
   bool system_menu_about = false;  // window menu with the About entry
 };
 
