@@ -179,16 +179,8 @@ void CConnect::ConnectBluetooth() {
     bt_socket = s;
     return;
   }
-  t_.bluetooth.Close(s);
-  ForgetBluetoothSocket(s);
+  transport::CloseBluetooth(t_);
   ShowResourceMessage(res::kIdsNoCommunication);
-}
-
-void CConnect::ForgetBluetoothSocket(platform::BtSocket s) {
-  // A closed handle must not be used again: the host may give its number to the next socket.
-  if (t_.state.socket == s) t_.state.socket = platform::kInvalidBtSocket;
-  if (t_.state.bluetooth_link.socket == s)
-    t_.state.bluetooth_link.socket = platform::kInvalidBtSocket;
 }
 
 void CConnect::ConnectHart() {
@@ -263,10 +255,7 @@ void CConnect::Disconnect() {
       transport::CloseServiceLine(t_);
       break;
     case transport::kModeBluetooth:
-      if (t_.state.socket != platform::kInvalidBtSocket) {
-        t_.bluetooth.Close(t_.state.socket);
-        ForgetBluetoothSocket(t_.state.socket);
-      }
+      transport::CloseBluetooth(t_);
       break;
     case transport::kModeHart:
     case transport::kModeModbus:

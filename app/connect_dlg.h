@@ -49,7 +49,6 @@ class CConnect : public ui::Dialog {
   // Listens on the freshly opened line for a service key's greeting ('H', any byte, '>').
   bool HeardServiceKey();
   void ShowResourceMessage(int string_id);
-  void ForgetBluetoothSocket(platform::BtSocket s);
 
   device::DeviceContext& device_;
   transport::Transport& t_;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "device/device_float.h"
+
 namespace app {
 namespace {
 
@@ -44,15 +46,12 @@ bool WriteAtStart(const std::string& path, const std::vector<uint8_t>& data, boo
   return ::close(fd) == 0 && ok;
 }
 
-int32_t GetI32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
-}
+int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(device::ReadU32(p)); }
 
 void PutI32(std::vector<uint8_t>& out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+  uint8_t bytes[4];
+  device::WriteU32(bytes, static_cast<uint32_t>(v));
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 template <size_t N, typename T>

@@ -294,8 +294,7 @@ void CVelmorDlg::ShowOnlineValues() {
 void CVelmorDlg::RestoreBluetooth() {
   transport::Transport& t = ctx_.transport;
   platform::BluetoothStack& bt = t.bluetooth;
-  if (t.state.socket != platform::kInvalidBtSocket) bt.Close(t.state.socket);
-  t.state.socket = platform::kInvalidBtSocket;
+  transport::CloseBluetooth(t);
   platform::BtSocket s = bt.CreateSocket();
   if (s == platform::kInvalidBtSocket) {
     MessageBox("create socket for restoring broken bluetooth, failed!");

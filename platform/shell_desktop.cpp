@@ -1,5 +1,7 @@
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +20,19 @@ namespace platform {
 namespace {
 
 constexpr int kAnswerWithinMs = 3000;
-constexpr int kAnswerPollMs = 50;
+
+// Blocks until the child has ended or `timeout_ms` have passed; true when it has ended.
+bool ExitsWithin(pid_t pid, int timeout_ms) {
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  int r;
+  do {
+    r = poll(&p, 1, timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  close(fd);
+  return r > 0;
+}
 
 bool LooksLikeHtml(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,25 +82,20 @@ ShellResult DesktopShell::OpenDocument(const std::string& path) {
   // xdg-open hands the file to the viewer and returns; its status tells whether that worked.
   // Where it runs the viewer itself it does not return until the viewer closes: after a few
   // seconds without an answer the document counts as opened (the process is reaped later).
-  for (int waited = 0; waited < kAnswerWithinMs; waited += kAnswerPollMs) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done < 0) return ShellResult::kError;
-    if (done == pid) {
-      if (!WIFEXITED(status)) return ShellResult::kError;
-      switch (WEXITSTATUS(status)) {
-        case 0:
-          return ShellResult::kOk;
-        case 2:
-          return ShellResult::kFileNotFound;  // xdg-open: file does not exist
-        default:
-          return ShellResult::kError;
-      }
-    }
-    usleep(kAnswerPollMs * 1000);
+  if (!ExitsWithin(pid, kAnswerWithinMs)) {
+    pending_.push_back(pid);
+    return ShellResult::kOk;
   }
-  pending_.push_back(pid);
-  return ShellResult::kOk;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return ShellResult::kError;
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return ShellResult::kOk;
+    case 2:
+      return ShellResult::kFileNotFound;  // xdg-open: file does not exist
+    default:
+      return ShellResult::kError;
+  }
 }
 
 }  // namespace platform

@@ -124,13 +124,18 @@ platform::BtSocket ConnectBluetooth(Transport& t, uint64_t address,
   return sock;
 }
 
+void CloseBluetooth(Transport& t) {
+  auto& s = t.state;
+  if (s.socket != platform::kInvalidBtSocket) t.bluetooth.Close(s.socket);
+  // Sends and waits on the invalid socket fail at once, as on a closed one.
+  if (s.bluetooth_link.socket == s.socket) s.bluetooth_link.socket = platform::kInvalidBtSocket;
+  s.socket = platform::kInvalidBtSocket;
+}
+
 void ReconnectBluetooth(Transport& t) {
   auto& s = t.state;
   auto& bt = t.bluetooth;
-  if (s.socket != platform::kInvalidBtSocket) bt.Close(s.socket);
-  // The closed handle must not be used again: the host may hand its number to the next socket
-  // or file. Sends and waits on the invalid socket fail at once, as on a closed one.
-  s.socket = platform::kInvalidBtSocket;
+  CloseBluetooth(t);
   s.bluetooth_link.socket = platform::kInvalidBtSocket;
   t.clock.SleepMs(kReconnectCloseMs);
   platform::BtSocket sock = bt.CreateSocket();

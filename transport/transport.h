@@ -137,6 +137,9 @@ int ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int pre
 // before and after the settling pause, for the connect dialog's progress bar.
 platform::BtSocket ConnectBluetooth(Transport& t, uint64_t address,
                                     const std::function<void()>& progress_step = {});
+// Closes the Bluetooth socket in use, if any. The closed handle is forgotten (in the link record
+// too): the host may hand its number to the next socket or file.
+void CloseBluetooth(Transport& t);
 // Replaces the socket by a new connection to the same sensor; on failure after a message.
 void ReconnectBluetooth(Transport& t);
 // n, or kNoReply, kReadFailure, kQuit, kBluetoothLost.
