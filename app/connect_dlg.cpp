@@ -1,5 +1,6 @@
 #include "app/connect_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "device/identification.h"
@@ -60,7 +61,19 @@ void CConnect::Step() {
 }
 
 void CConnect::ShowResourceMessage(int string_id) {
+  if (cancelled_) return;
   MessageBox(res::LoadString(string_id), MbIcon::kWarning, MbButtons::kOkCancel);
+}
+
+void CConnect::Say(const std::string& text) {
+  if (!cancelled_) MessageBox(text);
+}
+
+void CConnect::OnCancel() {
+  cancelled_ = true;
+  // The waits of the transport see this at their next turn.
+  t_.abandoned = true;
+  EndDialog(ui::kIdCancel);
 }
 
 void CConnect::OnTimer(int timer_id) {
@@ -86,6 +99,15 @@ void CConnect::OnTimer(int timer_id) {
     }
   } else {
     Disconnect();
+  }
+  t_.abandoned = false;
+  if (cancelled_) {
+    // The user gave up: a sensor that answered after all is not kept connected.
+    if (connected) {
+      CloseChannel();
+      ClearResults();
+    }
+    return;
   }
   EndDialog(ui::kIdOk);
 }
@@ -115,12 +137,14 @@ bool CConnect::HeardServiceKey() {
       if (kept < kMaxGreetingBytes) heard[kept++] = byte;
       continue;
     }
-    // Nothing waiting: sleep on the line until a byte comes or the time is up.
-    uint32_t block = static_cast<uint32_t>(transport::CountdownBlockMs(listen));
+    // The window stays live while listening; a cancel ends the listening.
+    if (t_.pump.DispatchOne() == platform::PumpResult::kQuit || t_.abandoned) break;
+    // Nothing waiting: sleep on the line until a byte comes, the time is up or a message is due.
+    const int block = std::min(transport::CountdownBlockMs(listen), t_.pump.MaxBlockMs());
     if (t_.state.port) {
-      t_.state.port->WaitReadable(static_cast<int>(block));
+      t_.state.port->WaitReadable(block);
     } else {
-      t_.clock.SleepMs(block);
+      t_.clock.SleepMs(static_cast<uint32_t>(block));
     }
   }
   for (int i = 0; i + 2 < kept; ++i) {
@@ -189,13 +213,13 @@ void CConnect::ConnectHart() {
   std::snprintf(mode, sizeof mode, "COM%d:1200,o,8,1", port_index + 1);
   if (transport::OpenComPort(t_, mode) != 0) {
     transport::CloseComPort(t_);
-    MessageBox("Open the port by Hart mode, Failed !");
+    Say("Open the port by Hart mode, Failed !");
     return;
   }
   Step();
   uint8_t identity[transport::kHartCommand0DataLength] = {};
   if (transport::ReadHartIdentity(t_, identity, hart_polling_address, hart_preambles) != 0) {
-    MessageBox("Read Hart address info failed !");
+    Say("Read Hart address info failed !");
     transport::CloseComPort(t_);
     return;
   }
@@ -204,7 +228,7 @@ void CConnect::ConnectHart() {
   transport::HartLongAddressFromCommand0(identity, long_address);
   transport::SelectHart(t_, long_address);
   if (!device::SetHartDeviceType(device_, identity[2])) {
-    MessageBox(device::kMsgNotTheRightFlowmeter);
+    Say(device::kMsgNotTheRightFlowmeter);
     transport::CloseComPort(t_);
     ShowResourceMessage(res::kIdsNoCommunication);
     return;
@@ -223,7 +247,7 @@ void CConnect::ConnectModbus() {
   std::string mode = ModbusModeString(port_index, modbus_baud_rate, modbus_parity_index);
   if (transport::OpenComPort(t_, mode) != 0) {
     transport::CloseComPort(t_);
-    MessageBox("Open the port by Modbus mode, Failed !");
+    Say("Open the port by Modbus mode, Failed !");
     return;
   }
   Step();
@@ -250,6 +274,12 @@ void CConnect::Disconnect() {
     }
   };
   pause3();
+  CloseChannel();
+  pause3();
+  ClearResults();
+}
+
+void CConnect::CloseChannel() {
   switch (channel_mode) {
     case transport::kModeServiceKit:
       transport::CloseServiceLine(t_);
@@ -264,8 +294,6 @@ void CConnect::Disconnect() {
     default:
       break;
   }
-  pause3();
-  ClearResults();
 }
 
 }  // namespace app

@@ -16,6 +16,9 @@ class CConnect : public ui::Dialog {
 
   bool OnInitDialog() override;
   void OnTimer(int timer_id) override;
+  // Cancel ends the dialog; a sequence under way stops quietly after the current exchange and
+  // leaves no channel open.
+  void OnCancel() override;
 
   // --- inputs, set by the main window -------------------------------------------------------
   enum Request { kDisconnect = 0, kConnect = 1 };
@@ -35,6 +38,7 @@ class CConnect : public ui::Dialog {
   int device_type = 0;
   device::DeviceInfo info;
   platform::BtSocket bt_socket = platform::kInvalidBtSocket;
+  bool cancelled() const { return cancelled_; }
 
  private:
   void ClearResults();
@@ -49,9 +53,13 @@ class CConnect : public ui::Dialog {
   // Listens on the freshly opened line for a service key's greeting ('H', any byte, '>').
   bool HeardServiceKey();
   void ShowResourceMessage(int string_id);
+  // A message of the sequence; none once the user has cancelled.
+  void Say(const std::string& text);
+  void CloseChannel();
 
   device::DeviceContext& device_;
   transport::Transport& t_;
+  bool cancelled_ = false;
 };
 
 // The Modbus mode string for a parity index; empty for an index outside 0 to 3.

@@ -67,6 +67,8 @@ class CVelmorDlg : public ui::Dialog {
   void RestoreBluetooth();
   void OnSetName();
   void OnClear();
+  // Takes a name the sensor accepted into the device information the window shows.
+  void TakeDeviceName(const uint8_t field[16]);
   void OnZeroFlowCal();
   void OnZeroPressureCal();
   void OnCommSetting();

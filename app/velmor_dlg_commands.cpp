@@ -21,6 +21,7 @@ constexpr uint32_t kModuleSetPauseMs = 1500;
 constexpr uint32_t kModulePauseMs = 100;
 constexpr uint32_t kAfterClearPauseMs = 200;
 constexpr char kCheckConnection[] = "Failed, Please check the connection!";
+constexpr char kClearFailed[] = "Clearing the error code failed; the sensor keeps its error code.";
 
 }  // namespace
 
@@ -32,7 +33,9 @@ void CVelmorDlg::OnSetName() {
   std::memcpy(field, name.data(), std::min<size_t>(name.size(), kMaxNameLength));
 
   if (device_type_ == device::kDeviceTypeStructured) {
-    MessageBox(device::WriteDeviceName(dev, field) == 0 ? "OK!" : "Failed!");
+    const bool ok = device::WriteDeviceName(dev, field) == 0;
+    if (ok) TakeDeviceName(field);
+    MessageBox(ok ? "OK!" : "Failed!");
     Enable(kSetName, true);
     return;
   }
@@ -69,9 +72,16 @@ void CVelmorDlg::OnSetName() {
   if (written != 0) {
     MessageBox(kCheckConnection);
   } else {
+    TakeDeviceName(field);
     MessageBox("Succeed!\nYou may re-add the device in system until the new name takes effect!");
   }
   Enable(kSetName, true);
+}
+
+void CVelmorDlg::TakeDeviceName(const uint8_t field[16]) {
+  // The sensor took the name: the next refresh of the system information must show it, not the
+  // name read at connect.
+  std::memcpy(info_.device_name, field, sizeof info_.device_name);
 }
 
 void CVelmorDlg::OnClear() {
@@ -82,6 +92,10 @@ void CVelmorDlg::OnClear() {
     std::memcpy(info_.error_code, zero, 4);
     SetText(kErrorCode, FormatErrorCode(zero));
     device::LeaveUpdateMode(ctx_.device);
+  } else {
+    // The sensor may have entered update mode before it refused the write: it must not stay there.
+    device::LeaveUpdateMode(ctx_.device);
+    MessageBox(kClearFailed);
   }
   ctx_.transport.clock.SleepMs(kAfterClearPauseMs);
   Enable(kClear, true);

@@ -23,6 +23,9 @@ inline constexpr int kNoDeviceType = 22;
 inline constexpr int kNotForDeviceType = 23;
 // The caller asked for more data than a request or reply frame can hold; nothing was sent.
 inline constexpr int kTooLong = 24;
+// A forwarded request came back whole, but its status byte says the sensor did not carry it out:
+// nothing was read, or nothing was written.
+inline constexpr int kForwardRefused = 25;
 
 // Structured command set. A transaction also passes on the transport's send codes and -1.
 inline constexpr int kStructuredRefused = 1;

@@ -44,7 +44,8 @@ int ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word);
 // where that result would read as success.
 int SendHeartbeat(DeviceContext& ctx);
 // A structured request forwarded to a sensor of type 4 or 5; `out` receives the `reply_data`
-// data bytes after the status byte.
+// data bytes after the status byte. kForwardRefused when the sensor's status byte refuses it
+// (then `out` is left as it was).
 int ForwardRequest(DeviceContext& ctx, const uint8_t* payload, int payload_length, uint8_t* out,
                    int reply_data);
 // Sends 0x56 alone, so that the next request travels as a forwarded envelope. Always 0.

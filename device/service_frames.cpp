@@ -170,7 +170,8 @@ int CheckChecksummedReply(const uint8_t* reply, int length) {
 
 int CheckForwardReply(const uint8_t* reply, int m) {
   if (reply[0] == kRefusal) return kRefused;
-  return ChecksumFollows(reply, m + 3) ? kOk : kChecksumMismatch;
+  if (!ChecksumFollows(reply, m + 3)) return kChecksumMismatch;
+  return reply[2] == kAck ? kOk : kForwardRefused;
 }
 
 int CommandCodeFromReceive(int receive_result) {

@@ -93,7 +93,8 @@ int CheckAcknowledge(const uint8_t* reply);
 // '?' test, then the checksum over the `length` - 1 bytes before the last one.
 int CheckChecksummedReply(const uint8_t* reply, int length);
 // The reply of a forwarded request with `reply_data` data bytes: '?' test, then the checksum at
-// offset reply_data + 3 over the bytes before it. The status byte is not tested.
+// offset reply_data + 3 over the bytes before it, then the status byte: anything but the accept
+// byte is kForwardRefused, so that a refusal is never taken for data or for a done write.
 int CheckForwardReply(const uint8_t* reply, int reply_data);
 
 // The command code for a failed receive: a time-out gives kNoReply, every other failure kRefused.

@@ -214,13 +214,11 @@ int WriteNonCenterInstallation(DeviceContext& ctx, bool set) {
 }
 
 int ReadCutOff(DeviceContext& ctx, float& value) {
-  if (IsStructured(ctx)) {
-    value = 0.0f;
-    return kOk;
-  }
   uint8_t data[4];
   int code;
-  if (IsMain(ctx)) {
+  if (IsStructured(ctx)) {
+    code = StructuredRead(ctx, structured::kReadCutOff, data, 4);
+  } else if (IsMain(ctx)) {
     code = ReadCell(ctx, reg::kCutOffMain, data);
   } else if (IsSecond(ctx)) {
     code = ReadCell(ctx, reg::kCutOffSecond, data);

@@ -34,7 +34,7 @@ int WriteInsertionDepth(DeviceContext& ctx, float depth_mm);
 // Non-center installation flag: bit 0 of the first data byte.
 int ReadNonCenterInstallation(DeviceContext& ctx, bool& set);
 int WriteNonCenterInstallation(DeviceContext& ctx, bool set);
-// The structured model has no cut-off: 0 and a value of 0.
+// The cut-off velocity as the sensor keeps it (the structured model answers 0x4D).
 int ReadCutOff(DeviceContext& ctx, float& value);
 int WriteCutOff(DeviceContext& ctx, float value);
 int ReadMaximumVelocity(DeviceContext& ctx, float& value);

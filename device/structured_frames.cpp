@@ -78,7 +78,7 @@ int CheckEnvelope(const uint8_t* bytes, int n, uint8_t a) {
 }
 
 namespace structured {
-const std::array<StructuredCommand, 62> kCommandsUsed = {
+const std::array<StructuredCommand, 63> kCommandsUsed = {
     kReadSerialNumber,
     kReadMainIdentifier,
     kReadMainHardwareVersion,
@@ -123,6 +123,7 @@ const std::array<StructuredCommand, 62> kCommandsUsed = {
     kReadTemperatureAndValue,
     kReadFlowSettingsValue46,
     kWriteFlowSettingsValue46,
+    kReadCutOff,
     kWriteCutOff,
     kReadDeviceName,
     kWriteDeviceName,

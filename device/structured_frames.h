@@ -110,6 +110,8 @@ inline constexpr StructuredCommand kWriteFlowSettingsSingle38{kParameters, 0x39,
 inline constexpr StructuredCommand kReadTemperatureAndValue{kParameters, 0x3A, 1, 8};
 inline constexpr StructuredCommand kReadFlowSettingsValue46{kParameters, 0x46, 0, 4};
 inline constexpr StructuredCommand kWriteFlowSettingsValue46{kParameters, 0x47, 4, 4};
+// Read and write of a setting are neighbouring operations: the cut-off is read with 0x4D.
+inline constexpr StructuredCommand kReadCutOff{kParameters, 0x4D, 0, 4};
 inline constexpr StructuredCommand kWriteCutOff{kParameters, 0x4E, 4, 4};
 inline constexpr StructuredCommand kReadDeviceName{kParameters, 0x51, 0, 16};
 inline constexpr StructuredCommand kWriteDeviceName{kParameters, 0x52, 16, 4};
@@ -137,7 +139,7 @@ inline constexpr uint8_t kOperatingHours = 1;
 inline constexpr uint8_t kLastCalibrationDate = 0;
 
 // Every command above, for the simulated sensor and for table tests.
-extern const std::array<StructuredCommand, 62> kCommandsUsed;
+extern const std::array<StructuredCommand, 63> kCommandsUsed;
 }  // namespace structured
 
 }  // namespace device

@@ -8,6 +8,8 @@
 namespace transport {
 
 int SendRequest(Transport& t, const uint8_t* data, int len) {
+  // Once the user has given up, nothing more goes to the sensor.
+  if (t.abandoned) return kQuit;
   len = std::clamp(len, 0, kBufferSize);
   switch (t.state.mode) {
     case CommMode::Bluetooth:

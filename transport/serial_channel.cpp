@@ -65,7 +65,10 @@ void WaitForInput(Transport& t, const Countdown& countdown, bool pumping) {
 }
 
 bool PumpOne(Transport& t) {
-  return t.pump.DispatchOne() == platform::PumpResult::kQuit;
+  if (t.abandoned) return true;
+  const bool quit = t.pump.DispatchOne() == platform::PumpResult::kQuit;
+  // The message just handled may have been the user's cancel.
+  return quit || t.abandoned;
 }
 
 }  // namespace detail

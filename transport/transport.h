@@ -68,16 +68,38 @@ struct TransportState {
   BluetoothLink bluetooth_link;
 };
 
+// The message boxes of the layers below the dialogs: the user's, kept quiet once the user has
+// given up on what is under way, so that a cancel ends without a trail of failure messages.
+class TransportBoxes : public platform::MessageBoxes {
+ public:
+  TransportBoxes(platform::MessageBoxes& user, const bool& abandoned)
+      : user_(user), abandoned_(abandoned) {}
+  platform::MbAnswer Show(const std::string& text, platform::MbIcon icon = platform::MbIcon::kNone,
+                          platform::MbButtons buttons = platform::MbButtons::kOk) override {
+    if (abandoned_) return platform::FirstButton(buttons);
+    return user_.Show(text, icon, buttons);
+  }
+
+ private:
+  platform::MessageBoxes& user_;
+  const bool& abandoned_;
+};
+
 struct Transport {
   Transport(platform::Clock& clock, platform::MessagePump& pump, platform::MessageBoxes& boxes,
             platform::SerialOpener& serial, platform::BluetoothStack& bluetooth)
-      : clock(clock), pump(pump), boxes(boxes), serial(serial), bluetooth(bluetooth) {}
+      : clock(clock), pump(pump), boxes(boxes, abandoned), serial(serial), bluetooth(bluetooth) {}
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
+  // Set when the user gives up on what is under way (Cancel while connecting): every wait ends
+  // at its next turn with kQuit, as on a quit message, so that the sequence stops after the
+  // current exchange instead of running through its repeats, and the layers below the dialogs
+  // show no more messages. Whoever sets it clears it when the sequence has ended.
+  bool abandoned = false;
   platform::Clock& clock;
   platform::MessagePump& pump;
-  platform::MessageBoxes& boxes;
+  TransportBoxes boxes;
   platform::SerialOpener& serial;
   platform::BluetoothStack& bluetooth;
   TransportState state;

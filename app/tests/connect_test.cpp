@@ -187,6 +187,57 @@ std::vector<uint8_t> RequestPrefix(const device::ServiceRequest& r, int n) {
   return std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + n);
 }
 
+// Cancel while the sequence waits for a silent sensor: the dialog goes at once, the sequence
+// stops after the exchange under way without its repeats and messages, and nothing stays open.
+struct CancelCase {
+  const char* name;
+  std::function<Steps(MainWindowTest&)> arrange;
+};
+
+class CancelWhileConnecting : public MainWindowTest,
+                              public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelWhileConnecting, EndsQuietlyAfterTheCurrentExchange) {
+  Steps steps = GetParam().arrange(*this);
+  bool closed_soon_after = false;
+  steps = steps + Steps{[&](ui::HeadlessToolkit& t) {
+            // The sequence starts 500 ms after Connect; the user cancels 700 ms into it, while
+            // the sensor keeps silent.
+            const uint64_t cancel_at = t.Now() + 1200;
+            t.ActAt(cancel_at, [](ui::HeadlessToolkit& k) {
+              ASSERT_NE(k.Topmost(), nullptr);
+              k.Topmost()->UserClick(ui::kIdCancel);
+            });
+            // 50 ms later the sequence has ended and closed the line: the wait under way did not
+            // run through its repeat, nor the sequence through its other steps.
+            t.ActAt(cancel_at + 50,
+                    [&](ui::HeadlessToolkit&) { closed_soon_after = !w.transport.state.port; });
+          }};
+  Run(steps + Steps{Click(kConnect), Wait(5000), OnMain([](CVelmorDlg& d) {
+                      EXPECT_FALSE(d.connected());
+                      EXPECT_EQ(d.GetText(kConnect), "Connect");
+                      EXPECT_TRUE(d.IsEnabled(kConnect));
+                    })});
+  EXPECT_TRUE(closed_soon_after);
+  EXPECT_TRUE(w.toolkit.MessageTexts().empty()) << w.transcript.str();
+  EXPECT_FALSE(w.transport.abandoned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, CancelWhileConnecting,
+    ::testing::Values(CancelCase{"service_kit",
+                                 [](MainWindowTest& t) {
+                                   t.sensors.ServiceKit(4, 1).faults.silent = true;
+                                   MainWindowTest::UseServiceKit(0);
+                                   return Steps{};
+                                 }},
+                      CancelCase{"modbus",
+                                 [](MainWindowTest& t) {
+                                   t.sensors.OnModbus(t.sensors.ModbusLine(1), 4, 18);
+                                   return MainWindowTest::ChooseModbus(17);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ConnectFailures,
     ::testing::Values(

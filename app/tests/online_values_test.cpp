@@ -199,6 +199,9 @@ TEST_F(OnlineTest, SetNameRenamesTheBluetoothModuleThenTheSensor) {
         d.UserType(kDeviceName, "Tank");
         d.UserClick(kSetName);
         EXPECT_TRUE(d.IsEnabled(kSetName));
+        // The window's record took the name the sensor accepted: a refresh keeps it.
+        d.ShowSystemInformation();
+        EXPECT_EQ(d.GetText(kDeviceName), "Tank");
       })});
   auto writes = Writes(first_write);
   auto frame = [](const std::string& text) {
@@ -246,6 +249,20 @@ TEST_F(OnlineTest, ARefusedDeviceNameWriteIsReportedAsAFailure) {
             (std::vector<std::string>{"Failed, Please check the connection!"}));
 }
 
+TEST_F(OnlineTest, ARefusedDeviceNameIsNotTakenIntoTheWindow) {
+  std::string old_name;
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+        old_name = d.GetText(kDeviceName);
+        const uint8_t name[16] = {'T'};
+        device::ServiceRequest r = device::BuildWriteRegisters(4, 0, name, 16);
+        sensor->faults.refuse.push_back(std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + 3));
+        d.UserType(kDeviceName, "Tank");
+        d.UserClick(kSetName);
+        d.ShowSystemInformation();
+        EXPECT_EQ(d.GetText(kDeviceName), old_name);
+      })});
+}
+
 TEST_F(OnlineTest, ClearResetsTheErrorCodeAndARefusalLeavesTheField) {
   Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
         sim::CellBytes(sensor->model, device::reg::kErrorCode)[0] = 0x12;
@@ -257,10 +274,17 @@ TEST_F(OnlineTest, ClearResetsTheErrorCodeAndARefusalLeavesTheField) {
         EXPECT_EQ(d.GetText(kErrorCode), shown);
         EXPECT_TRUE(d.IsEnabled(kClear));
         EXPECT_EQ(sim::CellBytes(sensor->model, device::reg::kErrorCode)[0], 0x12);
+        // The refusal came inside update mode, which the sensor does not keep.
+        EXPECT_FALSE(sensor->model.update_mode);
+        EXPECT_EQ(w.toolkit.MessageTexts(),
+                  (std::vector<std::string>{
+                      "Clearing the error code failed; the sensor keeps its error code."}));
+        w.toolkit.ClearMessages();
         sensor->faults.refuse.clear();
         d.UserClick(kClear);
         EXPECT_EQ(d.GetText(kErrorCode), "00 00 00 00");
         EXPECT_EQ(sim::CellBytes(sensor->model, device::reg::kErrorCode)[0], 0x00);
+        EXPECT_FALSE(sensor->model.update_mode);
       })});
   EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
 }

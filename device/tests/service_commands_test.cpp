@@ -258,6 +258,17 @@ TEST_F(ServiceCommands, ForwardedReplyDataIsCopied) {
   EXPECT_EQ(Bytes(data, data + 4), (Bytes{0x00, 0x00, 0x48, 0x42}));
 }
 
+// A whole, well-checked reply whose status byte refuses: neither data nor a done write.
+TEST_F(ServiceCommands, ForwardedRefusalIsItsOwnFailure) {
+  sensor.structured_error = 3;
+  uint8_t data[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  const uint8_t read[3] = {0x09, 0x03, 0x1D};
+  EXPECT_EQ(ForwardRequest(ctx, read, 3, data, 4), kForwardRefused);
+  EXPECT_EQ(Bytes(data, data + 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
+  const uint8_t write[4] = {0x09, 0x03, 0x1C, 0x01};
+  EXPECT_EQ(ForwardRequest(ctx, write, 4, data, 4), kForwardRefused);
+}
+
 TEST_F(ServiceCommands, HoursSinceResetNeedsTheWholeReply) {
   uint8_t out[4] = {1, 2, 3, 4};
   sensor.runtime[3] = 0x10;

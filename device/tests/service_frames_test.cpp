@@ -137,11 +137,13 @@ TEST(ReplyChecks, ForwardReply) {
   auto reply = Hex("01 09 3E 00 00 F0 41 00 00");
   reply[7] = static_cast<uint8_t>(-(0x01 + 0x09 + 0x3E + 0xF0 + 0x41));
   EXPECT_EQ(CheckForwardReply(reply.data(), 4), kOk);
-  // The status byte is not looked at.
-  auto status = reply;
-  status[2] = 0x3F;
-  status[7] = static_cast<uint8_t>(status[7] - 1);
-  EXPECT_EQ(CheckForwardReply(status.data(), 4), kOk);
+  // A refusing status byte (and any other than the accept byte) is no data and no done write.
+  for (uint8_t status_byte : {0x3F, 0x00, 0x03}) {
+    auto status = reply;
+    status[2] = status_byte;
+    status[7] = static_cast<uint8_t>(-(0x01 + 0x09 + status_byte + 0xF0 + 0x41));
+    EXPECT_EQ(CheckForwardReply(status.data(), 4), kForwardRefused) << int(status_byte);
+  }
   reply[7] ^= 1;
   EXPECT_EQ(CheckForwardReply(reply.data(), 4), kChecksumMismatch);
 }

@@ -138,7 +138,7 @@ std::vector<DispatchCase> Cases() {
        [](DeviceContext& c) { return WriteNonCenterInstallation(c, true); },
        Sends({Fwd("09 03 1C 01")}), Sends({Fwd("09 03 1C 01")}), Gives(kNotForDeviceType)},
       {"ReadCutOff", [=](DeviceContext& c) mutable { return ReadCutOff(c, f); },
-       Sends({Jr(3, 220, 4)}), Sends({Jr(8, 10, 4)}), Gives(kOk)},
+       Sends({Jr(3, 220, 4)}), Sends({Jr(8, 10, 4)}), Sends({Env("09 03 4D")})},
       {"WriteCutOff", [](DeviceContext& c) { return WriteCutOff(c, 1.5f); },
        Sends({Iw(3, 220, "00 00 C0 3F")}), Sends({Iw(8, 10, "00 00 C0 3F")}),
        Sends({Env("09 03 4E 00 00 C0 3F")})},
@@ -217,12 +217,16 @@ TEST_F(SharedOperations, OptionModuleOfTheSecondModelFromTheHeaderByte) {
   EXPECT_EQ(id, 0x8003);
 }
 
-TEST_F(SharedOperations, CutOffOfTheStructuredModelIsZero) {
+TEST_F(SharedOperations, CutOffOfTheStructuredModelComesFromItsNeighbouringRead) {
   SetType(6);
+  sensor.structured[testing::FakeSensor::Key(0x0309, 0x4D)] = {0x00, 0x00, 0xC0, 0x3F};
   float value = 7.0f;
   EXPECT_EQ(ReadCutOff(ctx, value), kOk);
-  EXPECT_EQ(value, 0.0f);
-  EXPECT_TRUE(sensor.requests.empty());
+  EXPECT_EQ(value, 1.5f);
+  sensor.structured_error = 2;
+  value = 7.0f;
+  EXPECT_NE(ReadCutOff(ctx, value), kOk);
+  EXPECT_EQ(value, 7.0f);
 }
 
 TEST_F(SharedOperations, ValuesComeBack) {

@@ -20,6 +20,9 @@ namespace {
 bool DepthValid(double d) {
   return d >= kMinInsertionDepthMm && d <= kMaxInsertionDepthMm;
 }
+
+constexpr ui::NumberRange kDepthRange{"Insertion depth", kMinInsertionDepthMm,
+                                      kMaxInsertionDepthMm, "mm"};
 }  // namespace
 
 CInsertionDepth::CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& device)
@@ -41,7 +44,9 @@ bool CInsertionDepth::OnInitDialog() {
   char text[32];
   std::snprintf(text, sizeof text, "%0.1f", depth);
   SetText(kDepth, text);
+  shown_.Remember(kDepth, text, depth);
   if (rc != device::kOk) {
+    read_failed_ = true;
     // Without a reading nothing here can be trusted: close without writing, and leave the rest
     // of the program running.
     MessageBox(kMsgCommunicationError);
@@ -51,9 +56,13 @@ bool CInsertionDepth::OnInitDialog() {
 }
 
 void CInsertionDepth::OnOK() {
-  const double d = ui::LenientDouble(GetText(kDepth));
+  // The depth as read goes back unchanged while its text stands; a typed one must be a number.
+  const std::string text = GetText(kDepth);
+  const std::optional<double> shown = shown_.Unchanged(kDepth, text);
+  const std::optional<double> typed = ui::StrictDouble(text);
+  const double d = shown ? *shown : typed.value_or(0.0);
   if (!DepthValid(d)) {
-    MessageBox(kMsgDepthWrong);
+    MessageBox(std::string(kMsgDepthWrong) + "\n" + ui::RangeMessage(kDepthRange));
     return;
   }
   int failed = 0;

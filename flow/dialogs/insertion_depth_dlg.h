@@ -3,6 +3,7 @@
 // installed at the pipe's centre reaches into the pipe.
 #include "device/device_context.h"
 #include "ui/dialog.h"
+#include "ui/number_text.h"
 
 namespace flow {
 
@@ -17,8 +18,13 @@ class CInsertionDepth : public ui::Dialog {
   bool OnInitDialog() override;
   void OnOK() override;
 
+  // True when the sensor did not tell its depth; the dialog then closed without writing.
+  bool read_failed() const { return read_failed_; }
+
  private:
   device::DeviceContext& device_;
+  bool read_failed_ = false;
+  ui::ShownValues shown_;
 };
 
 }  // namespace flow

@@ -11,6 +11,11 @@ inline constexpr const char* kMsgNoHydrogenOrHelium = "Do not allow to set H2 or
 inline constexpr const char* kMsgCounterRange = "Counter should be less than 1,999,999,999!";
 inline constexpr const char* kMsgCheckProcessConditions =
     "Some parameters are wrong, Check Process temperature or pressure!";
+// The models without process conditions: their maximum flow follows from the reference
+// conditions, the gas and the pipe.
+inline constexpr const char* kMsgCheckReferenceConditions =
+    "Some parameters are wrong, Check reference temperature, reference pressure, gas constant "
+    "or pipe diameter!";
 inline constexpr const char* kMsgRescalePrompt =
     "New setting is available.\nAnalog output is scaled as: \n4mA:\t0.0  %s\n20mA:\t%.1f %s";
 inline constexpr const char* kMsgWriteFailed = "Write for velocity setting failed! ";

@@ -1,8 +1,10 @@
 #include "flow/dialogs/velocity_setting_dlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "device/device_float.h"
 #include "device/measured_values.h"
@@ -148,6 +150,21 @@ void CVelocitySetting::SetFormatted(int id, const char* format, double value) {
   SetText(id, Format(format, value));
 }
 
+void CVelocitySetting::ShowValue(int id, const char* format, double shown, double raw) {
+  const std::string text = Format(format, shown);
+  SetText(id, text);
+  shown_.Remember(id, text, raw);
+}
+
+std::optional<double> CVelocitySetting::Untouched(int id) const {
+  return shown_.Unchanged(id, GetText(id));
+}
+
+float CVelocitySetting::FieldValue(int id, double (*from_text)(double)) const {
+  if (const std::optional<double> raw = Untouched(id)) return static_cast<float>(*raw);
+  return static_cast<float>(from_text(ui::LenientDoubleComma(GetText(id))));
+}
+
 double CVelocitySetting::NumberWithPoint(int id) {
   std::string text = GetText(id);
   bool changed = false;
@@ -273,7 +290,14 @@ int CVelocitySetting::ReadAll() {
   SetCheck(kTwoDirection, rc == kOk && two_direction);
   if (!(rc == kOk && two_direction)) Enable(kCounterReverse, false);
 
-  count(ReadCutOff(device_, cut_off_));
+  rc = ReadCutOff(device_, cut_off_);
+  if (structured) {
+    // The third model's cut-off has no field here to change it; when the sensor does not tell
+    // it, it is left as the sensor has it.
+    cut_off_known_ = rc == kOk;
+  } else {
+    count(rc);
+  }
   if (!structured)
     count(ReadFloatCell(device_, reg::kCalibrationGasConstant, cal_gas_constant_register_));
 
@@ -309,16 +333,16 @@ int CVelocitySetting::ReadAll() {
     float v = 0.0f;
     rc = ReadFloatCell(device_, reg::kProcessHumidity, v);
     count(rc);
-    if (rc == kOk) SetFormatted(kProcessHumidity, "%0.1f", v * 100.0);
+    if (rc == kOk) ShowValue(kProcessHumidity, "%0.1f", v * 100.0, v);
     rc = ReadFloatCell(device_, reg::kAmbientPressure, v);
     count(rc);
-    if (rc == kOk) SetFormatted(kInletPressure, "%0.5f", v);
+    if (rc == kOk) ShowValue(kInletPressure, "%0.5f", v, v);
     rc = ReadFloatCell(device_, reg::kInletTemperature, v);
     count(rc);
-    if (rc == kOk) SetFormatted(kInletTemperature, "%0.1f", v);
+    if (rc == kOk) ShowValue(kInletTemperature, "%0.1f", v, v);
     rc = ReadFloatCell(device_, reg::kInletHumidity, v);
     count(rc);
-    if (rc == kOk) SetFormatted(kInletHumidity, "%0.1f", v * 100.0);
+    if (rc == kOk) ShowValue(kInletHumidity, "%0.1f", v * 100.0, v);
     SetText(kProcessPressure, "6.0");
     SetText(kProcessTemperature, "35.0");
     Enable(kTemperatureCoefficient, false);
@@ -344,12 +368,12 @@ void CVelocitySetting::Present() {
                       ? r.pipeDiameter
                       : PipeDiameterFromArea(r.pipeArea);
   r.pipeDiameter = d;
-  SetFormatted(kPipeDiameter, "%.1f", d);
+  ShowValue(kPipeDiameter, "%.1f", d, d);
   r.profileFactor = ProfileFactor(d, type);
   SetFormatted(kProfileFactor, "%.3f", r.profileFactor);
-  SetFormatted(kOverPressure, "%.0f", r.overPressure);
+  ShowValue(kOverPressure, "%.0f", r.overPressure, r.overPressure);
   SetText(kFilterGrade, std::to_string(r.filterGrade & kFilterGradeBits));
-  SetFormatted(kTemperatureCoefficient, "%.5f", r.temperatureCoefficient);
+  ShowValue(kTemperatureCoefficient, "%.5f", r.temperatureCoefficient, r.temperatureCoefficient);
   SetCheck(kTemperatureCompensation, r.unitFlagsB & flags_b::kTemperatureCompensation);
 
   const float t = r.referenceTemperature - kKelvinOffset;
@@ -357,16 +381,16 @@ void CVelocitySetting::Present() {
   int condition;
   if (std::fabs(t) < 0.02f && std::fabs(p - 1013.25f) < 0.03f) {
     condition = kNormCondition;
-    SetFormatted(kReferenceTemperature, "%.2f", t + 0.00001);
-    SetFormatted(kReferencePressure, "%.2f", p);
+    ShowValue(kReferenceTemperature, "%.2f", t + 0.00001, r.referenceTemperature);
+    ShowValue(kReferencePressure, "%.2f", p, p);
   } else if (std::fabs(t - 20.0f) < 0.02f && std::fabs(p - 1000.0f) < 0.01f) {
     condition = kStandardCondition;
-    SetFormatted(kReferenceTemperature, "%.1f", t);
-    SetFormatted(kReferencePressure, "%.1f", p);
+    ShowValue(kReferenceTemperature, "%.1f", t, r.referenceTemperature);
+    ShowValue(kReferencePressure, "%.1f", p, p);
   } else {
     condition = kCustomerCondition;
-    SetFormatted(kReferenceTemperature, "%.1f", t);
-    SetFormatted(kReferencePressure, "%.1f", p);
+    ShowValue(kReferenceTemperature, "%.1f", t, r.referenceTemperature);
+    ShowValue(kReferencePressure, "%.1f", p, p);
   }
   SetCheck(kNormCondition, condition == kNormCondition);
   SetCheck(kStandardCondition, condition == kStandardCondition);
@@ -380,9 +404,9 @@ void CVelocitySetting::Present() {
   SetText(kCounterReverseUnit, UnitLabel(reverse_counter_unit_));
 
   if (second) {
-    SetFormatted(kCutOff, "%0.0f", cut_off_);
+    ShowValue(kCutOff, "%0.0f", cut_off_, cut_off_);
   } else if (type == device::kDeviceTypeMain) {
-    SetFormatted(kCutOff, "%0.3f", cut_off_);
+    ShowValue(kCutOff, "%0.3f", cut_off_, cut_off_);
   } else {
     SetText(kCutOff, "");
   }
@@ -407,8 +431,8 @@ void CVelocitySetting::Present() {
   SetFormatted(kDensity, "%f",
                r.referencePressure * 0.02777f / (r.referenceTemperature * r.gasConstant));
   Enable(kUserOffset, false);
-  SetFormatted(kUserOffset, "%.1f", r.userOffset);
-  SetFormatted(kUserSlope, "%.3f", r.userSlope);
+  ShowValue(kUserOffset, "%.1f", r.userOffset, r.userOffset);
+  ShowValue(kUserSlope, "%.3f", r.userSlope, r.userSlope);
   Enable(kPipeDiameter, true);
   SetCheck(kMeasuresVolumeFlow, r.filterGrade & kVolumeFlowBit);
   SetCheck(kMeasuresVelocity, !(r.filterGrade & kVolumeFlowBit));
@@ -430,9 +454,13 @@ void CVelocitySetting::Present() {
   Enable(kProfileFactor, false);
 
   if (second) {
+    // A flag the sensor would not tell stays as it is and is not reported (nor written, unless
+    // the technician sets it).
     bool non_center = false;
-    if (device::ReadNonCenterInstallation(device_, non_center) == device::kOk)
+    if (device::ReadNonCenterInstallation(device_, non_center) == device::kOk) {
       SetCheck(kNonCenterInstallation, non_center);
+      non_center_known_ = true;
+    }
   }
   Refresh();
 }
@@ -445,7 +473,7 @@ void CVelocitySetting::ShowGasList() {
   SetCurSel(kGasList, drop.selected);
   ApplyGasSelectionToState();
   Enable(kGasConstant, GasConstantEditable(gas_type_name_));
-  SetFormatted(kGasConstant, "%.2f", record_.gasConstant);
+  ShowValue(kGasConstant, "%.2f", record_.gasConstant, record_.gasConstant);
   const GasChoiceLock lock = GasLockFor(cal_name_, cal_name2_, input_.device_type);
   if (lock.gas_factor_one) record_.gasFactor = 1.0f;
   if (lock.controls_disabled) {
@@ -480,7 +508,7 @@ void CVelocitySetting::ApplyGasSelectionToState() {
   record_.gasIndex = state.gas_index;
   k1_ = state.k1;
   k2_ = state.k2;
-  SetFormatted(kGasConstant, "%.2f", record_.gasConstant);
+  ShowValue(kGasConstant, "%.2f", record_.gasConstant, record_.gasConstant);
   if (result.force_flow_type) FlowTypeButton(kFlowTypeFlow);
   Refresh();
 }
@@ -642,10 +670,22 @@ void CVelocitySetting::OnClicked(int id) {
   } else if (id == kNormCondition || id == kStandardCondition || id == kCustomerCondition) {
     ReferenceConditionButton(id);
   } else if (id == kNonCenterInstallation) {
-    if (IsChecked(kNonCenterInstallation)) {
-      CInsertionDepth depth(toolkit(), device_);
-      depth.DoModal();
-    }
+    NonCenterClicked();
+  }
+}
+
+void CVelocitySetting::NonCenterClicked() {
+  if (!IsChecked(kNonCenterInstallation)) {
+    non_center_known_ = true;
+    return;
+  }
+  CInsertionDepth depth(toolkit(), device_);
+  depth.DoModal();
+  // Without a depth the sensor could not tell, the installation cannot be non-center.
+  if (depth.read_failed()) {
+    SetCheck(kNonCenterInstallation, false);
+  } else {
+    non_center_known_ = true;
   }
 }
 
@@ -667,7 +707,7 @@ void CVelocitySetting::OnEditChange(int id) {
       Recompute();
       break;
     case kCutOff:
-      cut_off_ = static_cast<float>(ui::LenientDouble(GetText(kCutOff)));
+      cut_off_ = FieldValue(kCutOff, [](double v) { return v; });
       Recompute();
       break;
     default:
@@ -696,31 +736,41 @@ bool CVelocitySetting::Collect() {
       return false;
     }
   }
-  const double gas_constant = ui::LenientDouble(GetText(kGasConstant));
+  // Values whose text the technician left as shown keep the exact value read; only changed texts
+  // are read as numbers.
+  const std::optional<double> shown_gas_constant = Untouched(kGasConstant);
+  const double gas_constant =
+      shown_gas_constant ? *shown_gas_constant : ui::LenientDouble(GetText(kGasConstant));
   r.gasConstant = static_cast<float>(gas_constant);
   if (gas_constant < kMinGasConstant || gas_constant > kMaxGasConstant) {
     MessageBox(kMsgGasConstantRange);
     return false;
   }
 
-  const float d = static_cast<float>(NumberWithPoint(kPipeDiameter));
+  // A typed number, with a decimal comma shown as a point afterwards; the value read while the
+  // text is as it was shown.
+  auto typed = [this](int id) -> float {
+    const double value = NumberWithPoint(id);
+    if (const std::optional<double> raw = Untouched(id)) return static_cast<float>(*raw);
+    return static_cast<float>(value);
+  };
+  const float d = typed(kPipeDiameter);
+  if (!Untouched(kPipeDiameter)) r.pipeArea = d * d * kPi * 0.25f;  // else the sensor's own
   r.pipeDiameter = d;
-  r.pipeArea = d * d * kPi * 0.25f;
   // The grade is the low seven bits; the volume-flow bit is the sensor's and is kept.
   const int grade = ui::LenientInt(GetText(kFilterGrade));
   r.filterGrade =
       static_cast<uint8_t>((grade & kFilterGradeBits) | (r.filterGrade & kVolumeFlowBit));
   r.profileFactor = ProfileFactor(d, input_.device_type);
-  r.referenceTemperature =
-      static_cast<float>(NumberWithPoint(kReferenceTemperature)) + kKelvinOffset;
-  float over = static_cast<float>(NumberWithPoint(kOverPressure));
-  if (over > kMaxOverPressure) over = kMaxOverPressure;
-  if (over < 0.0f) over = 0.0f;
+  const float t = typed(kReferenceTemperature);  // the value read is in kelvin already
+  r.referenceTemperature = Untouched(kReferenceTemperature) ? t : t + kKelvinOffset;
+  float over = typed(kOverPressure);
+  if (!Untouched(kOverPressure)) over = std::clamp(over, 0.0f, kMaxOverPressure);
   r.overPressure = over;
-  r.referencePressure = static_cast<float>(NumberWithPoint(kReferencePressure));
-  r.userOffset = static_cast<float>(NumberWithPoint(kUserOffset));
-  r.userSlope = static_cast<float>(NumberWithPoint(kUserSlope));
-  r.temperatureCoefficient = static_cast<float>(NumberWithPoint(kTemperatureCoefficient));
+  r.referencePressure = typed(kReferencePressure);
+  r.userOffset = typed(kUserOffset);
+  r.userSlope = typed(kUserSlope);
+  r.temperatureCoefficient = typed(kTemperatureCoefficient);
 
   uint8_t a = flags_a::kWritten | flags_a::kConsumptionCubicMetre;
   uint8_t b = r.unitFlagsB & 0xBC;
@@ -782,23 +832,26 @@ void CVelocitySetting::Recompute() {
   in.device_type = input_.device_type;
   in.list_position = GetCurSel(kGasList);
   in.flow_unit_code = current_flow_unit_;
-  in.diameter_mm = static_cast<float>(ui::LenientDoubleComma(GetText(kPipeDiameter)));
-  in.area_mm2 = in.diameter_mm * in.diameter_mm * kPi * 0.25f;
+  auto same = [](double v) { return v; };
+  in.diameter_mm = FieldValue(kPipeDiameter, same);
+  in.area_mm2 = Untouched(kPipeDiameter) && input_.device_type != device::kDeviceTypeStructured
+                    ? record_.pipeArea
+                    : in.diameter_mm * in.diameter_mm * kPi * 0.25f;
   in.gas_constant = record_.gasConstant;
-  in.t_ref_kelvin =
-      static_cast<float>(ui::LenientDouble(GetText(kReferenceTemperature))) + kKelvinOffset;
-  in.p_ref_hpa = static_cast<float>(ui::LenientDouble(GetText(kReferencePressure)));
+  in.t_ref_kelvin = FieldValue(kReferenceTemperature,
+                               [](double c) { return c + static_cast<double>(kKelvinOffset); });
+  in.p_ref_hpa = FieldValue(kReferencePressure, same);
   in.cal_gas_constant = CalibrationGasConstantFor(input_.device_type, gas_type_name_, cal_name2_,
                                                   record_.calGasConstant, record_.calGasConstant2);
   in.cal_temperature = record_.calTemperature;
   in.cal_pressure = record_.calPressure;
-  auto number = [this](int id) { return static_cast<float>(ui::LenientDouble(GetText(id))); };
-  in.process_rh = number(kProcessHumidity) / 100.0f;
-  in.process_t_celsius = number(kProcessTemperature);
-  in.inlet_p_bar = number(kInletPressure);
-  in.process_p_bar = number(kProcessPressure) + in.inlet_p_bar;
-  in.inlet_rh = number(kInletHumidity) / 100.0f;
-  in.inlet_t_celsius = number(kInletTemperature);
+  auto percent = [](double v) { return v / 100.0; };
+  in.process_rh = FieldValue(kProcessHumidity, percent);
+  in.process_t_celsius = FieldValue(kProcessTemperature, same);
+  in.inlet_p_bar = FieldValue(kInletPressure, same);
+  in.process_p_bar = FieldValue(kProcessPressure, same) + in.inlet_p_bar;
+  in.inlet_rh = FieldValue(kInletHumidity, percent);
+  in.inlet_t_celsius = FieldValue(kInletTemperature, same);
 
   const FlowLimits limits =
       ComputeFlowLimits(in, FlowTypeFromByte(flow_type_), maximum_velocity_, cut_off_);
@@ -816,27 +869,97 @@ void CVelocitySetting::Recompute() {
 
 // --- OK ------------------------------------------------------------------------------------------
 
+namespace {
+
+// What each changed number field of the dialog may hold.
+struct NumberField {
+  int id;
+  ui::NumberRange range;
+  bool second_model_only;
+};
+
+constexpr double kAny = std::numeric_limits<double>::infinity();
+
+const NumberField kNumberFields[] = {
+    {kReferenceTemperature, {"Reference temperature", -50.0, 200.0, "°C"}, false},
+    {kReferencePressure, {"Reference pressure", 100.0, 20000.0, "hPa"}, false},
+    {kOverPressure, {"Over pressure", 0.0, 15000.0, "hPa"}, false},
+    {kPipeDiameter, {"Pipe diameter", 1.0, 10000.0, "mm"}, false},
+    {kFilterGrade, {"Filter grade", 0.0, 127.0, ""}, false},
+    {kUserSlope, {"User slope", -kAny, kAny, ""}, false},
+    {kCutOff, {"Cut-Off value", 0.0, 100.0, "Nm/s"}, false},
+    {kTemperatureCoefficient, {"Temp. coeff.", -kAny, kAny, ""}, false},
+    {kProcessPressure, {"Process Pressure", -1.0, 100.0, "barg"}, true},
+    {kProcessTemperature, {"Process Temperature", -50.0, 250.0, "°C"}, true},
+    {kProcessHumidity, {"Process humidity", 0.0, 100.0, "%"}, true},
+    {kInletPressure, {"Inlet Pressure", 0.1, 20.0, "bar"}, true},
+    {kInletTemperature, {"Inlet Temperature", -50.0, 100.0, "°C"}, true},
+    {kInletHumidity, {"Inlet Humidity", 0.0, 100.0, "%"}, true},
+};
+
+const ui::NumberRange kCounterFields[] = {
+    {"Consumption counter(standard)", 0.0, 1999999999.0, ""},
+    {"Consumption counter(reverse)", 0.0, 1999999999.0, ""},
+};
+
+}  // namespace
+
+bool CVelocitySetting::CheckTypedNumbers() {
+  const bool second = input_.device_type == device::kDeviceTypeSecond;
+  for (const NumberField& f : kNumberFields) {
+    if (f.second_model_only && !second) continue;
+    // A field the technician cannot edit, or did not, holds what the sensor holds.
+    if (!IsEnabled(f.id) || !IsVisible(f.id) || Untouched(f.id)) continue;
+    // The second model's cut-off has its own check with its own message.
+    if (f.id == kCutOff && second) continue;
+    const std::string text = GetText(f.id);
+    const bool whole = f.id == kFilterGrade;
+    const bool number =
+        whole ? ui::StrictInteger(text).has_value() : ui::StrictDouble(text).has_value();
+    // An over pressure outside its range is brought into it, as it always was.
+    const bool in_range = f.id == kOverPressure || ui::NumberInRange(text, f.range);
+    if (!number || !in_range) {
+      MessageBox(ui::RangeMessage(f.range));
+      return false;
+    }
+  }
+  const int counters[] = {kCounterStandard, kCounterReverse};
+  for (int i = 0; i < 2; ++i) {
+    if (!IsEnabled(counters[i])) continue;
+    // Only a text that is no whole number at all gets this; a number too big or negative gets the
+    // counter message.
+    if (!ui::StrictInteger(GetText(counters[i]))) {
+      MessageBox(ui::RangeMessage(kCounterFields[i]));
+      return false;
+    }
+  }
+  return true;
+}
+
 void CVelocitySetting::OnOK() {
   if (GasChangeForbidden(cal_name_, gas_type_name_)) {
     MessageBox(kMsgNoHydrogenOrHelium);
     return;
   }
   if (!Collect()) return;
-  const uint32_t standard = static_cast<uint32_t>(ui::LenientInt(GetText(kCounterStandard)));
-  const uint32_t reverse = static_cast<uint32_t>(ui::LenientInt(GetText(kCounterReverse)));
-  if (standard > kMaxCounterPreset || reverse > kMaxCounterPreset) {
+  if (!CheckTypedNumbers()) return;
+  const int64_t standard = ui::StrictInteger(GetText(kCounterStandard)).value_or(standard_counter_);
+  const int64_t reverse = ui::StrictInteger(GetText(kCounterReverse)).value_or(reverse_counter_);
+  if (standard < 0 || reverse < 0 || standard > kMaxCounterPreset || reverse > kMaxCounterPreset) {
     MessageBox(kMsgCounterRange);
     return;
   }
-  standard_counter_ = standard;
-  reverse_counter_ = reverse;
+  standard_counter_ = static_cast<uint32_t>(standard);
+  reverse_counter_ = static_cast<uint32_t>(reverse);
+  if (input_.device_type == device::kDeviceTypeMain)
+    cut_off_ = FieldValue(kCutOff, [](double v) { return v; });
 
   bool leave_open = false;
   const int failed = WriteSequence(leave_open);
   if (leave_open) return;
   if (failed != 0) {
     result_flag_ = 0;
-    MessageBox(kMsgWriteFailed);
+    MessageBox(FailureMessage());
     EndDialog(ui::kIdCancel);
     return;
   }
@@ -844,26 +967,54 @@ void CVelocitySetting::OnOK() {
   EndDialog(ui::kIdOk);
 }
 
+void CVelocitySetting::Count(int rc, const char* step) {
+  if (rc == device::kOk) return;
+  for (const std::string& s : failed_steps_)
+    if (s == step) return;
+  failed_steps_.emplace_back(step);
+}
+
+std::string CVelocitySetting::FailureMessage() const {
+  std::string text = kMsgWriteFailed;
+  if (nothing_written_) return text + "\n\nThe sensor did not enter update mode; nothing was written.";
+  if (failed_steps_.empty()) return text;
+  text += "\n\nFailed: ";
+  for (size_t i = 0; i < failed_steps_.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += failed_steps_[i];
+  }
+  text += ".\nEverything else was written.";
+  return text;
+}
+
 int CVelocitySetting::WriteSequence(bool& leave_open) {
   using namespace device;
   const int type = input_.device_type;
   const bool bluetooth = input_.channel == transport::kModeBluetooth;
-  int failed = 0;
-  auto count = [&failed](int rc) { failed |= (rc != kOk) ? 1 : 0; };
+  failed_steps_.clear();
+  nothing_written_ = false;
 
-  if (bluetooth) count(SendHeartbeat(device_));
-  count(EnterUpdateModeExceptStructured(device_));
-  count(WriteCutOff(device_, cut_off_));
+  if (bluetooth) Count(SendHeartbeat(device_), "connection check");
+  const int entered = EnterUpdateModeExceptStructured(device_);
+  if (entered != kOk) {
+    // Nothing goes to a sensor that is not taking settings; in case it did enter update mode and
+    // only its answer was lost, it is asked to leave it.
+    LeaveUpdateMode(device_);
+    nothing_written_ = true;
+    return 1;
+  }
+  if (cut_off_known_) Count(WriteCutOff(device_, cut_off_), "cut-off");
 
   uint8_t output1 = 0, output2 = 0;
   if (type == kDeviceTypeStructured) {
     uint8_t scale[9] = {};
     const int rc = StructuredRead(device_, structured::kReadScale, scale, 9);
-    count(rc);
+    Count(rc, "reading the analog outputs");
     if (rc == kOk) output1 = MeasurementFromCode(scale[0]);
   } else {
-    count(ReadCell(device_, param::kOutput1Measurement, &output1));
-    if (type == kDeviceTypeMain) count(ReadCell(device_, reg::kOutput2Measurement, &output2));
+    Count(ReadCell(device_, param::kOutput1Measurement, &output1), "reading the analog outputs");
+    if (type == kDeviceTypeMain)
+      Count(ReadCell(device_, reg::kOutput2Measurement, &output2), "reading the analog outputs");
   }
 
   if (type == kDeviceTypeSecond) {
@@ -872,23 +1023,27 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
         (flow_type == FlowType::kDryAirFlow || flow_type == FlowType::kActualFlow)) {
       output1 = static_cast<uint8_t>((output1 & ~kCarriesVelocity) | kCarriesFlow);
     }
-    count(WriteNonCenterInstallation(device_, IsChecked(kNonCenterInstallation)));
+    if (non_center_known_) {
+      Count(WriteNonCenterInstallation(device_, IsChecked(kNonCenterInstallation)),
+            "non center installation");
+    }
   }
 
   velocity_unit_out_ = input_.velocity_unit;
   if ((output1 | output2) & kCarriesFlow) {
-    count(OfferRescaling(output1, output2, leave_open));
+    OfferRescaling(output1, output2, leave_open);
     if (leave_open) {
       // The technician goes back to the settings; the sensor does not stay in update mode
       // meanwhile.
       LeaveUpdateMode(device_);
-      return failed;
+      return failed_steps_.empty() ? 0 : 1;
     }
   }
 
   outputs::BusyScope busy(*this);
-  count(SetConsumptionCounter(device_, Counter::kReverse, reverse_counter_));
-  if (type == kDeviceTypeMain) count(PressureCompensation());
+  Count(SetConsumptionCounter(device_, Counter::kReverse, reverse_counter_),
+        "consumption counter(reverse)");
+  if (type == kDeviceTypeMain) Count(PressureCompensation(), "pressure compensation");
 
   const UnitCodes codes = UnitCodesFromFlags(record_.unitFlagsA, record_.unitFlagsB);
   record_.velocityUnitCode = codes.velocity;
@@ -899,35 +1054,38 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   consumption_unit_out_ = codes.consumption;
 
   if (type == kDeviceTypeSecond) {
-    count(WriteFloatCell(device_, reg::kProcessHumidity,
-                         static_cast<float>(ui::LenientDouble(GetText(kProcessHumidity)) / 100.0)));
+    Count(WriteFloatCell(device_, reg::kProcessHumidity,
+                         FieldValue(kProcessHumidity, [](double v) { return v / 100.0; })),
+          "process humidity");
   }
   uint8_t gas_name[kGasNameFieldSize] = {};
   std::memcpy(gas_name, gas_type_name_.data(),
               std::min<size_t>(gas_type_name_.size(), kGasNameMaxLength));
-  count(WriteGasTypeName(device_, gas_name));
-  count(WriteFlowSettings(device_, record_));
+  Count(WriteGasTypeName(device_, gas_name), "type of gas");
+  Count(WriteFlowSettings(device_, record_), "flow settings");
 
   int display_unit = 0;
   const int rc = ReadOutputUnits(device_, display_unit);
-  count(rc);
+  Count(rc, "display unit");
   if (rc == kOk) display_unit_out_ = display_unit;
-  count(RefreshOutputUnits(device_));
+  Count(RefreshOutputUnits(device_), "display unit");
 
-  if (type != kDeviceTypeStructured) count(WriteCell(device_, param::kFlowType, &flow_type_));
-  count(LeaveUpdateMode(device_));
+  if (type != kDeviceTypeStructured)
+    Count(WriteCell(device_, param::kFlowType, &flow_type_), "flow type");
+  Count(LeaveUpdateMode(device_), "update mode");
   device_.transport.clock.SleepMs(kAfterWriteMs);
-  if (bluetooth) count(SendHeartbeat(device_));
+  if (bluetooth) Count(SendHeartbeat(device_), "connection check");
 
-  count(EnterUpdateMode(device_));
-  count(SetConsumptionCounter(device_, Counter::kStandard, standard_counter_));
-  count(LeaveUpdateMode(device_));
+  Count(EnterUpdateMode(device_), "consumption counter(standard)");
+  Count(SetConsumptionCounter(device_, Counter::kStandard, standard_counter_),
+        "consumption counter(standard)");
+  Count(LeaveUpdateMode(device_), "update mode");
   device_.transport.clock.SleepMs(kAfterCounterMs);
-  if (bluetooth) count(SendHeartbeat(device_));
-  return failed;
+  if (bluetooth) Count(SendHeartbeat(device_), "connection check");
+  return failed_steps_.empty() ? 0 : 1;
 }
 
-int CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open) {
+void CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open) {
   using namespace device;
   const int type = input_.device_type;
   const uint8_t a = record_.unitFlagsA, b = record_.unitFlagsB;
@@ -936,44 +1094,44 @@ int CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& lea
   char prompt[256];
   std::snprintf(prompt, sizeof prompt, kMsgRescalePrompt, unit_text, maximum_flow_, unit_text);
 
-  // Without a maximum flow there is nothing sound to scale to, whatever the model.
+  // Without a maximum flow there is nothing sound to scale to, whatever the model; the message
+  // names what decides it on each model.
   if (maximum_flow_ < 0.0) {
-    MessageBox(kMsgCheckProcessConditions);
+    MessageBox(type == kDeviceTypeSecond ? kMsgCheckProcessConditions
+                                         : kMsgCheckReferenceConditions);
     leave_open = true;
-    return kOk;
+    return;
   }
   const bool flow1 = output1 & kCarriesFlow;
   const bool flow2 = output2 & kCarriesFlow;
-  if (type == kDeviceTypeStructured && !flow1) return kOk;
+  if (type == kDeviceTypeStructured && !flow1) return;
   if (MessageBox(prompt, platform::MbIcon::kNone, platform::MbButtons::kYesNo) !=
       platform::MbAnswer::kYes) {
     leave_open = true;
-    return kOk;
+    return;
   }
 
   const float hi = static_cast<float>(maximum_flow_);
   auto scale = [&](int output) { return scale_ ? scale_(device_, output, 0.0f, hi) : kStepFailed; };
-  int failed = 0;
-  auto count = [&failed](int rc) { failed |= (rc != kOk) ? 1 : 0; };
+  const auto same = [](double v) { return v; };
   if (type == kDeviceTypeSecond) {
-    count(WriteCell(device_, param::kOutput1Measurement, &output1));
-    count(scale(1));
-    const float inlet_pressure = static_cast<float>(ui::LenientDouble(GetText(kInletPressure)));
-    count(WriteAmbientPressure(device_, inlet_pressure));
-    count(WriteFloatCell(device_, reg::kInletTemperature,
-                         static_cast<float>(ui::LenientDouble(GetText(kInletTemperature)))));
-    count(WriteFloatCell(device_, reg::kInletHumidity,
-                         static_cast<float>(ui::LenientDouble(GetText(kInletHumidity)) / 100.0)));
+    Count(WriteCell(device_, param::kOutput1Measurement, &output1), "analog output 1");
+    Count(scale(1), "analog output 1");
+    Count(WriteAmbientPressure(device_, FieldValue(kInletPressure, same)), "inlet pressure");
+    Count(WriteFloatCell(device_, reg::kInletTemperature, FieldValue(kInletTemperature, same)),
+          "inlet temperature");
+    Count(WriteFloatCell(device_, reg::kInletHumidity,
+                         FieldValue(kInletHumidity, [](double v) { return v / 100.0; })),
+          "inlet humidity");
   } else if (type == kDeviceTypeMain) {
-    if (flow1) count(scale(1));
-    if (flow2) count(scale(2));
+    if (flow1) Count(scale(1), "analog output 1");
+    if (flow2) Count(scale(2), "analog output 2");
   } else {
     uint8_t payload[9] = {2};
     WriteFloatLE(payload + 1, 0.0f);
     WriteFloatLE(payload + 5, hi);
-    count(StructuredWrite(device_, structured::kWriteScale, payload));
+    Count(StructuredWrite(device_, structured::kWriteScale, payload), "analog output 1");
   }
-  return failed ? kStepFailed : kOk;
 }
 
 int CVelocitySetting::PressureCompensation() {

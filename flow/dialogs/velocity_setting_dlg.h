@@ -12,6 +12,7 @@
 #include "flow/flow_settings_record.h"
 #include "flow/gas_table.h"
 #include "ui/dialog.h"
+#include "ui/number_text.h"
 
 namespace flow {
 
@@ -62,6 +63,8 @@ class CVelocitySetting : public ui::Dialog {
   float k2() const { return k2_; }
   double maximum_flow() const { return maximum_flow_; }
   double minimum_flow() const { return minimum_flow_; }
+  // The steps of the last write that failed, by name; empty after a write that succeeded.
+  const std::vector<std::string>& failed_steps() const { return failed_steps_; }
 
  private:
   int ReadAll();
@@ -80,9 +83,25 @@ class CVelocitySetting : public ui::Dialog {
   // Replaces every "," of the edit's text by "." (in the edit too) and reads the number.
   double NumberWithPoint(int id);
   void SetFormatted(int id, const char* format, double value);
+  // Shows `shown` in field `id` and keeps `raw`, the value read, for as long as the field keeps
+  // that text.
+  void ShowValue(int id, const char* format, double shown, double raw);
+  // The value read behind field `id` while the user has not changed its text.
+  std::optional<double> Untouched(int id) const;
+  // A typed value of a field: the value read when the text is untouched, else the text read
+  // leniently and converted by `from_text`.
+  float FieldValue(int id, double (*from_text)(double)) const;
+  // Every changed number field is a number within what its quantity can be; otherwise a message
+  // naming the field and its range, and false.
+  bool CheckTypedNumbers();
+  void NonCenterClicked();
   int WriteSequence(bool& leave_open);
-  int OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open);
+  // The analog output rescaling prompt and, on Yes, its writes.
+  void OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open);
   int PressureCompensation();
+  // Counts a step of the write: a failure is kept by name for the closing message.
+  void Count(int rc, const char* step);
+  std::string FailureMessage() const;
 
   device::DeviceContext& device_;
   FlowSettingsInput input_;
@@ -99,6 +118,14 @@ class CVelocitySetting : public ui::Dialog {
   uint8_t flow_type_ = 0;
   float maximum_velocity_ = 0.0f;
   float cut_off_ = 0.0f;
+  // False when the sensor would not tell its cut-off: then it is not written either.
+  bool cut_off_known_ = true;
+  // Whether "Non center installation" holds the sensor's flag (read, or set by the user); a flag
+  // nobody knows is not written.
+  bool non_center_known_ = false;
+  ui::ShownValues shown_;
+  std::vector<std::string> failed_steps_;
+  bool nothing_written_ = false;
   int current_flow_unit_ = 14;
   double maximum_flow_ = -1.0;
   double minimum_flow_ = -1.0;

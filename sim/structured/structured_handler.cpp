@@ -276,6 +276,7 @@ std::vector<uint8_t> HandleFull(SensorModel& m, const Body& b) {
     StoreCell(m, reg::kTemperatureCoefficient, p);
     return AcceptWrite();
   }
+  if (Is(b, st::kReadCutOff)) return AcceptCell(m, reg::kCutOffMain);
   if (Is(b, st::kWriteCutOff)) {
     StoreCell(m, reg::kCutOffMain, p);
     return AcceptWrite();

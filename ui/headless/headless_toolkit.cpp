@@ -104,8 +104,19 @@ void HeadlessToolkit::StopTimer(Dialog& dialog, int timer_id) {
       timers_.end());
 }
 
+void HeadlessToolkit::ActAt(uint64_t ms, std::function<void(HeadlessToolkit&)> action) {
+  actions_.emplace_back(ms, std::move(action));
+}
+
 bool HeadlessToolkit::FireDueTimer() {
   uint64_t now = Now();
+  for (auto it = actions_.begin(); it != actions_.end(); ++it) {
+    if (it->first > now) continue;
+    auto action = std::move(it->second);
+    actions_.erase(it);
+    action(*this);
+    return true;
+  }
   // The earliest due timer goes first, so that timers with equal periods keep their order.
   auto due = timers_.end();
   for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -122,10 +133,11 @@ bool HeadlessToolkit::FireDueTimer() {
 }
 
 int HeadlessToolkit::MsToNextTimer() {
-  if (timers_.empty()) return platform::MessagePump::kNoLimit;
+  if (timers_.empty() && actions_.empty()) return platform::MessagePump::kNoLimit;
   uint64_t now = Now();
   uint64_t next = UINT64_MAX;
   for (const Timer& t : timers_) next = std::min(next, t.due);
+  for (const auto& a : actions_) next = std::min(next, a.first);
   return next <= now ? 0 : static_cast<int>(std::min<uint64_t>(next - now, INT32_MAX));
 }
 

@@ -3,6 +3,7 @@
 // user is a script of steps. Modal dialogs run in nested loops, as a real toolkit runs them.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -50,6 +51,10 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   const std::vector<Dialog*>& Stack() const { return stack_; }
   // Lets `ms` milliseconds pass, firing timers as they fall due.
   void Wait(int ms);
+  // A user action at a moment of the run (milliseconds since this toolkit started). Unlike the
+  // steps it is taken even while the program waits for a reply, as a real user can press a
+  // button of a window that is waiting; it falls due like a timer, so runs stay repeatable.
+  void ActAt(uint64_t ms, std::function<void(HeadlessToolkit&)> action);
   // Closes the dialogs as their close boxes do, from the top down.
   void Quit() { quitting_ = true; }
   // A quit message for the waits of the transport (they end with their quit code).
@@ -91,6 +96,7 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   std::vector<Dialog*> stack_;
   std::map<Dialog*, int> results_;  // dialogs whose loop is to end, with their result
   std::vector<Timer> timers_;
+  std::vector<std::pair<uint64_t, std::function<void(HeadlessToolkit&)>>> actions_;
   std::map<Dialog*, std::vector<std::pair<std::string, int>>> system_menus_;
   std::deque<platform::MbAnswer> answers_;
   std::vector<Shown> messages_;

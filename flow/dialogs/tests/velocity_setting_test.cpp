@@ -377,6 +377,7 @@ struct RejectCase {
   int edit;
   const char* text;
   const char* message;
+  int click_first = 0;  // a control that makes the edit editable
 };
 
 struct RejectTest : VelocitySettingTest, ::testing::WithParamInterface<RejectCase> {};
@@ -386,6 +387,7 @@ TEST_P(RejectTest, NothingIsSent) {
   Connect(c.type);
   const int rc = Open(c.type, [&](CVelocitySetting& d) {
     if (c.edit == kGasConstant) d.UserSelect(kGasList, d.ItemCount(kGasList) - 1);
+    if (c.click_first) d.UserClick(c.click_first);
     const size_t before = sent.size();
     d.SetText(c.edit, c.text);
     w.toolkit.ClearMessages();
@@ -403,7 +405,36 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{4, kGasConstant, "9999.992", kMsgGasConstantRange},
                       RejectCase{4, kGasConstant, "0.99", kMsgGasConstantRange},
                       RejectCase{4, kCounterStandard, "2000000000", kMsgCounterRange},
-                      RejectCase{6, kCounterReverse, "-1", kMsgCounterRange}));
+                      RejectCase{6, kCounterReverse, "-1", kMsgCounterRange},
+                      // Typed numbers are checked before anything is sent.
+                      RejectCase{4, kPipeDiameter, "0",
+                                 "Pipe diameter: please enter a number from 1 to 10000 mm."},
+                      RejectCase{6, kPipeDiameter, "abc",
+                                 "Pipe diameter: please enter a number from 1 to 10000 mm."},
+                      RejectCase{4, kFilterGrade, "200",
+                                 "Filter grade: please enter a number from 0 to 127."},
+                      RejectCase{4, kFilterGrade, "5.5",
+                                 "Filter grade: please enter a number from 0 to 127."},
+                      RejectCase{4, kUserSlope, "1.2.3", "User slope: please enter a number."},
+                      RejectCase{4, kTemperatureCoefficient, "x",
+                                 "Temp. coeff.: please enter a number."},
+                      RejectCase{4, kOverPressure, "abc",
+                                 "Over pressure: please enter a number from 0 to 15000 hPa."},
+                      RejectCase{4, kCutOff, "-0.1",
+                                 "Cut-Off value: please enter a number from 0 to 100 Nm/s."},
+                      RejectCase{4, kReferencePressure, "0",
+                                 "Reference pressure: please enter a number from 100 to 20000 hPa.",
+                                 kCustomerCondition},
+                      RejectCase{4, kReferenceTemperature, "-300",
+                                 "Reference temperature: please enter a number from -50 to 200 °C.",
+                                 kCustomerCondition},
+                      RejectCase{5, kInletHumidity, "150",
+                                 "Inlet Humidity: please enter a number from 0 to 100 %."},
+                      RejectCase{5, kProcessPressure, "",
+                                 "Process Pressure: please enter a number from -1 to 100 barg."},
+                      RejectCase{4, kCounterStandard, "abc",
+                                 "Consumption counter(standard): please enter a number from 0 to "
+                                 "1999999999."}));
 
 TEST_F(VelocitySettingTest, AirSensorMayNotMeasureHydrogen) {
   Connect(4);
@@ -625,7 +656,9 @@ TEST_F(VelocitySettingTest, FailedWriteStepIsReportedAfterAllStepsRan) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(last_result_flag, 0);
-  EXPECT_EQ(Messages().back(), kMsgWriteFailed);
+  // The message says which step failed, and that the rest was written.
+  EXPECT_EQ(Messages().back(),
+            std::string(kMsgWriteFailed) + "\n\nFailed: type of gas.\nEverything else was written.");
   EXPECT_EQ(CountSent(Bytes(device::BuildSetStandardCounter(5))), 1);
   EXPECT_FALSE(model().update_mode);
 }
@@ -637,6 +670,203 @@ TEST_F(VelocitySettingTest, NonCenterInstallationOpensTheInsertionDepth) {
   EXPECT_FLOAT_EQ(model().insertion_depth_mm, 120.0f);
   EXPECT_EQ(Messages(), std::vector<std::string>{kMsgDepthOk});
 }
+
+// --- values the technician did not touch ---------------------------------------------------------
+
+// Values whose shown text is rounded ("%.1f", "%.5f", a hidden field) go back to the sensor bit for
+// bit when the technician leaves them alone: OK after opening changes none of them.
+struct UntouchedCell {
+  const char* name;
+  device::MemoryCell cell;
+  float value;
+  bool second_model_only;
+};
+
+const UntouchedCell kUntouchedCells[] = {
+    {"reference temperature", floatmem::kReferenceTemperature, 288.1537f, false},
+    {"reference pressure", floatmem::kReferencePressure, 1013.2517f, false},
+    {"pipe cross-section", floatmem::kPipeCrossSection, 2213.7119f, false},
+    {"over pressure", floatmem::kOverPressure, 3.37f, false},
+    {"user offset", param::kUserOffset, 0.37f, false},
+    {"user slope", param::kUserSlope, 1.0123457f, false},
+    {"process humidity", reg::kProcessHumidity, 0.34567f, true},
+    {"inlet pressure", reg::kAmbientPressure, 1.0132577f, true},
+    {"inlet temperature", reg::kInletTemperature, 25.04f, true},
+    {"inlet humidity", reg::kInletHumidity, 0.40123f, true},
+};
+
+struct UntouchedTest : VelocitySettingTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(UntouchedTest, OkWritesBackWhatItRead) {
+  const int type = GetParam();
+  Connect(type);
+  for (const UntouchedCell& c : kUntouchedCells)
+    if (type == 5 || !c.second_model_only) sim::SetCellFloat(model(), c.cell, c.value);
+  // Shown as "0.00000", which used to go back as 0.
+  sim::SetCellFloat(model(), reg::kTemperatureCoefficient, 4.2e-6f);
+  if (type == 4) sim::SetCellFloat(model(), reg::kCutOffMain, 0.1234567f);
+  Open(type, [&](CVelocitySetting& d) { d.UserClick(ui::kIdOk); });
+  ASSERT_EQ(last_result_flag, 1) << ::testing::PrintToString(Messages());
+  for (const UntouchedCell& c : kUntouchedCells) {
+    if (type != 5 && c.second_model_only) continue;
+    EXPECT_EQ(sim::CellFloat(model(), c.cell), c.value) << c.name;
+  }
+  if (type == 4) {
+    EXPECT_EQ(sim::CellFloat(model(), reg::kTemperatureCoefficient), 4.2e-6f);
+    EXPECT_EQ(sim::CellFloat(model(), reg::kCutOffMain), 0.1234567f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, UntouchedTest, ::testing::Values(4, 5));
+
+TEST_F(VelocitySettingTest, AChangedTextIsReadAsTyped) {
+  Connect(4);
+  sim::SetCellFloat(model(), param::kUserSlope, 1.0123457f);
+  sim::SetCellFloat(model(), reg::kTemperatureCoefficient, 4.2e-6f);
+  Open(4, [&](CVelocitySetting& d) {
+    d.SetText(kUserSlope, "1,25");
+    d.SetText(kTemperatureCoefficient, "0.00002");
+    d.UserClick(ui::kIdOk);
+  });
+  ASSERT_EQ(last_result_flag, 1);
+  EXPECT_EQ(sim::CellFloat(model(), param::kUserSlope), 1.25f);
+  EXPECT_EQ(sim::CellFloat(model(), reg::kTemperatureCoefficient), 0.00002f);
+}
+
+// --- the third model's cut-off --------------------------------------------------------------------
+
+TEST_F(VelocitySettingTest, ThirdModelWritesBackTheCutOffItRead) {
+  Connect(6);
+  sim::SetCellFloat(model(), reg::kCutOffMain, 0.37f);
+  Open(6, [&](CVelocitySetting& d) { d.UserClick(ui::kIdOk); });
+  ASSERT_EQ(last_result_flag, 1);
+  EXPECT_EQ(sim::CellFloat(model(), reg::kCutOffMain), 0.37f);
+}
+
+TEST_F(VelocitySettingTest, ThirdModelThatWillNotTellItsCutOffKeepsIt) {
+  Connect(6);
+  sim::SetCellFloat(model(), reg::kCutOffMain, 0.37f);
+  sensor->faults.refuse = {{0x09, 0x03, 0x4D}};
+  Open(6, [&](CVelocitySetting& d) {
+    EXPECT_TRUE(d.IsOpen()) << "the refused read is no reason to close";
+    d.UserClick(ui::kIdOk);
+  });
+  ASSERT_EQ(last_result_flag, 1);
+  EXPECT_EQ(sim::CellFloat(model(), reg::kCutOffMain), 0.37f);
+  const std::vector<uint8_t> cut_off_write = {0x09, 0x03, 0x4E};
+  for (const auto& request : sent) {
+    // No envelope carries the cut-off write at all.
+    EXPECT_EQ(std::search(request.begin(), request.end(), cut_off_write.begin(),
+                          cut_off_write.end()),
+              request.end());
+  }
+}
+
+// --- the non-center installation flag ---------------------------------------------------------------
+
+std::vector<uint8_t> NonCenterWrite(uint8_t flag) {
+  const uint8_t payload[4] = {0x09, 0x03, 0x1C, flag};
+  return VelocitySettingTest::Bytes(device::BuildForwardRequest(payload, 4, 4));
+}
+
+TEST_F(VelocitySettingTest, NonCenterFlagReadIsWrittenBackAsRead) {
+  Connect(5);
+  model().non_center_installation = 1;
+  Open(5, [&](CVelocitySetting& d) {
+    EXPECT_TRUE(d.IsChecked(kNonCenterInstallation));
+    d.UserClick(ui::kIdOk);
+  });
+  ASSERT_EQ(last_result_flag, 1);
+  EXPECT_EQ(CountSent(NonCenterWrite(1)), 1);
+  EXPECT_EQ(model().non_center_installation, 1);
+}
+
+// A sensor that refuses the read (status byte, error code 3) has told nothing: the box stays as it
+// was and an untouched OK writes no flag over the sensor's.
+TEST_F(VelocitySettingTest, RefusedNonCenterReadIsNeitherShownNorWritten) {
+  Connect(5);
+  model().non_center_installation = 1;
+  sensor->faults.refuse = {{0x09, 0x03, 0x1D}};
+  Open(5, [&](CVelocitySetting& d) {
+    EXPECT_FALSE(d.IsChecked(kNonCenterInstallation));
+    d.UserClick(ui::kIdOk);
+  });
+  ASSERT_EQ(last_result_flag, 1);
+  EXPECT_TRUE(Messages().size() <= 1u) << "no message beyond the rescaling prompt";
+  EXPECT_EQ(CountSent(NonCenterWrite(0)), 0);
+  EXPECT_EQ(CountSent(NonCenterWrite(1)), 0);
+  EXPECT_EQ(model().non_center_installation, 1);
+}
+
+TEST_F(VelocitySettingTest, RefusedNonCenterWriteFailsTheWrite) {
+  Connect(5);
+  sensor->faults.refuse = {{0x09, 0x03, 0x1C}};
+  Open(5, [&](CVelocitySetting& d) { d.UserClick(ui::kIdOk); });
+  EXPECT_EQ(last_result_flag, 0);
+  EXPECT_EQ(Messages().back(), std::string(kMsgWriteFailed) +
+                                   "\n\nFailed: non center installation.\nEverything else was "
+                                   "written.");
+}
+
+// Without a depth the sensor would tell, "Non center installation" is taken back.
+TEST_F(VelocitySettingTest, FailedDepthReadUnchecksNonCenterInstallation) {
+  Connect(5);
+  sensor->faults.refuse = {{0x09, 0x03, 0x1A}};
+  CVelocitySetting dlg(w.toolkit, w.device, Input(5), Scale());
+  Run(dlg, {Click(kNonCenterInstallation), Do([&] {
+              EXPECT_FALSE(dlg.IsChecked(kNonCenterInstallation));
+            }),
+            Click(ui::kIdOk)});
+  EXPECT_EQ(CountSent(NonCenterWrite(1)), 0);
+  EXPECT_EQ(CountSent(NonCenterWrite(0)), 1) << "the flag as read goes back";
+  EXPECT_EQ(model().non_center_installation, 0);
+}
+
+// --- update mode refused ----------------------------------------------------------------------------
+
+TEST_F(VelocitySettingTest, RefusedUpdateModeEndsTheWriteWithNothingWritten) {
+  Connect(4);
+  sensor->faults.refuse = {Enter()};
+  Open(4, [&](CVelocitySetting& d) {
+    sent.clear();
+    d.SetText(kCounterStandard, "77");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(last_result_flag, 0);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), Enter());
+  EXPECT_EQ(sent.back(), Leave());
+  for (const auto& request : sent) EXPECT_TRUE(request == Enter() || request == Leave());
+  EXPECT_EQ(Messages().back(), std::string(kMsgWriteFailed) +
+                                   "\n\nThe sensor did not enter update mode; nothing was "
+                                   "written.");
+  EXPECT_EQ(CountSent(Bytes(device::BuildSetStandardCounter(77))), 0);
+}
+
+// --- no maximum flow --------------------------------------------------------------------------------
+
+struct NoMaximumCase {
+  int type;
+  const char* message;
+};
+
+struct NoMaximumTest : VelocitySettingTest, ::testing::WithParamInterface<NoMaximumCase> {};
+
+TEST_P(NoMaximumTest, TheMessageNamesTheModelsOwnCause) {
+  const NoMaximumCase c = GetParam();
+  Connect(c.type);
+  sim::SetCellFloat(model(), floatmem::kMaximumVelocity, -10.0f);
+  Open(c.type, [&](CVelocitySetting& d) {
+    d.UserClick(ui::kIdOk);
+    EXPECT_TRUE(d.IsOpen());
+  });
+  EXPECT_EQ(Messages().back(), c.message);
+  EXPECT_FALSE(model().update_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, NoMaximumTest,
+                         ::testing::Values(NoMaximumCase{4, kMsgCheckReferenceConditions},
+                                           NoMaximumCase{5, kMsgCheckProcessConditions}));
 
 }  // namespace
 }  // namespace flow
