@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app_context.h"
-#include "app/state_files.h"
+#include "state/state_files.h"
 #include "calibration/calibration_state.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_info.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/state_files.h"
+#include "state/state_files.h"
 #include "connection/hart_search.h"
 #include "resources/dialogs.h"
 #include "resources/properties_ids.h"

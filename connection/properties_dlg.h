@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/state_files.h"
+#include "state/state_files.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_context.h"
 #include "ui/dialog.h"

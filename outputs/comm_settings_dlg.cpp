@@ -7,7 +7,7 @@
 #include "device/service_commands.h"
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
-#include "outputs/busy_scope.h"
+#include "ui/busy_scope.h"
 #include "outputs/messages.h"
 #include "outputs/typed_numbers.h"
 #include "resources/comm_settings_ids.h"
@@ -164,7 +164,7 @@ void CAnalogSetting::ReadOnServiceKitOrModbus() {
     uint8_t polling = 0;
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       rc = device::ReadHartModuleIdentity(device_, identity);
       if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
     }
@@ -178,7 +178,7 @@ void CAnalogSetting::ReadOnServiceKitOrModbus() {
     ModbusSettings s;
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       rc = ReadModbusModule(s);
     }
     if (rc == 0) {
@@ -220,7 +220,7 @@ void CAnalogSetting::ReadOnBluetooth() {
     uint8_t polling = 0;
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       device::SendHeartbeat(device_);
       rc = device::ReadHartModuleIdentity(device_, identity);
       if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
@@ -240,7 +240,7 @@ void CAnalogSetting::ReadOnBluetooth() {
     ModbusSettings s;
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       device::SendHeartbeat(device_);
       rc = ReadModbusModule(s);
       // The module sends its slave information with the settings; nothing of it is shown.
@@ -279,7 +279,7 @@ void CAnalogSetting::ReadOnHart() {
   uint8_t identity[kHartIdentitySize] = {};
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = transport::ReadHartIdentity(device_.transport, identity, input_.hart_polling_address,
                                      kCommand0Preambles);
   }
@@ -384,7 +384,7 @@ bool CAnalogSetting::WriteHartModule() {
   }
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = device::EnterUpdateMode(device_);
     rc |= device::WriteHartPollingAddress(device_, static_cast<uint8_t>(polling));
     rc |= device::WriteHartPreambles(device_, static_cast<uint8_t>(position + kHartMinPreambles));
@@ -404,7 +404,7 @@ bool CAnalogSetting::WriteModbusModule() {
   if (!CollectModbusFields(s, false)) return false;
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     if (device_.device_type == device::kDeviceTypeStructured) {
       const Block block = EncodeModbusBlock(s);
       rc = device::WriteModbusBlock(device_, block.data());
@@ -458,7 +458,7 @@ void CAnalogSetting::WriteOnBluetooth() {
     } else if (!InRange(polling, 0, kHartMaxPollingAddress)) {
       MessageBox(kMsgPollingAdressOutOfRange);
     } else {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       // The heartbeats keep the link; only the update mode and the writes decide the outcome.
       device::SendHeartbeat(device_);
       int rc = device::EnterUpdateMode(device_);
@@ -476,7 +476,7 @@ void CAnalogSetting::WriteOnBluetooth() {
   } else if (IsModbus()) {
     ModbusSettings s = modbus_;
     if (CollectModbusFields(s, true)) {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       int rc = device::EnterUpdateMode(device_);
       const Block block = EncodeModbusBlock(s);
       if (rc == 0) rc = device::WriteModbusBlock(device_, block.data());
@@ -502,7 +502,7 @@ void CAnalogSetting::WriteOnHart() {
   } else if (!InRange(preambles, kHartMinPreambles, kHartMaxPreambles)) {
     message = kMsgInputPreamblesRange;
   } else {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     ok = [&] {
       uint8_t reply[transport::kBufferSize];
       if (device::Transact(device_, device::BuildEnterUpdateMode(), reply) != 1) {

@@ -5,7 +5,7 @@
 
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
-#include "outputs/busy_scope.h"
+#include "ui/busy_scope.h"
 #include "outputs/mbus_config_file.h"
 #include "outputs/messages.h"
 #include "outputs/typed_numbers.h"
@@ -49,7 +49,7 @@ bool CMBusSettingDlg::OnInitDialog() {
   uint8_t bytes[kBlockSize] = {};
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = device::EnterUpdateModeExceptStructured(device_);
     if (rc == 0) rc = device::ReadMBusBlock(device_, bytes);
   }
@@ -127,7 +127,7 @@ bool CMBusSettingDlg::CollectBlock(Block& block) {
 void CMBusSettingDlg::OnOK() {
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = device::EnterUpdateModeExceptStructured(device_);
   }
   if (rc != 0) {
@@ -141,7 +141,7 @@ void CMBusSettingDlg::OnOK() {
     return;
   }
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = device::WriteMBusBlock(device_, block.data());
   }
   if (rc != 0) {
@@ -150,7 +150,7 @@ void CMBusSettingDlg::OnOK() {
   }
   if (!WriteMBusConfig(block)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     device::LeaveUpdateMode(device_);
     if (device_.device_type != device::kDeviceTypeStructured) {
       device_.transport.clock.SleepMs(kAfterWriteMs);

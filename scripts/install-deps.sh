@@ -8,7 +8,6 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   fonts-dejavu-core       # without a font every text renders as boxes
-  socat                   # pseudo-terminal pairs for manual tests
   xdg-utils               # xdg-open: opens the help document
   libbluetooth-dev        # RFCOMM socket headers for the Bluetooth channel (headers only)
   libsystemd-dev          # sd-bus: the known Bluetooth devices from bluetoothd

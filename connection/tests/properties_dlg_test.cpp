@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "app/state_files.h"
+#include "state/state_files.h"
 #include "resources/properties_ids.h"
 #include "testing/virtual_sensors.h"
 
