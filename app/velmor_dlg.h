@@ -51,6 +51,8 @@ class CVelmorDlg : public ui::Dialog {
  private:
   void LoadState();
   void SaveState();
+  // The state file `name` in the run's state folder.
+  std::string StateFile(const char* name) const;
   void OnHelp();
   void OnProperties();
   void OnConnectButton();

@@ -5,6 +5,7 @@
 #include "device/memory_map.h"
 #include "outputs/comm_settings_dlg.h"
 #include "outputs/display_settings_dlg.h"
+#include "outputs/mbus_config_file.h"
 #include "outputs/mbus_settings_dlg.h"
 #include "transport/transport.h"
 
@@ -14,7 +15,7 @@ void CVelmorDlg::OnCommSetting() {
   const uint16_t option = info_.option_identifier;
   const bool mbus = option == device::kOptionMBus || option == device::kOptionMBusAnalogPivot;
   if (channel_mode_ == transport::kModeServiceKit && mbus) {
-    outputs::CMBusSettingDlg dlg(ctx_.toolkit, ctx_.device);
+    outputs::CMBusSettingDlg dlg(ctx_.toolkit, ctx_.device, StateFile(outputs::kMBusConfigFile));
     dlg.DoModal();
     return;
   }

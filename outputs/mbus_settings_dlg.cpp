@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
@@ -41,8 +42,11 @@ bool InRange(int64_t v, int64_t lo, int64_t hi) {
 
 }  // namespace
 
-CMBusSettingDlg::CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& device)
-    : ui::Dialog(toolkit, res::MBusSettingsDialog()), device_(device) {}
+CMBusSettingDlg::CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& device,
+                                 std::string config_file)
+    : ui::Dialog(toolkit, res::MBusSettingsDialog()),
+      device_(device),
+      config_file_(std::move(config_file)) {}
 
 bool CMBusSettingDlg::OnInitDialog() {
   for (uint32_t rate : kMBusBaudRates) AddItem(kBaudRate, std::to_string(rate));
@@ -86,7 +90,7 @@ void CMBusSettingDlg::OnClicked(int id) {
 }
 
 void CMBusSettingDlg::LoadLastConfig() {
-  std::optional<Block> block = ReadMBusConfig();
+  std::optional<Block> block = ReadMBusConfig(config_file_);
   if (!block) {
     MessageBox(kMsgNoLastConfig, MbIcon::kWarning);
     return;
@@ -148,7 +152,7 @@ void CMBusSettingDlg::OnOK() {
     NoCommunication();
     return;
   }
-  if (!WriteMBusConfig(block)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
+  if (!WriteMBusConfig(block, config_file_)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
   {
     ui::BusyScope busy(*this);
     device::LeaveUpdateMode(device_);
