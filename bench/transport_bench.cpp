@@ -93,9 +93,7 @@ Bytes HartReply() {
 Bytes ModbusReply() {
   Bytes f = {kSlave, 0x42, kReplyDataLen};
   for (uint8_t b : ReplyData()) f.push_back(b);
-  uint16_t crc = transport::ModbusCrc16(f.data(), static_cast<int>(f.size()));
-  f.push_back(crc & 0xFF);
-  f.push_back(crc >> 8);
+  transport::AppendModbusCrc(f);
   return f;
 }
 

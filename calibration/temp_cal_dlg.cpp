@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "calibration/calibration_codes.h"
-#include "calibration/pump_until.h"
 #include "calibration/zero_point_write.h"
 #include "device/measured_values.h"
 #include "device/memory_access.h"
@@ -15,6 +14,7 @@
 #include "resources/dialogs.h"
 #include "resources/strings.h"
 #include "resources/zero_flow_ids.h"
+#include "transport/countdown.h"
 #include "transport/transport.h"
 
 namespace calibration {
@@ -199,14 +199,14 @@ CTempCal::Measurement CTempCal::Measure() {
   Measurement m;
   int seen = tick_count_;
   for (;;) {
-    const PumpUntilResult waited = PumpUntil(
+    const transport::PumpUntilResult waited = transport::PumpUntil(
         device_.transport.clock, toolkit().Pump(),
         [&] { return tick_count_ != seen || cancel_requested_; }, kTickLimitMs);
-    if (waited == PumpUntilResult::kQuit || cancel_requested_) {
+    if (waited == transport::PumpUntilResult::kQuit || cancel_requested_) {
       m.aborted = true;
       return m;
     }
-    if (waited == PumpUntilResult::kTimedOut) return m;
+    if (waited == transport::PumpUntilResult::kTimedOut) return m;
     seen = tick_count_;
     if (tick_count_ >= kMeasurementTicks) return m;
     device::ChannelValue value;

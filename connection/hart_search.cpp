@@ -10,24 +10,9 @@
 namespace connection {
 namespace {
 
-constexpr int kFrameBuffer = 80;
-constexpr int kIdentityReplyLength = 19;
 constexpr int kIdentityDataLength = 12;
 
 }  // namespace
-
-int ReadHartIdentityExact(transport::Transport& t, int polling_address, int preambles,
-                          uint8_t out[12]) {
-  // The frame must fit its buffer: preambles plus five bytes.
-  if (preambles < 0 || preambles + 5 > kFrameBuffer) return transport::kBadPreambleCount;
-  std::vector<uint8_t> frame = transport::EncodeHartCommand0Request(polling_address, preambles);
-  transport::WriteRawFrame(t, frame.data(), static_cast<int>(frame.size()));
-  uint8_t reply[kFrameBuffer] = {};
-  int r = transport::ReadShortReply(t, reply, kIdentityReplyLength);
-  if (r != kIdentityDataLength) return r;
-  std::memcpy(out, reply, kIdentityDataLength);
-  return 0;
-}
 
 bool SearchHartSensors(device::DeviceContext& ctx, int port_index, int preambles,
                        std::vector<uint8_t>& found) {

@@ -10,11 +10,8 @@ namespace connection {
 inline constexpr uint16_t kHartModuleId = 0x8003;
 inline constexpr int kMaxHartPollingAddress = 15;
 
-// Command 0 by polling address with exactly 12 data bytes: 0 and the data; otherwise the short
-// reply's result (a count other than 12, or a negative code). No message, no preamble check
-// beyond what fits the frame.
-int ReadHartIdentityExact(transport::Transport& t, int polling_address, int preambles,
-                          uint8_t out[12]);
+// Command 0 as the search asks it is the transport's.
+using transport::ReadHartIdentityExact;
 
 // Asks polling addresses 0 to 15 on COM(port_index + 1) and keeps those that carry a HART module.
 // True when at least one was found. Leaves the port closed and the transport in HART mode.

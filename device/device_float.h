@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "bytes/little_endian.h"
+
 namespace device {
 
 using DeviceFloatBytes = std::array<uint8_t, 4>;
@@ -16,13 +18,13 @@ float UnpackDeviceFloat(const uint8_t* bytes);
 DeviceFloatBytes PackDeviceFloatBits(uint32_t ieee_bits);
 uint32_t UnpackDeviceFloatBits(const uint8_t* bytes);
 
-// Little-endian helpers for the integers and IEEE singles inside frames and memories.
-uint16_t ReadU16(const uint8_t* p);
-uint32_t ReadU32(const uint8_t* p);
-float ReadFloatLE(const uint8_t* p);
-double ReadDoubleLE(const uint8_t* p);
-void WriteU16(uint8_t* p, uint16_t v);
-void WriteU32(uint8_t* p, uint32_t v);
-void WriteFloatLE(uint8_t* p, float v);
+// The little-endian helpers, where the device layer's callers have always found them.
+using bytes::ReadDoubleLE;
+using bytes::ReadFloatLE;
+using bytes::ReadU16;
+using bytes::ReadU32;
+using bytes::WriteFloatLE;
+using bytes::WriteU16;
+using bytes::WriteU32;
 
 }  // namespace device

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bytes/little_endian.h"
 #include "device/checksum.h"
 #include "device/result_codes.h"
 #include "transport/codes.h"
@@ -147,7 +148,7 @@ int ReadChannelValue(DeviceContext& ctx, uint8_t channel, uint8_t value[4], uint
 int ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word) {
   uint8_t word[2];
   int code = ChecksummedRead(ctx, BuildReadChannelUnit(channel), 2, word, nullptr);
-  if (code == kOk) unit_word = static_cast<uint16_t>(word[0] | (word[1] << 8));
+  if (code == kOk) unit_word = bytes::ReadU16(word);
   return code;
 }
 

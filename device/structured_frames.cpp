@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "device/checksum.h"
+#include "device/device_float.h"
 #include "device/result_codes.h"
 
 namespace device {
@@ -33,8 +34,7 @@ StructuredRequest MakeReadChannelsRequest(uint8_t channel, uint8_t count) {
 }
 
 int EncodeStructuredBody(const StructuredRequest& request, uint8_t* out) {
-  out[0] = static_cast<uint8_t>(request.command);
-  out[1] = static_cast<uint8_t>(request.command >> 8);
+  WriteU16(out, request.command);
   out[2] = request.operation;
   std::memcpy(out + 3, request.payload.data(), request.payload_length);
   return request.BodyLength();

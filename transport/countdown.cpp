@@ -29,13 +29,20 @@ int32_t CountdownBlockMs(const Countdown& c) {
 }
 
 bool WaitPumpingMs(platform::Clock& clock, platform::MessagePump& pump, int ms) {
-  uint32_t start = clock.TickMs();
+  return PumpUntil(clock, pump, [] { return false; }, ms) != PumpUntilResult::kQuit;
+}
+
+PumpUntilResult PumpUntil(platform::Clock& clock, platform::MessagePump& pump,
+                          const std::function<bool()>& condition, int limit_ms) {
+  const uint32_t start = clock.TickMs();
   for (;;) {
-    if (pump.DispatchOne() == platform::PumpResult::kQuit) return false;
-    uint32_t elapsed = clock.TickMs() - start;
-    if (elapsed >= static_cast<uint32_t>(ms)) return true;
-    int left = ms - static_cast<int>(elapsed);
-    clock.SleepMs(static_cast<uint32_t>(std::max(0, std::min(left, pump.MaxBlockMs()))));
+    if (condition()) return PumpUntilResult::kMet;
+    if (pump.DispatchOne() == platform::PumpResult::kQuit) return PumpUntilResult::kQuit;
+    if (condition()) return PumpUntilResult::kMet;
+    const uint32_t elapsed = clock.TickMs() - start;
+    if (elapsed >= static_cast<uint32_t>(limit_ms)) return PumpUntilResult::kTimedOut;
+    const int left = limit_ms - static_cast<int>(elapsed);
+    clock.SleepMs(static_cast<uint32_t>(std::max(1, std::min(left, pump.MaxBlockMs()))));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The millisecond countdown behind every wait, and the wait that keeps the interface alive.
 #include <cstdint>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/message_pump.h"
@@ -25,5 +26,14 @@ int32_t CountdownBlockMs(const Countdown& c);
 bool WaitPumping(platform::Clock& clock, platform::MessagePump& pump, int seconds);
 // The same for milliseconds; used where a dialog waits while keeping its timers running.
 bool WaitPumpingMs(platform::Clock& clock, platform::MessagePump& pump, int ms);
+
+enum class PumpUntilResult { kMet, kTimedOut, kQuit };
+
+// The one wait that keeps the window alive: dispatches messages one at a time, blocking on the
+// clock between them for as long as the pump allows (at least a millisecond, so that a pump that
+// reports a due message it does not deliver cannot make it spin), until `condition` holds, a
+// quit message arrives or `limit_ms` have passed.
+PumpUntilResult PumpUntil(platform::Clock& clock, platform::MessagePump& pump,
+                          const std::function<bool()>& condition, int limit_ms);
 
 }  // namespace transport

@@ -117,17 +117,40 @@ int ReadShortReply(Transport& t, uint8_t* out, int frame_len) {
   return DeliverHartFrame(t, HartFrameKind::kShort, expected + 4, out, frame_len);
 }
 
+namespace {
+
+// Command 0 to a polling address and its short reply: the reply's data length or a negative
+// code, the data in `data`. `written` tells whether the request went out at all.
+int Command0(Transport& t, int polling_address, int preambles, uint8_t* data, bool& written) {
+  auto frame = EncodeHartCommand0Request(polling_address, preambles);
+  const int w = WriteRawFrame(t, frame.data(), static_cast<int>(frame.size()));
+  written = w == kOk;
+  if (!written) return w;
+  return ReadShortReply(t, data, kHartCommand0ReplyLength);
+}
+
+// The search builds its frame in a buffer of this size: preambles plus five bytes must fit.
+constexpr int kSearchFrameBuffer = 80;
+
+}  // namespace
+
 int ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int preambles) {
   if (preambles < 2 || preambles > kHartMaxPreambles) return kBadPreambleCount;
-  auto frame = EncodeHartCommand0Request(polling_address, preambles);
-  int w = WriteRawFrame(t, frame.data(), static_cast<int>(frame.size()));
-  if (w != kOk) {
-    t.boxes.Show(kMsgSioPortFailed);
-    return w;
-  }
   uint8_t data[kBufferSize];
-  int r = ReadShortReply(t, data, kHartCommand0ReplyLength);
+  bool written = false;
+  const int r = Command0(t, polling_address, preambles, data, written);
+  if (!written) t.boxes.Show(kMsgSioPortFailed);
   if (r < kHartCommand0DataLength) return r;
+  std::memcpy(out, data, kHartCommand0DataLength);
+  return kOk;
+}
+
+int ReadHartIdentityExact(Transport& t, int polling_address, int preambles, uint8_t out[12]) {
+  if (preambles < 0 || preambles + 5 > kSearchFrameBuffer) return kBadPreambleCount;
+  uint8_t data[kBufferSize];
+  bool written = false;
+  const int r = Command0(t, polling_address, preambles, data, written);
+  if (r != kHartCommand0DataLength) return r;
   std::memcpy(out, data, kHartCommand0DataLength);
   return kOk;
 }

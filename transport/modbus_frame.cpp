@@ -1,5 +1,7 @@
 #include "transport/modbus_frame.h"
 
+#include "bytes/little_endian.h"
+
 #include <cstring>
 
 #include "transport/codes.h"
@@ -41,16 +43,24 @@ ModbusRequest EncodeModbusRequest(uint8_t slave, bool armed, const uint8_t* requ
   r.frame.push_back(function);
   r.frame.push_back(static_cast<uint8_t>(len));
   r.frame.insert(r.frame.end(), data, data + data_len);
-  uint16_t crc = ModbusCrc16(r.frame.data(), static_cast<int>(r.frame.size()));
-  r.frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  r.frame.push_back(static_cast<uint8_t>(crc >> 8));
+  AppendModbusCrc(r.frame);
   return r;
+}
+
+void AppendModbusCrc(std::vector<uint8_t>& frame) {
+  uint8_t crc[2];
+  bytes::WriteU16(crc, ModbusCrc16(frame.data(), static_cast<int>(frame.size())));
+  frame.insert(frame.end(), crc, crc + 2);
+}
+
+bool ModbusCrcMatches(const uint8_t* frame, int len) {
+  if (len < kModbusCrcBytes) return false;
+  return ModbusCrc16(frame, len - kModbusCrcBytes) == bytes::ReadU16(frame + len - kModbusCrcBytes);
 }
 
 int DecodeModbusReply(const uint8_t* frame, int n, uint8_t* out) {
   int total = ModbusReplyLength(n);
-  uint16_t got = static_cast<uint16_t>(frame[total - 2] | (frame[total - 1] << 8));
-  if (ModbusCrc16(frame, total - 2) != got) return kChecksumWrong;
+  if (!ModbusCrcMatches(frame, total)) return kChecksumWrong;
   std::memcpy(out, frame + kModbusHeader, static_cast<size_t>(n));
   return n;
 }

@@ -16,6 +16,10 @@ inline constexpr int kModbusCrcBytes = 2;
 // CRC-16 of Modbus RTU: reflected polynomial 0xA001, start 0xFFFF, no final exclusive-or;
 // transmitted low byte first.
 uint16_t ModbusCrc16(const uint8_t* data, int len);
+// Appends the CRC of everything in `frame`, low byte first.
+void AppendModbusCrc(std::vector<uint8_t>& frame);
+// True when the last two of `len` bytes are the CRC of the bytes before them.
+bool ModbusCrcMatches(const uint8_t* frame, int len);
 
 struct ModbusRequest {
   bool transmit = false;  // false: a lone 0x56 only arms the next request

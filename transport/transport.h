@@ -153,6 +153,9 @@ int ReadShortReply(Transport& t, uint8_t* out, int frame_len);
 // Command 0 by polling address: 0 and the 12 data bytes; kBadPreambleCount; the write result; or
 // the read result when fewer than 12 data bytes came.
 int ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int preambles);
+// The same as the HART search asks it: exactly 12 data bytes count, no message, any preamble
+// count that fits the search's frame. 0 and the data; otherwise the short reply's result.
+int ReadHartIdentityExact(Transport& t, int polling_address, int preambles, uint8_t out[12]);
 
 // --- Bluetooth ---------------------------------------------------------------------------------
 // The connected socket, or kInvalidBtSocket after a message. `progress_step` (may be empty) runs

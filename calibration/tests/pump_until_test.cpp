@@ -1,5 +1,5 @@
 // The pumping wait of the zero point measurement, on the headless toolkit in virtual time.
-#include "calibration/pump_until.h"
+#include "transport/countdown.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "resources/dialogs.h"
 #include "ui/headless/headless_toolkit.h"
 
-namespace calibration {
+namespace transport {
 namespace {
 
 // A dialog whose only job is a timer that counts.
@@ -49,4 +49,4 @@ TEST_F(PumpUntilTest, AQuitMessageEndsItAtOnce) {
 }
 
 }  // namespace
-}  // namespace calibration
+}  // namespace transport

@@ -11,15 +11,7 @@ using namespace transport;
 bool CrcFits(const std::vector<uint8_t>& b, int frame_len) {
   if (frame_len < kModbusHeader + kModbusCrcBytes || frame_len > static_cast<int>(b.size()))
     return false;
-  const uint16_t crc = ModbusCrc16(b.data(), frame_len - 2);
-  return b[frame_len - 2] == static_cast<uint8_t>(crc) &&
-         b[frame_len - 1] == static_cast<uint8_t>(crc >> 8);
-}
-
-void AppendCrc(std::vector<uint8_t>& b) {
-  const uint16_t crc = ModbusCrc16(b.data(), static_cast<int>(b.size()));
-  b.push_back(static_cast<uint8_t>(crc));
-  b.push_back(static_cast<uint8_t>(crc >> 8));
+  return ModbusCrcMatches(b.data(), frame_len);
 }
 
 }  // namespace
@@ -88,13 +80,13 @@ std::vector<Emission> ModbusFrontend::Answer(const std::vector<uint8_t>& frame, 
   } else {
     std::vector<uint8_t> exception = {slave, static_cast<uint8_t>(function | 0x80),
                                       kIllegalFunction};
-    AppendCrc(exception);
+    AppendModbusCrc(exception);
     return ApplyFaults(*sensor, std::move(exception), -1, kAnswerDelayMs);
   }
   if (r.bytes.empty()) return {};
   std::vector<uint8_t> reply = {slave, function, static_cast<uint8_t>(r.bytes.size())};
   reply.insert(reply.end(), r.bytes.begin(), r.bytes.end());
-  AppendCrc(reply);
+  AppendModbusCrc(reply);
   return ApplyFaults(*sensor, std::move(reply), -1, kAnswerDelayMs);
 }
 

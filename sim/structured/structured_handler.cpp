@@ -360,7 +360,7 @@ std::vector<uint8_t> RefusalBody(uint32_t code) {
 
 int ExpectedReplyData(const uint8_t* body, int len) {
   if (len < 3) return -1;
-  const uint16_t command = static_cast<uint16_t>(body[0] | (body[1] << 8));
+  const uint16_t command = ReadU16(body);
   const StructuredCommand* c = FindCommand(command, body[2]);
   if (c == nullptr) return -1;
   if (c->command == st::kReadChannels.command && c->operation == st::kReadChannels.operation &&
@@ -373,7 +373,7 @@ std::vector<uint8_t> HandleStructuredBody(SensorModel& m, const uint8_t* body, i
                                           bool forwarded, uint64_t now_ms) {
   AdvanceLive(m, now_ms);
   if (len < 3) return RefusalBody(kStructuredBadPayload);
-  Body b{static_cast<uint16_t>(body[0] | (body[1] << 8)), body[2], body + 3, len - 3};
+  Body b{ReadU16(body), body[2], body + 3, len - 3};
   const StructuredCommand* c = FindCommand(b.command, b.operation);
   if (c == nullptr) return RefusalBody(kStructuredUnknownCommand);
   if (b.payload_length != c->payload_length) return RefusalBody(kStructuredBadPayload);

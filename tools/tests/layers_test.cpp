@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 // Each layer with the layers it may include (its own always). Support folders (tests, test
 // fixtures, benchmarks, developer tools, fuzz targets) may include anything and are not listed.
 const std::map<std::string, std::set<std::string>> kLayers = {
+    {"bytes", {}},
     {"platform", {}},
     {"units", {}},
     {"transport", {"platform"}},
@@ -48,6 +49,9 @@ const std::map<std::string, std::set<std::string>> kLayers = {
     {"sim/process",
      {"sim/frontends", "sim/commands", "sim/model", "device", "transport", "units", "platform"}},
 };
+
+// Below every layer, and open to all of them.
+const std::set<std::string> kBaseLayers = {"bytes"};
 
 const std::set<std::string> kSupportFolders = {"testing", "bench", "tools", "fuzz", "build",
                                                "help",    "cmake", "scripts", "packaging"};
@@ -95,7 +99,7 @@ TEST(Layers, NoIncludeReachesUpOrSideways) {
       std::smatch m;
       if (!std::regex_search(line, m, include_line)) continue;
       const std::string target = LayerOf(m[1].str());
-      if (target.empty() || target == layer) continue;
+      if (target.empty() || target == layer || kBaseLayers.count(target)) continue;
       if (!kLayers.at(layer).count(target))
         faults.push_back(path + " (" + layer + ") includes " + m[1].str() + " (" + target + ")");
     }

@@ -117,6 +117,17 @@ TEST(ModbusCrc, CheckValues) {
   EXPECT_EQ(ModbusCrc16(read, 6), 0x0A84);
 }
 
+// The pair the program, the virtual sensor and the benchmark all frame with: low byte first.
+TEST(ModbusCrc, AppendThenMatch) {
+  std::vector<uint8_t> frame = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
+  AppendModbusCrc(frame);
+  EXPECT_EQ(frame, (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
+  EXPECT_TRUE(ModbusCrcMatches(frame.data(), 8));
+  frame[7] ^= 1;
+  EXPECT_FALSE(ModbusCrcMatches(frame.data(), 8));
+  EXPECT_FALSE(ModbusCrcMatches(frame.data(), 1));
+}
+
 TEST(ModbusFrame, ServiceRequestOfSlave17) {
   const uint8_t req[] = {0x32, 0x10, 0x00};
   ModbusRequest r = EncodeModbusRequest(17, false, req, 3);
