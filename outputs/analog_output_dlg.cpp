@@ -18,7 +18,6 @@
 #include "flow/profile_factor.h"
 #include "flow/unit_catalogue.h"
 #include "outputs/busy_scope.h"
-#include "outputs/typed_numbers.h"
 #include "resources/analog_output_ids.h"
 #include "resources/dialogs.h"
 #include "transport/transport.h"
@@ -44,6 +43,12 @@ constexpr char kMsgExternalPower[] =
 constexpr char kMsgEqualScaling[] = "The values at 4 mA and 20 mA must not be equal !";
 
 constexpr char kCelsius[] = "C";
+
+// What the typed values can be. Velocity and flow scale in the sensor's own units, which reach
+// large numbers in litres per minute; a temperature cannot lie below absolute zero.
+constexpr double kMaxMagnitude = 1.0e9;
+constexpr double kLowestTemperature = -273.15;
+constexpr double kHighestTemperature = 1000.0;
 constexpr uint32_t kAfterWriteMs = 4000;
 
 // Measurement lists: position and the bit it stands for.
@@ -283,7 +288,8 @@ int CScale::ReadAll() {
   rc |= ReadCell(device_, InBank0(param::kOutput1Measurement), &read_.measurement1);
   if (two_outputs) rc |= ReadCell(device_, reg::kOutput2Measurement, &read_.measurement2);
   rc |= ReadCell(device_, InBank0(param::kSwitchingOutputFlags), &read_.flags);
-  rc |= ReadDeviceFloatCell(device_, reg::kHysteresis, read_.hysteresis);
+  rc |= ReadCell(device_, reg::kHysteresis, read_.hysteresis_bytes.data());
+  read_.hysteresis = UnpackDeviceFloat(read_.hysteresis_bytes.data());
   rc |= ReadCell(device_, reg::kAlarmPulseRouting, &read_.routing);
   rc |= flow::ReadFlowSettings(device_, settings_);
   rc |= ReadMaximumVelocity(device_, read_.maximum_velocity);
@@ -370,10 +376,10 @@ void CScale::ShowAlarmControls(bool alarm) {
 
 bool CScale::Present() {
   const Readings& r = read_;
-  SetText(kOutput1Low, Format("%.2f", r.low1));
-  SetText(kOutput1High, Format("%.2f", r.high1));
-  SetText(kOutput2Low, Format("%.2f", r.low2));
-  SetText(kOutput2High, Format("%.2f", r.high2));
+  ShowScaling(kOutput1Low, r.low1, low1_);
+  ShowScaling(kOutput1High, r.high1, high1_);
+  ShowScaling(kOutput2Low, r.low2, low2_);
+  ShowScaling(kOutput2High, r.high2, high2_);
 
   position1_ = FirstSetBit(r.measurement1, 3);
   position2_ = FirstSetBit(r.measurement2, 3);
@@ -438,19 +444,26 @@ bool CScale::Present() {
     }
     SetText(kThreshold, FormatInt(threshold));
     SetText(kHysteresis, FormatInt(TruncateForDisplay(r.hysteresis)));
+    threshold_read_as_counter_ = true;
+    threshold_.Set(std::to_array(bytes), GetText(kThreshold));
   } else {
+    CellBytes bytes{};
     float threshold = 0.0f;
     if (!Structured()) {
       int rc;
       {
         BusyScope busy(*this);
-        rc = device::ReadDeviceFloatCell(device_, device::reg::kAlarmThreshold, threshold);
+        rc = device::ReadCell(device_, device::reg::kAlarmThreshold, bytes.data());
       }
       if (rc != 0) return false;
+      threshold = device::UnpackDeviceFloat(bytes.data());
+      threshold_read_as_counter_ = false;
+      threshold_.Set(bytes, Format("%.2f", threshold));
     }
     SetText(kThreshold, Format("%.2f", threshold));
     SetText(kHysteresis, Format("%.2f", r.hysteresis));
   }
+  if (!Structured()) hysteresis_.Set(r.hysteresis_bytes, GetText(kHysteresis));
 
   ApplyChannelRules();
   return true;
@@ -548,6 +561,8 @@ void CScale::MeasurementChanged(int list) {
   const int position = GetCurSel(list);
   if (position == remembered) return;
   remembered = position;
+  (first ? low1_ : low2_).Forget();
+  (first ? high1_ : high2_).Forget();
   switch (position) {
     case kPositionVelocity:
       SetText(low, "0.00");
@@ -578,6 +593,7 @@ void CScale::RoutingChanged() {
   if (entry == kEntryStandardCounter || entry == kEntryReverseCounter) {
     // A counter alarm switches when the count passes the threshold upwards.
     SetText(kHysteresis, "0");
+    hysteresis_.Forget();
     Enable(kHysteresis, false);
     SetCheck(kDown, false);
     Enable(kDown, false);
@@ -601,31 +617,88 @@ void CScale::ChoosePulse() {
   ShowAlarmControls(false);
 }
 
-bool CScale::Collect(Choice& c) {
-  const bool counter_alarm = CounterAlarmShown();
-  std::string threshold_text = GetText(kThreshold);
-  for (char& ch : threshold_text) {
-    if (ch == ',') ch = '.';
+void CScale::ShowScaling(int edit, float value, ui::ShownAsRead<float>& shown) {
+  const std::string text = Format("%.2f", value);
+  SetText(edit, text);
+  shown.Set(value, text);
+}
+
+bool CScale::ScalingValue(int edit, int list, int unit_label, const char* name,
+                          const ui::ShownAsRead<float>& shown, float& value) {
+  const std::string text = GetText(edit);
+  if (shown.Unchanged(text)) {
+    value = shown.raw;
+    return true;
   }
-  if (counter_alarm) {
-    c.counter_threshold = LenientWideInt(threshold_text);
-    if (c.counter_threshold < kMinCounterThreshold || c.counter_threshold > kMaxCounterThreshold) {
+  ui::NumberField field{name, -kMaxMagnitude, kMaxMagnitude, GetText(unit_label)};
+  if (GetCurSel(list) == kPositionTemperature) {
+    field.min = kLowestTemperature;
+    field.max = kHighestTemperature;
+  }
+  const ui::CheckedNumber n = ui::CheckNumberText(text, field);
+  if (!n.ok) {
+    MessageBox(n.message);
+    return false;
+  }
+  value = static_cast<float>(n.value);
+  return true;
+}
+
+bool CScale::Collect(Choice& c) {
+  using device::PackDeviceFloat;
+  // Threshold and hysteresis: the cells as read while their texts are unchanged (and the
+  // threshold still means what it meant when it was read); every changed text is checked.
+  const bool counter_alarm = CounterAlarmShown();
+  const std::string threshold_text = GetText(kThreshold);
+  if (threshold_.Unchanged(threshold_text) && counter_alarm == threshold_read_as_counter_) {
+    c.threshold = threshold_.raw;
+  } else if (counter_alarm) {
+    const ui::CheckedNumber n =
+        ui::CheckNumberText(threshold_text, {"Threshold", static_cast<double>(kMinCounterThreshold),
+                                             static_cast<double>(kMaxCounterThreshold), "", true});
+    if (!n.ok) {
       MessageBox(kMsgThresholdOutOfRange);
       return false;
     }
-    c.threshold = static_cast<float>(c.counter_threshold);
+    device::WriteU32(c.threshold.data(), static_cast<uint32_t>(n.value));
   } else {
-    c.threshold = static_cast<float>(ui::LenientDouble(threshold_text));
-    c.counter_threshold = 0;
+    const ui::CheckedNumber n = ui::CheckNumberText(
+        threshold_text, {"Threshold", -kMaxMagnitude, kMaxMagnitude, GetText(kThresholdUnit)});
+    if (!n.ok) {
+      MessageBox(n.message);
+      return false;
+    }
+    c.threshold = PackDeviceFloat(static_cast<float>(n.value));
   }
-  c.hysteresis = static_cast<float>(ui::LenientDoubleComma(GetText(kHysteresis)));
-  c.low1 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput1Low)));
-  c.high1 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput1High)));
-  c.low2 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput2Low)));
-  c.high2 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput2High)));
+  const std::string hysteresis_text = GetText(kHysteresis);
+  if (hysteresis_.Unchanged(hysteresis_text)) {
+    c.hysteresis = hysteresis_.raw;
+  } else {
+    const ui::CheckedNumber n = ui::CheckNumberText(
+        hysteresis_text, {"Hysteresis", -kMaxMagnitude, kMaxMagnitude, GetText(kHysteresisUnit)});
+    if (!n.ok) {
+      MessageBox(n.message);
+      return false;
+    }
+    c.hysteresis = PackDeviceFloat(static_cast<float>(n.value));
+  }
+
+  // Output 2 is scaled on the main model only; elsewhere its fields are not used.
+  const bool scales_output2 = input_.device_type == device::kDeviceTypeMain;
+  if (!ScalingValue(kOutput1Low, kOutput1Measurement, kOutput1LowUnit, "Output 1 at 4 mA", low1_,
+                    c.low1) ||
+      !ScalingValue(kOutput1High, kOutput1Measurement, kOutput1HighUnit, "Output 1 at 20 mA",
+                    high1_, c.high1)) {
+    return false;
+  }
+  if (scales_output2 && (!ScalingValue(kOutput2Low, kOutput2Measurement, kOutput2LowUnit,
+                                       "Output 2 at 4 mA", low2_, c.low2) ||
+                         !ScalingValue(kOutput2High, kOutput2Measurement, kOutput2HighUnit,
+                                       "Output 2 at 20 mA", high2_, c.high2))) {
+    return false;
+  }
 
   // The gain of a stage is undefined for equal ends; refuse before anything is written.
-  const bool scales_output2 = input_.device_type == device::kDeviceTypeMain;
   if (c.low1 == c.high1 || (scales_output2 && c.low2 == c.high2)) {
     MessageBox(kMsgEqualScaling);
     return false;
@@ -669,19 +742,12 @@ bool CScale::Collect(Choice& c) {
 
 int CScale::WriteSwitchingOutput(const Choice& c) {
   using namespace device;
-  uint8_t threshold[4];
-  if (c.counter_threshold >= kMinCounterThreshold && c.counter_threshold <= kMaxCounterThreshold) {
-    WriteU32(threshold, static_cast<uint32_t>(c.counter_threshold));
-  } else {
-    const DeviceFloatBytes packed = PackDeviceFloat(c.threshold);
-    std::copy(packed.begin(), packed.end(), threshold);
-  }
   // Stops at the first failure; cells written before it keep their new values.
   int rc = WriteCell(device_, InBank0(param::kSwitchingOutputFlags), &c.flags);
   if (rc == 0) rc = WriteCell(device_, InBank0(param::kOutput1Measurement), &c.measurement1);
   if (rc == 0) rc = WriteCell(device_, reg::kOutput2Measurement, &c.output2);
-  if (rc == 0) rc = WriteCell(device_, reg::kAlarmThreshold, threshold);
-  if (rc == 0) rc = WriteDeviceFloatCell(device_, reg::kHysteresis, c.hysteresis);
+  if (rc == 0) rc = WriteCell(device_, reg::kAlarmThreshold, c.threshold.data());
+  if (rc == 0) rc = WriteCell(device_, reg::kHysteresis, c.hysteresis.data());
   if (rc == 0) rc = WriteCell(device_, reg::kAlarmPulseRouting, &c.routing);
   return rc;
 }

@@ -9,11 +9,11 @@
 #include "device/shared_operations.h"
 #include "outputs/busy_scope.h"
 #include "outputs/messages.h"
-#include "outputs/typed_numbers.h"
 #include "resources/comm_settings_ids.h"
 #include "resources/dialogs.h"
 #include "transport/hart_frame.h"
 #include "transport/transport.h"
+#include "ui/number_text.h"
 
 namespace outputs {
 
@@ -195,6 +195,7 @@ void CAnalogSetting::ReadOnServiceKitOrModbus() {
         ShowModbusFields(s);
         // The module works out its spacing in microseconds from the half characters.
         SetText(kSpacingMicroseconds, "0");
+        shown_spacing_us_ = 0;
         s.baud_rate = rate;
         modbus_ = s;
         modbus_read_ = true;
@@ -259,6 +260,7 @@ void CAnalogSetting::ReadOnBluetooth() {
       SetCurSel(kBaudRateIndex, s.baud_index);
       ShowModbusFields(s);
       SetText(kSpacingMicroseconds, std::to_string(s.spacing_us));
+      shown_spacing_us_ = s.spacing_us;
       s.baud_rate = RateOfIndex(s);
       modbus_ = s;
       modbus_read_ = true;
@@ -324,10 +326,16 @@ void CAnalogSetting::OnOK() {
 }
 
 bool CAnalogSetting::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
-  const int64_t slave = LenientWideInt(GetText(kSlaveAddress));
-  const int64_t timeout = LenientWideInt(GetText(kResponseTimeout));
-  const int64_t delay = LenientWideInt(GetText(kResponseDelay));
-  const int64_t half_chars = LenientWideInt(GetText(kSpacingHalfChars));
+  // Whole numbers only: a text that is not one gets the field's range message, as a number
+  // outside the range does.
+  auto whole = [this](int id) -> int64_t {
+    const ui::CheckedNumber n = ui::CheckNumberText(GetText(id), {"", -1e12, 1e12, "", true});
+    return n.ok ? static_cast<int64_t>(n.value) : -1;
+  };
+  const int64_t slave = whole(kSlaveAddress);
+  const int64_t timeout = whole(kResponseTimeout);
+  const int64_t delay = whole(kResponseDelay);
+  const int64_t half_chars = whole(kSpacingHalfChars);
   if (!InRange(slave, kMinSlave, kMaxSlave)) {
     MessageBox(bluetooth ? kMsgDeviceAddressRange : kMsgSlaveAddressRange);
     return false;
@@ -358,7 +366,8 @@ bool CAnalogSetting::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
   s.response_timeout = static_cast<uint16_t>(timeout);
   s.response_delay = static_cast<uint16_t>(delay);
   s.spacing_half_chars = static_cast<uint16_t>(half_chars);
-  s.spacing_us = static_cast<uint32_t>(LenientWideInt(GetText(kSpacingMicroseconds)));
+  // The microsecond spacing is never edited: it goes back as shown.
+  s.spacing_us = shown_spacing_us_;
   // A list left without a choice (a value the lists do not hold, such as the index 8 of a
   // module running at its own rate) keeps what the module had.
   if (int index = GetCurSel(kBaudRateIndex); index >= 0) s.baud_index = index;

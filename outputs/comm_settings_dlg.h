@@ -64,6 +64,10 @@ class CAnalogSetting : public ui::Dialog {
   uint8_t polling_address_ = 0;
   bool modbus_read_ = false;
   ModbusSettings modbus_;
+  bool modbus_written_ = false;
+  ModbusSettings modbus_accepted_;
+  // The microsecond spacing as its disabled field shows it.
+  uint32_t shown_spacing_us_ = 0;
 };
 
 }  // namespace outputs

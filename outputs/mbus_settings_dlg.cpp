@@ -2,16 +2,17 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
 #include "outputs/busy_scope.h"
 #include "outputs/mbus_config_file.h"
 #include "outputs/messages.h"
-#include "outputs/typed_numbers.h"
 #include "resources/dialogs.h"
 #include "resources/mbus_ids.h"
 #include "resources/strings.h"
+#include "ui/number_text.h"
 
 namespace outputs {
 
@@ -22,21 +23,17 @@ namespace {
 
 // The module restarts with its new settings when update mode ends.
 constexpr uint32_t kAfterWriteMs = 3000;
-constexpr int64_t kMaxPrimaryAddress = 250;
-constexpr int64_t kMaxByte = 0xFF;
-constexpr int64_t kMaxWord = 0xFFFF;
-constexpr int64_t kMaxDword = 0xFFFFFFFF;
-constexpr int64_t kMinInt32 = -2147483648LL;
-constexpr int64_t kMaxInt32 = 2147483647LL;
+constexpr double kMaxPrimaryAddress = 250;
+constexpr double kMaxByte = 0xFF;
+constexpr double kMaxWord = 0xFFFF;
+constexpr double kMaxDword = 0xFFFFFFFF;
+constexpr double kMinInt32 = -2147483648.0;
+constexpr double kMaxInt32 = 2147483647.0;
 
 std::string Format(const char* format, auto value) {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
   return text;
-}
-
-bool InRange(int64_t v, int64_t lo, int64_t hi) {
-  return v >= lo && v <= hi;
 }
 
 }  // namespace
@@ -66,19 +63,27 @@ bool CMBusSettingDlg::OnInitDialog() {
 void CMBusSettingDlg::ShowBlock(const Block& block) {
   shown_ = block;
   const MBusSettings s = DecodeMBusBlock(block.data());
-  SetText(kPrimaryAddress, Format("%u", unsigned{s.primary_address}));
+  texts_.primary = Format("%u", unsigned{s.primary_address});
   // The same decimal reading as OK uses, so that a block shown and written back stays the same
   // (also after "Load Last Config").
-  SetText(kSecondaryAddress, Format("%d", s.secondary_address));
-  SetText(kManufacturerCode, Format("0x%4X", unsigned{s.manufacturer}));
-  SetText(kVersion, Format("%u", unsigned{s.version}));
+  texts_.secondary = Format("%d", s.secondary_address);
+  texts_.manufacturer = Format("0x%4X", unsigned{s.manufacturer});
+  texts_.version = Format("%u", unsigned{s.version});
+  texts_.fabrication = Format("%u", unsigned{s.fabrication_number});
+  texts_.response_delay = Format("%u", unsigned{s.response_delay});
+  texts_.response_timeout = Format("%u", unsigned{s.response_timeout});
+  texts_.receive_timeout = Format("%u", unsigned{s.receive_timeout});
+  SetText(kPrimaryAddress, texts_.primary);
+  SetText(kSecondaryAddress, texts_.secondary);
+  SetText(kManufacturerCode, texts_.manufacturer);
+  SetText(kVersion, texts_.version);
   // A rate the list does not hold leaves the list without a choice; OK then keeps that rate
   // rather than putting the module on the first rate of the list.
   SetCurSel(kBaudRate, MBusBaudPosition(s.baud_rate));
-  SetText(kFabricationNumber, Format("%u", unsigned{s.fabrication_number}));
-  SetText(kResponseDelay, Format("%u", unsigned{s.response_delay}));
-  SetText(kResponseTimeout, Format("%u", unsigned{s.response_timeout}));
-  SetText(kReceiveTimeout, Format("%u", unsigned{s.receive_timeout}));
+  SetText(kFabricationNumber, texts_.fabrication);
+  SetText(kResponseDelay, texts_.response_delay);
+  SetText(kResponseTimeout, texts_.response_timeout);
+  SetText(kReceiveTimeout, texts_.receive_timeout);
 }
 
 void CMBusSettingDlg::OnClicked(int id) {
@@ -94,37 +99,67 @@ void CMBusSettingDlg::LoadLastConfig() {
   ShowBlock(*block);
 }
 
-bool CMBusSettingDlg::CollectBlock(Block& block) {
-  const int64_t primary = LenientWideInt(GetText(kPrimaryAddress));
-  const int64_t secondary = LenientWideInt(GetText(kSecondaryAddress));
-  const int64_t manufacturer = LenientHex(GetText(kManufacturerCode));
-  const int64_t version = LenientWideInt(GetText(kVersion));
-  const int64_t fabrication = LenientWideInt(GetText(kFabricationNumber));
-  const int64_t delay = LenientWideInt(GetText(kResponseDelay));
-  const int64_t timeout = LenientWideInt(GetText(kResponseTimeout));
-  const int64_t receive_timeout = LenientWideInt(GetText(kReceiveTimeout));
-  // A number too big for its field is refused, never written as what is left of it.
-  if (!InRange(primary, 0, kMaxPrimaryAddress) || !InRange(secondary, kMinInt32, kMaxInt32) ||
-      !InRange(manufacturer, 0, kMaxWord) || !InRange(version, 0, kMaxByte) ||
-      !InRange(fabrication, 0, kMaxDword) || !InRange(delay, 0, kMaxWord) ||
-      !InRange(timeout, 0, kMaxWord) || !InRange(receive_timeout, 0, kMaxWord)) {
-    return false;
-  }
+CMBusSettingDlg::Collected CMBusSettingDlg::CollectBlock(Block& block) {
   MBusSettings s = DecodeMBusBlock(shown_.data());
-  s.primary_address = static_cast<uint8_t>(primary);
-  s.secondary_address = static_cast<int32_t>(secondary);
-  s.manufacturer = static_cast<uint16_t>(manufacturer);
-  s.version = static_cast<uint8_t>(version);
+  // A field the user did not touch keeps the block's value; a changed one must be a number its
+  // field can hold, never cut down to what fits.
+  std::string refused;
+  auto field = [&](int id, const std::string& shown, ui::NumberField f, auto& member) {
+    if (!refused.empty()) return;
+    const std::string text = GetText(id);
+    if (text == shown) return;
+    const ui::CheckedNumber n = ui::CheckNumberText(text, f);
+    if (!n.ok) {
+      refused = n.message;
+      return;
+    }
+    member = static_cast<std::remove_reference_t<decltype(member)>>(n.value);
+  };
+  // The primary address keeps its own check and message.
+  {
+    const std::string text = GetText(kPrimaryAddress);
+    if (text != texts_.primary) {
+      const ui::CheckedNumber n =
+          ui::CheckNumberText(text, {"Primary Address", 0, kMaxPrimaryAddress, "", true});
+      if (!n.ok) return Collected::kPrimaryRefused;
+      s.primary_address = static_cast<uint8_t>(n.value);
+    }
+  }
+  field(kSecondaryAddress, texts_.secondary, {"Secondary Address", kMinInt32, kMaxInt32, "", true},
+        s.secondary_address);
+  field(kManufacturerCode, texts_.manufacturer, {"Manufacture Code", 0, kMaxWord, "", true, true},
+        s.manufacturer);
+  field(kVersion, texts_.version, {"Mbus Version", 0, kMaxByte, "", true}, s.version);
+  field(kFabricationNumber, texts_.fabrication, {"Fabrication Number", 0, kMaxDword, "", true},
+        s.fabrication_number);
+  field(kResponseDelay, texts_.response_delay, {"Response Delay", 0, kMaxWord, "ms", true},
+        s.response_delay);
+  field(kResponseTimeout, texts_.response_timeout, {"Response Timeout", 0, kMaxWord, "ms", true},
+        s.response_timeout);
+  field(kReceiveTimeout, texts_.receive_timeout, {"Receive Timeout", 0, kMaxWord, "ms", true},
+        s.receive_timeout);
+  if (!refused.empty()) {
+    MessageBox(refused, MbIcon::kWarning);
+    return Collected::kFieldRefused;
+  }
   if (int position = GetCurSel(kBaudRate); position >= 0) s.baud_rate = kMBusBaudRates[position];
-  s.fabrication_number = static_cast<uint32_t>(fabrication);
-  s.response_delay = static_cast<uint16_t>(delay);
-  s.response_timeout = static_cast<uint16_t>(timeout);
-  s.receive_timeout = static_cast<uint16_t>(receive_timeout);
   block = EncodeMBusBlock(s);
-  return true;
+  return Collected::kOk;
 }
 
 void CMBusSettingDlg::OnOK() {
+  // Every typed number is checked before anything is sent.
+  Block block;
+  switch (CollectBlock(block)) {
+    case Collected::kOk:
+      break;
+    case Collected::kPrimaryRefused:
+      MessageBox(kMsgNumberOutOfRange, MbIcon::kWarning);
+      Close(ui::kIdCancel);
+      return;
+    case Collected::kFieldRefused:
+      return;
+  }
   int rc;
   {
     BusyScope busy(*this);
@@ -132,12 +167,6 @@ void CMBusSettingDlg::OnOK() {
   }
   if (rc != 0) {
     NoCommunication();
-    return;
-  }
-  Block block;
-  if (!CollectBlock(block)) {
-    MessageBox(kMsgNumberOutOfRange, MbIcon::kWarning);
-    Close(ui::kIdCancel);
     return;
   }
   {

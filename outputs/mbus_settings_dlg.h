@@ -2,6 +2,8 @@
 // The "M-Bus Settings" dialog: the M-Bus module's 22-byte settings block, read when the dialog
 // opens and written on OK, with a copy of the last block written kept in lumenmbusconfig.dat.
 // The sensor stays in update mode while the dialog is open (not the structured model).
+#include <string>
+
 #include "device/device_context.h"
 #include "outputs/bus_blocks.h"
 #include "ui/dialog.h"
@@ -20,8 +22,11 @@ class CMBusSettingDlg : public ui::Dialog {
  private:
   void ShowBlock(const Block& block);
   void LoadLastConfig();
-  // Builds the block from the fields; false when one holds a number its field cannot take.
-  bool CollectBlock(Block& block);
+  enum class Collected { kOk, kPrimaryRefused, kFieldRefused };
+  // Builds the block from the fields: an untouched field keeps the shown block's value, a
+  // changed one must be a number its field can hold. A refused field other than the primary
+  // address has had its message.
+  Collected CollectBlock(Block& block);
   // Every way out leaves update mode, so that the sensor never stays in it once the dialog is
   // gone.
   void Close(int result);
@@ -31,6 +36,11 @@ class CMBusSettingDlg : public ui::Dialog {
   // The block the fields were last filled from; a baud rate the list does not hold is kept
   // from it.
   Block shown_{};
+  // The texts the fields were filled with from shown_.
+  struct {
+    std::string primary, secondary, manufacturer, version, fabrication, response_delay,
+        response_timeout, receive_timeout;
+  } texts_;
 };
 
 }  // namespace outputs

@@ -134,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{kResponseDelay, "255", nullptr},
         // Cut down to its low byte this would reach the module as 44 (4.4 s).
         FieldCase{kResponseTimeout, "300", "response timeout should between 0 and 255 !"},
-        FieldCase{kResponseTimeout, "255", nullptr}));
+        FieldCase{kResponseTimeout, "255", nullptr},
+        // The edits take digits only; an empty text is refused with the field's range, never
+        // read as 0.
+        FieldCase{kResponseDelay, "abc", "response delay should between 0 and 255 !"},
+        FieldCase{kResponseTimeout, "", "response timeout should between 0 and 255 !"},
+        FieldCase{kSpacingHalfChars, "", "interface spacing should between 7 and 50 !"}));
 
 TEST_F(CommSettingsTest, IndexEightWithItsOwnRateReadsAndIsKeptWhenWritten) {
   ServiceKit(4, device::kOptionModbus);

@@ -94,45 +94,83 @@ TEST_F(MBusTest, OkWritesTheBlockAndTheFileAndLeavesUpdateMode) {
 struct RangeCase {
   int id;
   const char* typed;
-  bool accepted;
+  const char* refusal;  // nullptr: accepted
 };
 
 class MBusFieldRanges : public MBusTest, public ::testing::WithParamInterface<RangeCase> {};
 
-TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedAndNothingIsWritten) {
+// Every typed number is checked before anything is sent. The primary address keeps its own
+// message and closes the dialog; any other field names itself and its range and the dialog
+// stays open for a correction.
+TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedBeforeAnythingIsSent) {
+  const RangeCase& c = GetParam();
   ServiceKit(4, device::kOptionMBus);
   SetSensorBlock(Sample());
   CMBusSettingDlg dlg(w.toolkit, w.device);
-  int result = Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
-    d.UserType(GetParam().id, GetParam().typed);
+  size_t from = 0;
+  std::vector<uint8_t> after_refusal;
+  int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+    const std::string shown = d.GetText(c.id);
+    d.UserType(c.id, c.typed);
+    from = ComWrites();
     d.UserClick(ui::kIdOk);
+    after_refusal = Commands(from);
+    if (c.refusal && c.id != kPrimaryAddress) {
+      // Still open: put the shown value back and the block goes out as it was.
+      d.UserType(c.id, shown);
+      d.UserClick(ui::kIdOk);
+    }
   });
-  EXPECT_FALSE(sensor->model.update_mode);
-  if (GetParam().accepted) {
+  if (!c.refusal) {
     EXPECT_EQ(result, ui::kIdOk);
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(TempWorkingDir::Exists(kMBusConfigFile));
-  } else {
+    return;
+  }
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages()[0], c.refusal);
+  EXPECT_EQ(w.toolkit.messages()[0].icon, platform::MbIcon::kWarning);
+  EXPECT_EQ(EncodeMBusBlock(SensorBlock()), EncodeMBusBlock(Sample()));
+  if (c.id == kPrimaryAddress) {
+    // Closed at once; the only request is the leave of update mode.
     EXPECT_EQ(result, ui::kIdCancel);
-    EXPECT_EQ(Messages(), Texts{"Number entered is out of range!"});
-    EXPECT_EQ(w.toolkit.messages()[0].icon, platform::MbIcon::kWarning);
-    EXPECT_EQ(EncodeMBusBlock(SensorBlock()), EncodeMBusBlock(Sample()));
+    EXPECT_EQ(after_refusal, std::vector<uint8_t>{device::kCmdLeaveUpdateMode});
+    EXPECT_FALSE(sensor->model.update_mode);
     EXPECT_FALSE(TempWorkingDir::Exists(kMBusConfigFile));
+  } else {
+    // Nothing at all was sent for the refused OK; the corrected one wrote the block.
+    EXPECT_TRUE(after_refusal.empty());
+    EXPECT_EQ(result, ui::kIdOk);
+    EXPECT_EQ(Messages().size(), 1u);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MBusFieldRanges,
-    ::testing::Values(RangeCase{kPrimaryAddress, "250", true},
-                      RangeCase{kPrimaryAddress, "251", false},
-                      // Cut down to 16 bits these would reach the module as 4464 ms.
-                      RangeCase{kResponseTimeout, "70000", false},
-                      RangeCase{kReceiveTimeout, "65536", false},
-                      RangeCase{kResponseDelay, "65535", true}, RangeCase{kVersion, "256", false},
-                      RangeCase{kManufacturerCode, "0x10000", false},
-                      RangeCase{kFabricationNumber, "4294967295", true},
-                      RangeCase{kFabricationNumber, "4294967296", false},
-                      RangeCase{kSecondaryAddress, "2147483648", false}));
+    ::testing::Values(
+        RangeCase{kPrimaryAddress, "250", nullptr},
+        RangeCase{kPrimaryAddress, "251", "Number entered is out of range!"},
+        RangeCase{kPrimaryAddress, "abc", "Number entered is out of range!"},
+        RangeCase{kPrimaryAddress, "", "Number entered is out of range!"},
+        // Cut down to 16 bits these would reach the module as 4464 ms.
+        RangeCase{kResponseTimeout, "70000",
+                  "Response Timeout must be a number from 0 to 65535 ms !"},
+        RangeCase{kReceiveTimeout, "65536",
+                  "Receive Timeout must be a number from 0 to 65535 ms !"},
+        RangeCase{kResponseDelay, "65535", nullptr},
+        RangeCase{kResponseDelay, "", "Response Delay must be a number from 0 to 65535 ms !"},
+        RangeCase{kVersion, "256", "Mbus Version must be a number from 0 to 255 !"},
+        RangeCase{kVersion, "", "Mbus Version must be a number from 0 to 255 !"},
+        RangeCase{kManufacturerCode, "0x10000",
+                  "Manufacture Code must be a number from 0x0 to 0xFFFF !"},
+        RangeCase{kManufacturerCode, "ABCG",
+                  "Manufacture Code must be a number from 0x0 to 0xFFFF !"},
+        RangeCase{kFabricationNumber, "4294967295", nullptr},
+        RangeCase{kFabricationNumber, "4294967296",
+                  "Fabrication Number must be a number from 0 to 4294967295 !"},
+        RangeCase{kSecondaryAddress, "2147483647", nullptr},
+        RangeCase{kSecondaryAddress, "2147483648",
+                  "Secondary Address must be a number from -2147483648 to 2147483647 !"}));
 
 TEST_F(MBusTest, ManufacturerCodeShownWithBlanksReadsBackTheSame) {
   ServiceKit(4, device::kOptionMBus);
