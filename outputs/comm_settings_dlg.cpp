@@ -433,6 +433,8 @@ bool CAnalogSetting::WriteModbusModule() {
     MessageBox(kMsgWriteModbusInfoFailed);
     return false;
   }
+  modbus_written_ = true;
+  modbus_accepted_ = s;
   return true;
 }
 
