@@ -781,6 +781,8 @@ void CScale::OnOK() {
     if (input_.channel == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
     if (!Structured()) rc |= device::EnterUpdateMode(device_);
     if (rc == 0) rc = Structured() ? WriteStructured(c) : WriteSwitchingOutput(c);
+    // The dialog stays open for another try; the sensor must not stay in update mode meanwhile.
+    if (rc != 0 && !Structured()) device::LeaveUpdateMode(device_);
   }
   if (rc != 0) {
     MessageBox(kMsgSetScale1Failed);

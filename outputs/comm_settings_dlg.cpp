@@ -527,8 +527,13 @@ void CAnalogSetting::WriteOnHart() {
             device::BuildWriteRegisters(cell.bank, cell.address, value, 1);
         return device::Transact(device_, request, reply) == 1 && reply[0] == device::kAck;
       };
-      if (!write_byte(device::reg::kHartPreambles, &preamble_byte)) return false;
-      if (!write_byte(device::reg::kHartPollingAddress, &polling_byte)) return false;
+      // A refused or unanswered write ends the write; the sensor is taken out of update mode
+      // (its long address does not change with the polling address).
+      if (!write_byte(device::reg::kHartPreambles, &preamble_byte) ||
+          !write_byte(device::reg::kHartPollingAddress, &polling_byte)) {
+        device::LeaveUpdateMode(device_);
+        return false;
+      }
       // The sensor answers at the new address from now on, whatever comes next.
       polling_address_ = polling_byte;
       device::LeaveUpdateMode(device_);

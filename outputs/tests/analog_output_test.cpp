@@ -524,6 +524,10 @@ TEST_F(AnalogTest, AFailedSwitchingWriteKeepsTheDialogOpen) {
     EXPECT_EQ(w.toolkit.Topmost(), &d);
   });
   EXPECT_EQ(Messages(), Texts{"set scale1 failed !"});
+  // The dialog stays open for another try, but the sensor leaves update mode: the last request
+  // was the leave.
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_EQ(Commands().back(), device::kCmdLeaveUpdateMode);
   // Written before the failure: the flags and output 1's measurement; its scaling was not.
   EXPECT_EQ(Byte(Bank0(param::kSwitchingOutputFlags)), 0x00);
   EXPECT_EQ(Byte(Bank0(param::kOutput1Measurement)), kMeasureVelocity);

@@ -1,8 +1,11 @@
 // The communication settings dialog on every channel, against virtual sensors in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device/device_float.h"
 #include "device/memory_map.h"
+#include "device/service_frames.h"
 #include "device/shared_operations.h"
 #include "outputs/comm_settings_dlg.h"
 #include "outputs/tests/outputs_world.h"
@@ -398,9 +401,14 @@ TEST_F(CommSettingsTest, HartChannelMovesTheSensorToANewPollingAddress) {
   EXPECT_EQ(polling, 9);
 }
 
-TEST_F(CommSettingsTest, HartChannelKeepsTheOldPollingAddressWhenTheSensorRefusesTheNewOne) {
+class HartChannelRefusal : public CommSettingsTest,
+                           public ::testing::WithParamInterface<uint8_t> {};
+
+// Either register write refused: the old polling address stays, and the sensor is taken out of
+// update mode again (the last frame on the line carries the leave request).
+TEST_P(HartChannelRefusal, KeepsTheOldPollingAddressAndLeavesUpdateMode) {
   Hart(3);
-  sensor->faults.refuse = {{0x49, 0x01, 141, 8}};
+  sensor->faults.refuse = {{0x49, 0x01, GetParam(), 8}};
   CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
   in.hart_polling_address = 3;
   CAnalogSetting dlg(w.toolkit, w.device, in);
@@ -411,7 +419,16 @@ TEST_F(CommSettingsTest, HartChannelKeepsTheOldPollingAddressWhenTheSensorRefuse
   EXPECT_EQ(result, ui::kIdCancel);
   EXPECT_EQ(Messages(), Texts{"Write comm.setting by Hart failed !"});
   EXPECT_EQ(dlg.polling_address(), 3);
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_EQ(sensor->model.active_hart_polling_address, 3);
+  const std::vector<uint8_t> last = sensors.Com(1).writes().back().bytes;
+  const uint8_t leave[] = {device::kCmdLeaveUpdateMode, device::kUpdateModeGuard[0],
+                           device::kUpdateModeGuard[1]};
+  EXPECT_NE(std::search(last.begin(), last.end(), std::begin(leave), std::end(leave)), last.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(PreamblesOrPollingAddress, HartChannelRefusal,
+                         ::testing::Values(uint8_t{123}, uint8_t{141}));
 
 TEST_F(CommSettingsTest, HartChannelWithoutAnIdentityStaysOpenWithEmptyFields) {
   Hart(3);
