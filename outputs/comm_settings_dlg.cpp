@@ -470,8 +470,9 @@ void CAnalogSetting::WriteOnBluetooth() {
       MessageBox(kMsgPollingAdressOutOfRange);
     } else {
       BusyScope busy(*this);
-      // The heartbeats keep the link; only the update mode and the writes decide the outcome.
-      device::SendHeartbeat(device_);
+      // A heartbeat that fails, before or after the module restarts, fails the write as well:
+      // the link may be gone with the settings unconfirmed.
+      int heartbeats = device::SendHeartbeat(device_);
       int rc = device::EnterUpdateMode(device_);
       if (rc == 0) {
         rc =
@@ -480,9 +481,9 @@ void CAnalogSetting::WriteOnBluetooth() {
       if (rc == 0) rc = device::WriteHartPollingAddress(device_, static_cast<uint8_t>(polling));
       device::LeaveUpdateMode(device_);
       device_.transport.clock.SleepMs(kAfterBluetoothWriteMs);
-      device::SendHeartbeat(device_);
-      ok = rc == 0;
-      if (ok) polling_address_ = static_cast<uint8_t>(polling);
+      heartbeats |= device::SendHeartbeat(device_);
+      ok = rc == 0 && heartbeats == 0;
+      if (rc == 0) polling_address_ = static_cast<uint8_t>(polling);
     }
   } else if (IsModbus()) {
     ModbusSettings s = modbus_;
@@ -493,8 +494,8 @@ void CAnalogSetting::WriteOnBluetooth() {
       if (rc == 0) rc = device::WriteModbusBlock(device_, block.data());
       device::LeaveUpdateMode(device_);
       device_.transport.clock.SleepMs(kAfterBluetoothWriteMs);
-      device::SendHeartbeat(device_);
-      ok = rc == 0;
+      const int heartbeat = device::SendHeartbeat(device_);
+      ok = rc == 0 && heartbeat == 0;
     }
   } else {
     MessageBox(kMsgUnknownDevice);

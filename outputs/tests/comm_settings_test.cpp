@@ -335,6 +335,39 @@ TEST_F(CommSettingsTest, BluetoothModbusShowsTheBlockAndWritesIt) {
   EXPECT_EQ(s.spacing_us, 1750u);
 }
 
+// The module restarts with its new settings when update mode ends; a heartbeat it does not
+// answer afterwards fails the write even though the settings went through.
+class BluetoothMutedAfterRestart : public CommSettingsTest,
+                                   public ::testing::WithParamInterface<int> {};
+
+TEST_P(BluetoothMutedAfterRestart, FailsTheWrite) {
+  const int option = GetParam();
+  Bluetooth(4, option);
+  sensor->faults.mute_after_restarts = 1;
+  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, option));
+  int result = Run<CAnalogSetting>(dlg, [&](CAnalogSetting& d) {
+    if (option == device::kOptionModbus) {
+      d.UserType(kSlaveAddress, "77");
+    } else {
+      d.UserSelect(kPollingAddress, 12);
+    }
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(Messages(), Texts{"Write comm.setting by bluetooth failed !"});
+  // The settings themselves were taken: the sensor left update mode once, with them stored.
+  EXPECT_EQ(sensor->model.module_restarts, 1);
+  if (option == device::kOptionModbus) {
+    EXPECT_EQ(SensorModbus().slave, 77);
+  } else {
+    EXPECT_EQ(*Cell(device::reg::kHartPollingAddress), 12);
+    EXPECT_EQ(dlg.polling_address(), 12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModbusAndHartModules, BluetoothMutedAfterRestart,
+                         ::testing::Values(device::kOptionModbus, device::kOptionHart));
+
 TEST_F(CommSettingsTest, BluetoothRefusesATimeoutAboveOneByteAndCloses) {
   Bluetooth(4, device::kOptionModbus);
   ModbusSettings s = SensorModbus();
