@@ -178,12 +178,13 @@ void CMBusSettingDlg::OnOK() {
     return;
   }
   if (!WriteMBusConfig(block)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
-  {
+  if (device_.device_type != device::kDeviceTypeStructured) {
+    // The module restarts with its new settings when update mode ends; the sensor is then put
+    // back into update mode, where it stays after the dialog has closed.
     BusyScope busy(*this);
     device::LeaveUpdateMode(device_);
-    if (device_.device_type != device::kDeviceTypeStructured) {
-      device_.transport.clock.SleepMs(kAfterWriteMs);
-    }
+    device_.transport.clock.SleepMs(kAfterWriteMs);
+    device::EnterUpdateMode(device_);
   }
   EndDialog(ui::kIdOk);
 }

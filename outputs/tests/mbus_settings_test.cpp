@@ -63,17 +63,19 @@ TEST_F(MBusTest, OpeningShowsTheBlockAndKeepsTheSensorInUpdateMode) {
   EXPECT_FALSE(TempWorkingDir::Exists(kMBusConfigFile));
 }
 
-TEST_F(MBusTest, OkWritesTheBlockAndTheFileAndLeavesUpdateMode) {
+TEST_F(MBusTest, OkWritesTheBlockAndTheFileThenLeavesAndReentersUpdateMode) {
   ServiceKit(5, device::kOptionMBus);
   SetSensorBlock(Sample());
   CMBusSettingDlg dlg(w.toolkit, w.device);
   uint64_t ok_at = 0;
+  size_t from = 0;
   int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
     d.UserType(kPrimaryAddress, "250");
     d.UserType(kManufacturerCode, "15C5");
     d.UserSelect(kBaudRate, 5);
     d.UserType(kResponseTimeout, "65535");
     ok_at = w.clock.Now();
+    from = ComWrites();
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
@@ -88,7 +90,32 @@ TEST_F(MBusTest, OkWritesTheBlockAndTheFileAndLeavesUpdateMode) {
   auto file = ReadMBusConfig();
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(*file, EncodeMBusBlock(expected));
-  EXPECT_FALSE(sensor->model.update_mode);
+  // Enter, the block, leave (the module restarts with it), and after 3 s enter again: the
+  // sensor stays in update mode once the dialog has closed.
+  EXPECT_EQ(Commands(from),
+            (std::vector<uint8_t>{device::kCmdEnterUpdateMode, device::kCmdWrite,
+                                  device::kCmdLeaveUpdateMode, device::kCmdEnterUpdateMode}));
+  EXPECT_EQ(sensor->model.module_restarts, 1);
+  EXPECT_TRUE(sensor->model.update_mode);
+}
+
+TEST_F(MBusTest, UntouchedFieldsGoBackAsRead) {
+  ServiceKit(4, device::kOptionMBus);
+  MBusSettings s = Sample();
+  s.secondary_address = -1;
+  s.fabrication_number = 0xFFFFFFFF;
+  s.manufacturer = 0x000A;
+  SetSensorBlock(s);
+  CMBusSettingDlg dlg(w.toolkit, w.device);
+  size_t from = 0;
+  Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+    from = ComWrites();
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_TRUE(Messages().empty());
+  const Block expected = EncodeMBusBlock(s);
+  EXPECT_EQ(RegisterWrites(device::reg::kMBusBlockMain, from),
+            Frames{std::vector<uint8_t>(expected.begin(), expected.end())});
 }
 
 struct RangeCase {
