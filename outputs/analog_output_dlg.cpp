@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "device/device_float.h"
 #include "device/measured_values.h"
@@ -376,10 +377,10 @@ void CScale::ShowAlarmControls(bool alarm) {
 
 bool CScale::Present() {
   const Readings& r = read_;
-  ShowScaling(kOutput1Low, r.low1, low1_);
-  ShowScaling(kOutput1High, r.high1, high1_);
-  ShowScaling(kOutput2Low, r.low2, low2_);
-  ShowScaling(kOutput2High, r.high2, high2_);
+  ShowScaling(kOutput1Low, r.low1);
+  ShowScaling(kOutput1High, r.high1);
+  ShowScaling(kOutput2Low, r.low2);
+  ShowScaling(kOutput2High, r.high2);
 
   position1_ = FirstSetBit(r.measurement1, 3);
   position2_ = FirstSetBit(r.measurement2, 3);
@@ -445,7 +446,8 @@ bool CScale::Present() {
     SetText(kThreshold, FormatInt(threshold));
     SetText(kHysteresis, FormatInt(TruncateForDisplay(r.hysteresis)));
     threshold_read_as_counter_ = true;
-    threshold_.Set(std::to_array(bytes), GetText(kThreshold));
+    threshold_bytes_ = std::to_array(bytes);
+    shown_.Remember(kThreshold, GetText(kThreshold), threshold);
   } else {
     CellBytes bytes{};
     float threshold = 0.0f;
@@ -458,12 +460,16 @@ bool CScale::Present() {
       if (rc != 0) return false;
       threshold = device::UnpackDeviceFloat(bytes.data());
       threshold_read_as_counter_ = false;
-      threshold_.Set(bytes, Format("%.2f", threshold));
+      threshold_bytes_ = bytes;
+      shown_.Remember(kThreshold, Format("%.2f", threshold), threshold);
     }
     SetText(kThreshold, Format("%.2f", threshold));
     SetText(kHysteresis, Format("%.2f", r.hysteresis));
   }
-  if (!Structured()) hysteresis_.Set(r.hysteresis_bytes, GetText(kHysteresis));
+  if (!Structured()) {
+    hysteresis_bytes_ = r.hysteresis_bytes;
+    shown_.Remember(kHysteresis, GetText(kHysteresis), r.hysteresis);
+  }
 
   ApplyChannelRules();
   return true;
@@ -561,8 +567,8 @@ void CScale::MeasurementChanged(int list) {
   const int position = GetCurSel(list);
   if (position == remembered) return;
   remembered = position;
-  (first ? low1_ : low2_).Forget();
-  (first ? high1_ : high2_).Forget();
+  shown_.Forget(low);
+  shown_.Forget(high);
   switch (position) {
     case kPositionVelocity:
       SetText(low, "0.00");
@@ -593,7 +599,7 @@ void CScale::RoutingChanged() {
   if (entry == kEntryStandardCounter || entry == kEntryReverseCounter) {
     // A counter alarm switches when the count passes the threshold upwards.
     SetText(kHysteresis, "0");
-    hysteresis_.Forget();
+    shown_.Forget(kHysteresis);
     Enable(kHysteresis, false);
     SetCheck(kDown, false);
     Enable(kDown, false);
@@ -617,30 +623,30 @@ void CScale::ChoosePulse() {
   ShowAlarmControls(false);
 }
 
-void CScale::ShowScaling(int edit, float value, ui::ShownAsRead<float>& shown) {
+void CScale::ShowScaling(int edit, float value) {
   const std::string text = Format("%.2f", value);
   SetText(edit, text);
-  shown.Set(value, text);
+  shown_.Remember(edit, text, value);
 }
 
-bool CScale::ScalingValue(int edit, int list, int unit_label, const char* name,
-                          const ui::ShownAsRead<float>& shown, float& value) {
+bool CScale::ScalingValue(int edit, int list, int unit_label, const char* name, float& value) {
   const std::string text = GetText(edit);
-  if (shown.Unchanged(text)) {
-    value = shown.raw;
+  if (const std::optional<double> read = shown_.Unchanged(edit, text)) {
+    value = static_cast<float>(*read);
     return true;
   }
-  ui::NumberField field{name, -kMaxMagnitude, kMaxMagnitude, GetText(unit_label)};
+  const std::string unit = GetText(unit_label);
+  ui::NumberRange range{name, -kMaxMagnitude, kMaxMagnitude, unit.c_str()};
   if (GetCurSel(list) == kPositionTemperature) {
-    field.min = kLowestTemperature;
-    field.max = kHighestTemperature;
+    range.lo = kLowestTemperature;
+    range.hi = kHighestTemperature;
   }
-  const ui::CheckedNumber n = ui::CheckNumberText(text, field);
-  if (!n.ok) {
-    MessageBox(n.message);
+  const std::optional<double> typed = ui::NumberInRange(text, range);
+  if (!typed) {
+    MessageBox(ui::RangeMessage(range));
     return false;
   }
-  value = static_cast<float>(n.value);
+  value = static_cast<float>(*typed);
   return true;
 }
 
@@ -650,51 +656,51 @@ bool CScale::Collect(Choice& c) {
   // threshold still means what it meant when it was read); every changed text is checked.
   const bool counter_alarm = CounterAlarmShown();
   const std::string threshold_text = GetText(kThreshold);
-  if (threshold_.Unchanged(threshold_text) && counter_alarm == threshold_read_as_counter_) {
-    c.threshold = threshold_.raw;
+  if (shown_.Unchanged(kThreshold, threshold_text) && counter_alarm == threshold_read_as_counter_) {
+    c.threshold = threshold_bytes_;
   } else if (counter_alarm) {
-    const ui::CheckedNumber n =
-        ui::CheckNumberText(threshold_text, {"Threshold", static_cast<double>(kMinCounterThreshold),
-                                             static_cast<double>(kMaxCounterThreshold), "", true});
-    if (!n.ok) {
+    const std::optional<int64_t> n = ui::StrictInteger(threshold_text);
+    if (!n || *n < kMinCounterThreshold || *n > kMaxCounterThreshold) {
       MessageBox(kMsgThresholdOutOfRange);
       return false;
     }
-    device::WriteU32(c.threshold.data(), static_cast<uint32_t>(n.value));
+    device::WriteU32(c.threshold.data(), static_cast<uint32_t>(*n));
   } else {
-    const ui::CheckedNumber n = ui::CheckNumberText(
-        threshold_text, {"Threshold", -kMaxMagnitude, kMaxMagnitude, GetText(kThresholdUnit)});
-    if (!n.ok) {
-      MessageBox(n.message);
+    const std::string unit = GetText(kThresholdUnit);
+    const ui::NumberRange range{"Threshold", -kMaxMagnitude, kMaxMagnitude, unit.c_str()};
+    const std::optional<double> n = ui::NumberInRange(threshold_text, range);
+    if (!n) {
+      MessageBox(ui::RangeMessage(range));
       return false;
     }
-    c.threshold = PackDeviceFloat(static_cast<float>(n.value));
+    c.threshold = PackDeviceFloat(static_cast<float>(*n));
   }
   const std::string hysteresis_text = GetText(kHysteresis);
-  if (hysteresis_.Unchanged(hysteresis_text)) {
-    c.hysteresis = hysteresis_.raw;
+  if (shown_.Unchanged(kHysteresis, hysteresis_text)) {
+    c.hysteresis = hysteresis_bytes_;
   } else {
-    const ui::CheckedNumber n = ui::CheckNumberText(
-        hysteresis_text, {"Hysteresis", -kMaxMagnitude, kMaxMagnitude, GetText(kHysteresisUnit)});
-    if (!n.ok) {
-      MessageBox(n.message);
+    const std::string unit = GetText(kHysteresisUnit);
+    const ui::NumberRange range{"Hystersis", -kMaxMagnitude, kMaxMagnitude, unit.c_str()};
+    const std::optional<double> n = ui::NumberInRange(hysteresis_text, range);
+    if (!n) {
+      MessageBox(ui::RangeMessage(range));
       return false;
     }
-    c.hysteresis = PackDeviceFloat(static_cast<float>(n.value));
+    c.hysteresis = PackDeviceFloat(static_cast<float>(*n));
   }
 
   // Output 2 is scaled on the main model only; elsewhere its fields are not used.
   const bool scales_output2 = input_.device_type == device::kDeviceTypeMain;
-  if (!ScalingValue(kOutput1Low, kOutput1Measurement, kOutput1LowUnit, "Output 1 at 4 mA", low1_,
+  if (!ScalingValue(kOutput1Low, kOutput1Measurement, kOutput1LowUnit, "Output 1 at 4 mA",
                     c.low1) ||
       !ScalingValue(kOutput1High, kOutput1Measurement, kOutput1HighUnit, "Output 1 at 20 mA",
-                    high1_, c.high1)) {
+                    c.high1)) {
     return false;
   }
   if (scales_output2 && (!ScalingValue(kOutput2Low, kOutput2Measurement, kOutput2LowUnit,
-                                       "Output 2 at 4 mA", low2_, c.low2) ||
+                                       "Output 2 at 4 mA", c.low2) ||
                          !ScalingValue(kOutput2High, kOutput2Measurement, kOutput2HighUnit,
-                                       "Output 2 at 20 mA", high2_, c.high2))) {
+                                       "Output 2 at 20 mA", c.high2))) {
     return false;
   }
 

@@ -121,9 +121,8 @@ class CScale : public ui::Dialog {
   void SetAlarmUnits(const std::string& unit);
   bool Collect(Choice& c);
   // The value of a scaling edit: as read while its text is unchanged, else the checked text.
-  bool ScalingValue(int edit, int list, int unit_label, const char* name,
-                    const ui::ShownAsRead<float>& shown, float& value);
-  void ShowScaling(int edit, float value, ui::ShownAsRead<float>& shown);
+  bool ScalingValue(int edit, int list, int unit_label, const char* name, float& value);
+  void ShowScaling(int edit, float value);
   int WriteSwitchingOutput(const Choice& c);
   int WriteStructured(const Choice& c);
 
@@ -136,8 +135,9 @@ class CScale : public ui::Dialog {
   int position2_ = -1;
   // The values as read and the texts they were shown as: an untouched field is written back
   // exactly as the sensor had it.
-  ui::ShownAsRead<float> low1_, high1_, low2_, high2_;
-  ui::ShownAsRead<CellBytes> threshold_, hysteresis_;
+  // The threshold and hysteresis cells are kept as bytes: a device float goes back unchanged.
+  ui::ShownValues shown_;
+  CellBytes threshold_bytes_{}, hysteresis_bytes_{};
   bool threshold_read_as_counter_ = false;
 };
 

@@ -328,10 +328,7 @@ void CAnalogSetting::OnOK() {
 bool CAnalogSetting::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
   // Whole numbers only: a text that is not one gets the field's range message, as a number
   // outside the range does.
-  auto whole = [this](int id) -> int64_t {
-    const ui::CheckedNumber n = ui::CheckNumberText(GetText(id), {"", -1e12, 1e12, "", true});
-    return n.ok ? static_cast<int64_t>(n.value) : -1;
-  };
+  auto whole = [this](int id) -> int64_t { return ui::StrictInteger(GetText(id)).value_or(-1); };
   const int64_t slave = whole(kSlaveAddress);
   const int64_t timeout = whole(kResponseTimeout);
   const int64_t delay = whole(kResponseDelay);

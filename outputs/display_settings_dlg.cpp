@@ -53,10 +53,7 @@ bool CAlarm::OnInitDialog() {
 
 void CAlarm::OnOK() {
   // The edit takes whole numbers only; any other text leaves the contrast as it was.
-  int64_t contrast = contrast_;
-  const ui::CheckedNumber typed =
-      ui::CheckNumberText(GetText(kContrast), {"Contrast", -1e12, 1e12, "", true});
-  if (typed.ok) contrast = static_cast<int64_t>(typed.value);
+  const int64_t contrast = ui::StrictInteger(GetText(kContrast)).value_or(contrast_);
   if (contrast < kMinContrast || contrast > kMaxContrast) {
     MessageBox(kMsgContrastRange);
     return;

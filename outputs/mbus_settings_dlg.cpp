@@ -1,6 +1,8 @@
 #include "outputs/mbus_settings_dlg.h"
 
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -36,6 +38,30 @@ std::string Format(const char* format, auto value) {
   return text;
 }
 
+// Hexadecimal digits, an optional "0x" (blanks may follow it, as a "0x%4X" text has them), blanks
+// around; nothing else.
+std::optional<int64_t> StrictHexInteger(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  std::string t = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    const size_t digits = t.find_first_not_of(" \t", 2);
+    if (digits == std::string::npos) return std::nullopt;
+    t = t.substr(digits);
+  }
+  if (t.empty() || t.size() > 8) return std::nullopt;
+  int64_t v = 0;
+  for (char c : t) {
+    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                              : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
 }  // namespace
 
 CMBusSettingDlg::CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& device)
@@ -63,27 +89,23 @@ bool CMBusSettingDlg::OnInitDialog() {
 void CMBusSettingDlg::ShowBlock(const Block& block) {
   shown_ = block;
   const MBusSettings s = DecodeMBusBlock(block.data());
-  texts_.primary = Format("%u", unsigned{s.primary_address});
+  auto show = [this](int id, const std::string& text, double value) {
+    SetText(id, text);
+    shown_texts_.Remember(id, text, value);
+  };
+  show(kPrimaryAddress, Format("%u", unsigned{s.primary_address}), s.primary_address);
   // The same decimal reading as OK uses, so that a block shown and written back stays the same
   // (also after "Load Last Config").
-  texts_.secondary = Format("%d", s.secondary_address);
-  texts_.manufacturer = Format("0x%4X", unsigned{s.manufacturer});
-  texts_.version = Format("%u", unsigned{s.version});
-  texts_.fabrication = Format("%u", unsigned{s.fabrication_number});
-  texts_.response_delay = Format("%u", unsigned{s.response_delay});
-  texts_.response_timeout = Format("%u", unsigned{s.response_timeout});
-  texts_.receive_timeout = Format("%u", unsigned{s.receive_timeout});
-  SetText(kPrimaryAddress, texts_.primary);
-  SetText(kSecondaryAddress, texts_.secondary);
-  SetText(kManufacturerCode, texts_.manufacturer);
-  SetText(kVersion, texts_.version);
+  show(kSecondaryAddress, Format("%d", s.secondary_address), s.secondary_address);
+  show(kManufacturerCode, Format("0x%4X", unsigned{s.manufacturer}), s.manufacturer);
+  show(kVersion, Format("%u", unsigned{s.version}), s.version);
   // A rate the list does not hold leaves the list without a choice; OK then keeps that rate
   // rather than putting the module on the first rate of the list.
   SetCurSel(kBaudRate, MBusBaudPosition(s.baud_rate));
-  SetText(kFabricationNumber, texts_.fabrication);
-  SetText(kResponseDelay, texts_.response_delay);
-  SetText(kResponseTimeout, texts_.response_timeout);
-  SetText(kReceiveTimeout, texts_.receive_timeout);
+  show(kFabricationNumber, Format("%u", unsigned{s.fabrication_number}), s.fabrication_number);
+  show(kResponseDelay, Format("%u", unsigned{s.response_delay}), s.response_delay);
+  show(kResponseTimeout, Format("%u", unsigned{s.response_timeout}), s.response_timeout);
+  show(kReceiveTimeout, Format("%u", unsigned{s.receive_timeout}), s.receive_timeout);
 }
 
 void CMBusSettingDlg::OnClicked(int id) {
@@ -104,40 +126,33 @@ CMBusSettingDlg::Collected CMBusSettingDlg::CollectBlock(Block& block) {
   // A field the user did not touch keeps the block's value; a changed one must be a number its
   // field can hold, never cut down to what fits.
   std::string refused;
-  auto field = [&](int id, const std::string& shown, ui::NumberField f, auto& member) {
+  auto field = [&](int id, const ui::NumberRange& range, auto& member, bool hexadecimal = false) {
     if (!refused.empty()) return;
     const std::string text = GetText(id);
-    if (text == shown) return;
-    const ui::CheckedNumber n = ui::CheckNumberText(text, f);
-    if (!n.ok) {
-      refused = n.message;
+    std::optional<double> value = shown_texts_.Unchanged(id, text);
+    if (!value) {
+      const std::optional<int64_t> typed =
+          hexadecimal ? StrictHexInteger(text) : ui::StrictInteger(text);
+      if (typed && *typed >= range.lo && *typed <= range.hi) value = static_cast<double>(*typed);
+    }
+    if (!value) {
+      refused = hexadecimal ? std::string(range.field) +
+                                  ": please enter a hexadecimal number from 0x0 to 0xFFFF."
+                            : ui::RangeMessage(range);
       return;
     }
-    member = static_cast<std::remove_reference_t<decltype(member)>>(n.value);
+    member = static_cast<std::remove_reference_t<decltype(member)>>(*value);
   };
   // The primary address keeps its own check and message.
-  {
-    const std::string text = GetText(kPrimaryAddress);
-    if (text != texts_.primary) {
-      const ui::CheckedNumber n =
-          ui::CheckNumberText(text, {"Primary Address", 0, kMaxPrimaryAddress, "", true});
-      if (!n.ok) return Collected::kPrimaryRefused;
-      s.primary_address = static_cast<uint8_t>(n.value);
-    }
-  }
-  field(kSecondaryAddress, texts_.secondary, {"Secondary Address", kMinInt32, kMaxInt32, "", true},
-        s.secondary_address);
-  field(kManufacturerCode, texts_.manufacturer, {"Manufacture Code", 0, kMaxWord, "", true, true},
-        s.manufacturer);
-  field(kVersion, texts_.version, {"Mbus Version", 0, kMaxByte, "", true}, s.version);
-  field(kFabricationNumber, texts_.fabrication, {"Fabrication Number", 0, kMaxDword, "", true},
-        s.fabrication_number);
-  field(kResponseDelay, texts_.response_delay, {"Response Delay", 0, kMaxWord, "ms", true},
-        s.response_delay);
-  field(kResponseTimeout, texts_.response_timeout, {"Response Timeout", 0, kMaxWord, "ms", true},
-        s.response_timeout);
-  field(kReceiveTimeout, texts_.receive_timeout, {"Receive Timeout", 0, kMaxWord, "ms", true},
-        s.receive_timeout);
+  field(kPrimaryAddress, {"Primary Address", 0, kMaxPrimaryAddress, ""}, s.primary_address);
+  if (!refused.empty()) return Collected::kPrimaryRefused;
+  field(kSecondaryAddress, {"Secondary Address", kMinInt32, kMaxInt32, ""}, s.secondary_address);
+  field(kManufacturerCode, {"Manufacture Code", 0, kMaxWord, ""}, s.manufacturer, true);
+  field(kVersion, {"Mbus Version", 0, kMaxByte, ""}, s.version);
+  field(kFabricationNumber, {"Fabrication Number", 0, kMaxDword, ""}, s.fabrication_number);
+  field(kResponseDelay, {"Response Delay(ms)", 0, kMaxWord, ""}, s.response_delay);
+  field(kResponseTimeout, {"Response Timeout(ms)", 0, kMaxWord, ""}, s.response_timeout);
+  field(kReceiveTimeout, {"Receive Timeout(ms)", 0, kMaxWord, ""}, s.receive_timeout);
   if (!refused.empty()) {
     MessageBox(refused, MbIcon::kWarning);
     return Collected::kFieldRefused;

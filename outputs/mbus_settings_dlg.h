@@ -2,11 +2,11 @@
 // The "M-Bus Settings" dialog: the M-Bus module's 22-byte settings block, read when the dialog
 // opens and written on OK, with a copy of the last block written kept in lumenmbusconfig.dat.
 // The sensor stays in update mode while the dialog is open (not the structured model).
-#include <string>
 
 #include "device/device_context.h"
 #include "outputs/bus_blocks.h"
 #include "ui/dialog.h"
+#include "ui/number_text.h"
 
 namespace outputs {
 
@@ -36,11 +36,8 @@ class CMBusSettingDlg : public ui::Dialog {
   // The block the fields were last filled from; a baud rate the list does not hold is kept
   // from it.
   Block shown_{};
-  // The texts the fields were filled with from shown_.
-  struct {
-    std::string primary, secondary, manufacturer, version, fabrication, response_delay,
-        response_timeout, receive_timeout;
-  } texts_;
+  // The texts the fields were filled with from shown_, and the values behind them.
+  ui::ShownValues shown_texts_;
 };
 
 }  // namespace outputs

@@ -486,23 +486,23 @@ TEST_P(TypedNumbers, TextThatIsNotAPossibleValueIsRefusedBeforeAnythingIsSent) {
   EXPECT_FALSE(sensor->model.update_mode);
   const std::string message = std::string(GetParam().message);
   const std::string flow_unit = Flow();
-  EXPECT_EQ(Messages(), Texts{message == "flow" ? "Output 1 at 20 mA must be a number from "
+  EXPECT_EQ(Messages(), Texts{message == "flow" ? "Output 1 at 20 mA: please enter a number from "
                                                   "-1000000000 to 1000000000 " +
-                                                      flow_unit + " !"
+                                                      flow_unit + "."
                                                 : message});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, TypedNumbers,
-    ::testing::Values(TypedCase{kOutput1High, "abc", "flow"}, TypedCase{kOutput1High, "", "flow"},
-                      TypedCase{kOutput1High, "1e10", "flow"},
-                      TypedCase{kOutput1High, "12x", "flow"},
-                      TypedCase{kOutput2Low, "-300",
-                                "Output 2 at 4 mA must be a number from -273.15 to 1000 C !"},
-                      TypedCase{kThreshold, "warm",
-                                "Threshold must be a number from -1000000000 to 1000000000 C !"},
-                      TypedCase{kHysteresis, "1..5",
-                                "Hysteresis must be a number from -1000000000 to 1000000000 C !"}));
+    ::testing::Values(
+        TypedCase{kOutput1High, "abc", "flow"}, TypedCase{kOutput1High, "", "flow"},
+        TypedCase{kOutput1High, "1e10", "flow"}, TypedCase{kOutput1High, "12x", "flow"},
+        TypedCase{kOutput2Low, "-300",
+                  "Output 2 at 4 mA: please enter a number from -273.15 to 1000 C."},
+        TypedCase{kThreshold, "warm",
+                  "Threshold: please enter a number from -1000000000 to 1000000000 C."},
+        TypedCase{kHysteresis, "1..5",
+                  "Hystersis: please enter a number from -1000000000 to 1000000000 C."}));
 
 TEST_F(AnalogTest, AReadFailureClosesWithScale1) {
   ServiceKit(4);

@@ -181,23 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{kPrimaryAddress, "", "Number entered is out of range!"},
         // Cut down to 16 bits these would reach the module as 4464 ms.
         RangeCase{kResponseTimeout, "70000",
-                  "Response Timeout must be a number from 0 to 65535 ms !"},
+                  "Response Timeout(ms): please enter a number from 0 to 65535."},
         RangeCase{kReceiveTimeout, "65536",
-                  "Receive Timeout must be a number from 0 to 65535 ms !"},
+                  "Receive Timeout(ms): please enter a number from 0 to 65535."},
         RangeCase{kResponseDelay, "65535", nullptr},
-        RangeCase{kResponseDelay, "", "Response Delay must be a number from 0 to 65535 ms !"},
-        RangeCase{kVersion, "256", "Mbus Version must be a number from 0 to 255 !"},
-        RangeCase{kVersion, "", "Mbus Version must be a number from 0 to 255 !"},
+        RangeCase{kResponseDelay, "", "Response Delay(ms): please enter a number from 0 to 65535."},
+        RangeCase{kVersion, "256", "Mbus Version: please enter a number from 0 to 255."},
+        RangeCase{kVersion, "", "Mbus Version: please enter a number from 0 to 255."},
         RangeCase{kManufacturerCode, "0x10000",
-                  "Manufacture Code must be a number from 0x0 to 0xFFFF !"},
+                  "Manufacture Code: please enter a hexadecimal number from 0x0 to 0xFFFF."},
         RangeCase{kManufacturerCode, "ABCG",
-                  "Manufacture Code must be a number from 0x0 to 0xFFFF !"},
+                  "Manufacture Code: please enter a hexadecimal number from 0x0 to 0xFFFF."},
         RangeCase{kFabricationNumber, "4294967295", nullptr},
         RangeCase{kFabricationNumber, "4294967296",
-                  "Fabrication Number must be a number from 0 to 4294967295 !"},
+                  "Fabrication Number: please enter a number from 0 to 4294967295."},
         RangeCase{kSecondaryAddress, "2147483647", nullptr},
         RangeCase{kSecondaryAddress, "2147483648",
-                  "Secondary Address must be a number from -2147483648 to 2147483647 !"}));
+                  "Secondary Address: please enter a number from -2147483648 to 2147483647."}));
 
 TEST_F(MBusTest, ManufacturerCodeShownWithBlanksReadsBackTheSame) {
   ServiceKit(4, device::kOptionMBus);
