@@ -17,6 +17,10 @@ struct AppContext {
   platform::Shell& shell;
   // SHA-256 (hex) of the service password that opens the calibration dialogs.
   std::string service_password_sha256;
+  // The folder of the state files (app/state_folder.h), decided once at start.
+  std::string state_folder;
+  // The installed share folder, where the help document is looked for after the state folder.
+  std::string share_folder;
 };
 
 }  // namespace app

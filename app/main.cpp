@@ -1,6 +1,7 @@
 // The program: the Qt window on a desktop, or a scripted run without one.
 #include <QApplication>
 #include <QFont>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,12 +11,14 @@
 #include "app/host_services.h"
 #include "app/options.h"
 #include "app/password_dlg.h"
+#include "app/state_folder.h"
 #include "app/velmor_app.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
 #include "ui/headless/script.h"
 #include "ui/qt/app_icon.h"
 #include "ui/qt/qt_toolkit.h"
+#include "velmor_version.h"
 
 namespace {
 
@@ -32,17 +35,26 @@ std::string PasswordSetting(const app::Options& options) {
 }
 
 // The program's long-lived objects on a toolkit, and the main window run on them.
-void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host) {
+// Where this run keeps its files: decided once, before anything is read or written.
+struct Folders {
+  app::StateFolder state;
+  std::string share;
+};
+
+void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
+                const Folders& folders) {
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
   WatchTraffic(options, transport);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
-  app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
+  app::AppContext context{
+      toolkit,      transport, device, host.shell, PasswordSetting(options), folders.state.path,
+      folders.share};
   app::CVelmorApp(context).Run(options.empty_command_line);
 }
 
-int RunScript(const app::Options& options, app::HostServices& host) {
+int RunScript(const app::Options& options, app::HostServices& host, const Folders& folders) {
   std::ifstream in(options.script);
   if (!in) {
     std::cerr << "velmor: cannot read the script " << options.script << "\n";
@@ -58,7 +70,7 @@ int RunScript(const app::Options& options, app::HostServices& host) {
   ui::HeadlessToolkit toolkit(host.clock, &std::cout);
   ui::ScriptRunner runner(parsed.steps, std::cout);
   toolkit.SetStepSource(&runner);
-  RunProgram(toolkit, options, host);
+  RunProgram(toolkit, options, host, folders);
   return runner.failed() ? 2 : 0;
 }
 
@@ -70,15 +82,24 @@ bool HaveDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-int RunWindow(int argc, char** argv, const app::Options& options, app::HostServices& host) {
+int RunWindow(int argc, char** argv, const app::Options& options, app::HostServices& host,
+              const Folders& folders, const std::string& folder_error) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Velmor");
+  QApplication::setApplicationVersion(VELMOR_VERSION);
+  // Ties the windows to the desktop entry (velmor.desktop) and its icon.
+  QApplication::setDesktopFileName("velmor");
   QApplication::setWindowIcon(ui::AppIcon());
+  if (!folder_error.empty()) {
+    // Started from the menu, nobody sees standard error.
+    QMessageBox::critical(nullptr, "Velmor", QString::fromStdString(folder_error));
+    return 2;
+  }
   QFont font = QApplication::font();
   font.setPointSize(8);
   QApplication::setFont(font);
   ui::QtToolkit toolkit(host.clock);
-  RunProgram(toolkit, options, host);
+  RunProgram(toolkit, options, host, folders);
   return 0;
 }
 
@@ -91,8 +112,13 @@ int main(int argc, char** argv) {
     std::cerr << "velmor: " << error << "\n" << app::UsageText();
     return 2;
   }
+  if (options.version) {
+    std::cout << "velmor " VELMOR_VERSION "\n";
+    return 0;
+  }
+  Folders folders{app::ChooseStateFolder(app::CurrentStateFolderInputs()), app::OwnShareFolder()};
   if (options.help) {
-    std::cout << app::UsageText();
+    std::cout << app::UsageText() << app::DescribeFiles(folders.state, folders.share);
     return 0;
   }
   app::HostServices host;
@@ -100,7 +126,12 @@ int main(int argc, char** argv) {
     std::cerr << "velmor: " << error << "\n";
     return 2;
   }
-  if (!options.script.empty()) return RunScript(options, host);
+  std::string folder_error;
+  if (!app::PrepareStateFolder(folders.state, folder_error)) {
+    std::cerr << "velmor: " << folder_error << "\n";
+    if (!options.script.empty() || !HaveDisplay()) return 2;
+  }
+  if (!options.script.empty()) return RunScript(options, host, folders);
   if (!HaveDisplay()) {
     std::cerr << "velmor: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
                  "set).\n"
@@ -111,5 +142,5 @@ int main(int argc, char** argv) {
                  "answer OK|Cancel|Yes|No, wait MS, dump, quit); see README.md.\n";
     return 1;
   }
-  return RunWindow(argc, argv, options, host);
+  return RunWindow(argc, argv, options, host, folders, folder_error);
 }

@@ -5,6 +5,7 @@ namespace app {
 const char* UsageText() {
   return "usage: velmor [--script FILE] [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH]\n"
          "              [--traffic] [--service-password-sha256 HEX]\n"
+         "       velmor --help | --version\n"
          "  --script FILE      run the scenario FILE without a window and print a transcript\n"
          "  --port COMn=PATH   use the serial device PATH for COMn (n = 1 to 9)\n"
          "  --port-dir DIR     use DIR/COMn for COMn where it exists (virtual sensors put\n"
@@ -16,6 +17,8 @@ const char* UsageText() {
          "  --service-password-sha256 HEX\n"
          "                     the SHA-256 digest of the service password that opens the\n"
          "                     calibration dialogs (the default is the usual service password)\n"
+         "  --help             print this text and the folders this run would use\n"
+         "  --version          print the version\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }
 
@@ -53,6 +56,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.traffic = true;
     } else if (arg == "--help" || arg == "-h") {
       out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
     } else {
       error = "unknown option " + arg;
       return false;

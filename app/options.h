@@ -13,6 +13,7 @@ struct Options {
   std::string password_sha256;              // --service-password-sha256 HEX
   bool traffic = false;                     // --traffic: every request and reply to standard error
   bool help = false;
+  bool version = false;  // --version
   // An empty command line drives the service-kit lines differently (every DTR/RTS change
   // clears both); any argument, our own options included, counts as a command line.
   bool empty_command_line = true;

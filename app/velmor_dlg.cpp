@@ -1,6 +1,7 @@
 #include "app/velmor_dlg.h"
 
 #include "app/about_dlg.h"
+#include "app/state_folder.h"
 #include "connection/properties_dlg.h"
 #include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
@@ -11,8 +12,6 @@ namespace app {
 using namespace res::main_window;
 
 namespace {
-
-constexpr char kHelpFile[] = "Service software LUMEN.chm";
 
 // CommParameter.ini values the program can use; anything else is treated as a damaged file.
 bool UsablePortIndex(int32_t index) {
@@ -32,8 +31,8 @@ bool CVelmorDlg::OnInitDialog() {
   if (!about.empty()) ctx_.toolkit.AppendSystemMenuItem(*this, about, kSysCommandAbout);
   LoadState();
   // A fresh start remembers no sensor: these two lists are rebuilt by every search.
-  CreateEmptyFile(kHartDeviceNoIni);
-  CreateEmptyFile(kManualModbusDeviceNoIni);
+  CreateEmptyFile(StateFile(kHartDeviceNoIni));
+  CreateEmptyFile(StateFile(kManualModbusDeviceNoIni));
   device_type_ = 1;
   polling_ = false;
   connected_ = false;
@@ -44,14 +43,14 @@ bool CVelmorDlg::OnInitDialog() {
 
 void CVelmorDlg::LoadState() {
   persistent_ = VelmorIni{};
-  ReadVelmorIni(kVelmorIni, persistent_);
+  ReadVelmorIni(StateFile(kVelmorIni), persistent_);
 
-  auto mode = ReadCommunicationMode(kCommunicationModeIni);
+  auto mode = ReadCommunicationMode(StateFile(kCommunicationModeIni));
   channel_mode_ =
       (mode && *mode >= transport::kModeServiceKit && *mode <= transport::kModeModbus) ? *mode : 0;
 
   if (channel_mode_ != transport::kModeServiceKit && channel_mode_ != transport::kModeHart) return;
-  auto params = ReadCommParameters(kCommParameterIni);
+  auto params = ReadCommParameters(StateFile(kCommParameterIni));
   if (!params || !UsablePortIndex(params->port_index)) return;
   if (channel_mode_ == transport::kModeServiceKit) {
     service_kit_port_index_ = params->port_index;
@@ -70,8 +69,12 @@ void CVelmorDlg::SaveState() {
   VelmorIni out = persistent_;
   // The service password is never kept on disk; the field stays in the file for its layout.
   out.password.fill(0);
-  WriteVelmorIni(kVelmorIni, out);
-  WriteCommunicationMode(kCommunicationModeIni, channel_mode_);
+  WriteVelmorIni(StateFile(kVelmorIni), out);
+  WriteCommunicationMode(StateFile(kCommunicationModeIni), channel_mode_);
+}
+
+std::string CVelmorDlg::StateFile(const char* name) const {
+  return StatePath(ctx_.state_folder, name);
 }
 
 void CVelmorDlg::OnClicked(int id) {
@@ -118,7 +121,7 @@ void CVelmorDlg::OnClicked(int id) {
 }
 
 void CVelmorDlg::OnProperties() {
-  connection::CPropertiesNew dlg(ctx_.toolkit, ctx_.device);
+  connection::CPropertiesNew dlg(ctx_.toolkit, ctx_.device, StateFile(kCommParameterIni));
   dlg.DoModal();
   // The channel follows the dialog whichever button closed it; only OK enables Connect.
   channel_mode_ = static_cast<uint8_t>(dlg.params.mode);
@@ -149,7 +152,7 @@ void CVelmorDlg::OnProperties() {
 }
 
 void CVelmorDlg::OnHelp() {
-  switch (ctx_.shell.OpenDocument(kHelpFile)) {
+  switch (ctx_.shell.OpenDocument(HelpDocumentPath(ctx_.state_folder, ctx_.share_folder))) {
     case platform::ShellResult::kOk:
       return;
     case platform::ShellResult::kOutOfMemory:
@@ -184,7 +187,7 @@ void CVelmorDlg::OnClose() {
 
 void CVelmorDlg::LeaveProgram(int result) {
   ctx_.transport.bluetooth.Cleanup();
-  RemoveFileIfPresent(kModbusDeviceNoIni);
+  RemoveFileIfPresent(StateFile(kModbusDeviceNoIni));
   EndDialog(result);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app_context.h"
-#include "app/state_files.h"
+#include "state/state_files.h"
 #include "calibration/calibration_state.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_info.h"
@@ -51,6 +51,8 @@ class CVelmorDlg : public ui::Dialog {
  private:
   void LoadState();
   void SaveState();
+  // The state file `name` in the run's state folder.
+  std::string StateFile(const char* name) const;
   void OnHelp();
   void OnProperties();
   void OnConnectButton();

@@ -7,7 +7,7 @@
 #include "app/velmor_dlg.h"
 #include "device/measured_values.h"
 #include "device/service_commands.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
 #include "transport/countdown.h"

@@ -4,12 +4,13 @@
 #include <optional>
 
 #include "app/connect_dlg.h"
-#include "app/state_files.h"
 #include "app/velmor_dlg.h"
 #include "device/memory_map.h"
 #include "outputs/comm_settings_dlg.h"
 #include "outputs/display_settings_dlg.h"
+#include "outputs/mbus_config_file.h"
 #include "outputs/mbus_settings_dlg.h"
+#include "state/state_files.h"
 #include "transport/transport.h"
 
 namespace app {
@@ -26,17 +27,17 @@ std::optional<int32_t> BaudIndexOfRate(int32_t rate) {
 
 // Puts the parameters a sensor has accepted into CommParameter.ini, in its layout; what is not
 // given keeps what the file holds.
-void StoreChannelParameters(int mode, int32_t port_index, int32_t address,
+void StoreChannelParameters(const std::string& path, int mode, int32_t port_index, int32_t address,
                             std::optional<int32_t> baud_index, std::optional<int32_t> parity_index,
                             std::optional<int32_t> hart_preambles) {
-  CommParameters p = ReadCommParameters(kCommParameterIni).value_or(CommParameters{});
+  CommParameters p = ReadCommParameters(path).value_or(CommParameters{});
   p.mode = mode;
   p.port_index = port_index;
   p.address = address;
   if (baud_index) p.baud_index = *baud_index;
   if (parity_index) p.parity_index = *parity_index;
   if (hart_preambles) p.hart_preambles = *hart_preambles;
-  WriteCommParameters(kCommParameterIni, p);
+  WriteCommParameters(path, p);
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ void CVelmorDlg::OnCommSetting() {
   const uint16_t option = info_.option_identifier;
   const bool mbus = option == device::kOptionMBus || option == device::kOptionMBusAnalogPivot;
   if (channel_mode_ == transport::kModeServiceKit && mbus) {
-    outputs::CMBusSettingDlg dlg(ctx_.toolkit, ctx_.device);
+    outputs::CMBusSettingDlg dlg(ctx_.toolkit, ctx_.device, StateFile(outputs::kMBusConfigFile));
     dlg.DoModal();
     return;
   }
@@ -59,8 +60,8 @@ void CVelmorDlg::OnCommSetting() {
   if (channel_mode_ == transport::kModeHart && dlg.polling_address() != hart_polling_address_) {
     // The dialog has already moved the line to the sensor's new address.
     hart_polling_address_ = dlg.polling_address();
-    StoreChannelParameters(channel_mode_, persistent_.hart_port_index, hart_polling_address_,
-                           std::nullopt, std::nullopt, hart_preambles_);
+    StoreChannelParameters(StateFile(kCommParameterIni), channel_mode_, persistent_.hart_port_index,
+                           hart_polling_address_, std::nullopt, std::nullopt, hart_preambles_);
   }
   if (channel_mode_ != transport::kModeModbus) return;
   if (dlg.modbus_written()) {
@@ -79,8 +80,9 @@ void CVelmorDlg::OnCommSetting() {
       transport::OpenComPort(ctx_.transport, ModbusModeString(modbus_port_index_, modbus_baud_rate_,
                                                               modbus_parity_index_));
     }
-    StoreChannelParameters(channel_mode_, modbus_port_index_, modbus_slave_,
-                           BaudIndexOfRate(modbus_baud_rate_), modbus_parity_index_, std::nullopt);
+    StoreChannelParameters(StateFile(kCommParameterIni), channel_mode_, modbus_port_index_,
+                           modbus_slave_, BaudIndexOfRate(modbus_baud_rate_), modbus_parity_index_,
+                           std::nullopt);
   } else if (dlg.modbus_read()) {
     const outputs::ModbusSettings& read = dlg.modbus_as_read();
     modbus_slave_ = read.slave;

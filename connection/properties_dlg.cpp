@@ -1,8 +1,9 @@
 #include "connection/properties_dlg.h"
 
 #include <cstdio>
+#include <utility>
 
-#include "app/state_files.h"
+#include "state/state_files.h"
 #include "connection/hart_search.h"
 #include "resources/dialogs.h"
 #include "resources/properties_ids.h"
@@ -36,8 +37,11 @@ int32_t BaudRateOfIndex(int32_t index) {
                                                                              : index;
 }
 
-CPropertiesNew::CPropertiesNew(ui::Toolkit& toolkit, device::DeviceContext& device)
-    : ui::Dialog(toolkit, res::PropertiesDialog()), device_(device) {}
+CPropertiesNew::CPropertiesNew(ui::Toolkit& toolkit, device::DeviceContext& device,
+                               std::string comm_parameter_file)
+    : ui::Dialog(toolkit, res::PropertiesDialog()),
+      device_(device),
+      comm_parameter_file_(std::move(comm_parameter_file)) {}
 
 bool CPropertiesNew::OnInitDialog() {
   for (int com = 1; com <= 9; ++com) {
@@ -49,7 +53,7 @@ bool CPropertiesNew::OnInitDialog() {
   for (const char* p : kParityTexts) AddItem(kParity, p);
   for (const char* t : kTransmissionTexts) AddItem(kTransmissionMode, t);
 
-  auto stored = app::ReadCommParameters(app::kCommParameterIni);
+  auto stored = app::ReadCommParameters(comm_parameter_file_);
   if (!stored) return true;
   params = *stored;
   switch (params.mode) {
@@ -231,7 +235,7 @@ void CPropertiesNew::OnOK() {
       MessageBox("Please select a channel !");
       return;
   }
-  app::WriteCommParameters(app::kCommParameterIni, params);
+  app::WriteCommParameters(comm_parameter_file_, params);
   accepted = true;
   EndDialog(ui::kIdOk);
 }

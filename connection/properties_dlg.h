@@ -2,9 +2,10 @@
 // The communication properties dialog: the channel and its parameters, with the Bluetooth and
 // HART searches; OK stores the choice in CommParameter.ini.
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "app/state_files.h"
+#include "state/state_files.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_context.h"
 #include "ui/dialog.h"
@@ -13,7 +14,9 @@ namespace connection {
 
 class CPropertiesNew : public ui::Dialog {
  public:
-  CPropertiesNew(ui::Toolkit& toolkit, device::DeviceContext& device);
+  // `comm_parameter_file`: CommParameter.ini in the run's state folder.
+  CPropertiesNew(ui::Toolkit& toolkit, device::DeviceContext& device,
+                 std::string comm_parameter_file);
 
   bool OnInitDialog() override;
   void OnClicked(int id) override;
@@ -39,6 +42,7 @@ class CPropertiesNew : public ui::Dialog {
   bool SelectedPort(int32_t& index);
 
   device::DeviceContext& device_;
+  std::string comm_parameter_file_;
   std::vector<BluetoothSensor> bt_found_;
   std::vector<uint8_t> hart_found_;
 };

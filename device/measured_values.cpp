@@ -5,7 +5,7 @@
 #include "device/result_codes.h"
 #include "device/service_commands.h"
 #include "device/structured_transaction.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 
 namespace device {
 namespace {

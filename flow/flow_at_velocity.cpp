@@ -4,7 +4,7 @@
 
 #include "device/device_type.h"
 #include "flow/gas_density.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 

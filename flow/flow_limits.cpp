@@ -7,7 +7,7 @@
 #include "flow/gas_density.h"
 #include "flow/profile_factor.h"
 #include "flow/steam.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 

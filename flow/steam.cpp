@@ -7,7 +7,7 @@ namespace {
 
 constexpr double kCriticalPressureMpa = 22.064;
 constexpr double kSpecificGasConstant = 0.461526;  // kJ/(kg K)
-constexpr double kSuperheatMargin = 10.0;          // K above saturation
+constexpr double kSuperheatMargin = 10.0;          // K below saturation
 
 // Region 4, backward equation T(p).
 constexpr double kN[10] = {

@@ -13,8 +13,8 @@ double SaturationTemperature(double p_mpa);
 // Specific volume of steam in m3/kg at p in MPa and T in K (region 2).
 double SteamSpecificVolume(double p_mpa, double t_kelvin);
 
-// Steam is trusted only at least 10 K above its saturation temperature. False for pressures
-// without a saturation temperature.
+// Steam is trusted above a temperature 10 K below its saturation temperature: the margin lies
+// below saturation, not above. False for pressures without a saturation temperature.
 bool SteamConditionFulfilled(double p_mpa, double t_kelvin);
 
 // Process density of steam at pp (bar, absolute) and tp (degrees C), kg/m3.

@@ -15,14 +15,14 @@
 #include "device/shared_operations.h"
 #include "device/structured_transaction.h"
 #include "flow/flow_at_velocity.h"
-#include "flow/flow_settings_io.h"
 #include "flow/profile_factor.h"
-#include "flow/unit_catalogue.h"
-#include "outputs/busy_scope.h"
+#include "flow/settings/flow_settings_io.h"
 #include "resources/analog_output_ids.h"
 #include "resources/dialogs.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
+#include "units/unit_catalogue.h"
 
 namespace outputs {
 
@@ -250,7 +250,7 @@ bool CScale::OnInitDialog() {
   int heartbeat = 0;
   int rc = 0;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     if (input_.channel == transport::kModeBluetooth) {
       heartbeat = device::SendHeartbeat(device_);
     } else {
@@ -434,7 +434,7 @@ bool CScale::Present() {
     uint8_t bytes[4];
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       rc = device::ReadCell(device_, device::reg::kAlarmThreshold, bytes);
     }
     if (rc != 0) return false;
@@ -454,7 +454,7 @@ bool CScale::Present() {
     if (!Structured()) {
       int rc;
       {
-        BusyScope busy(*this);
+        ui::BusyScope busy(*this);
         rc = device::ReadCell(device_, device::reg::kAlarmThreshold, bytes.data());
       }
       if (rc != 0) return false;
@@ -783,7 +783,7 @@ void CScale::OnOK() {
   if (!Collect(c)) return;
   int rc = 0;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     if (input_.channel == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
     if (!Structured()) rc |= device::EnterUpdateMode(device_);
     if (rc == 0) rc = Structured() ? WriteStructured(c) : WriteSwitchingOutput(c);
@@ -800,7 +800,7 @@ void CScale::OnOK() {
   }
   {
     // Every step runs even after one has failed; the outcome is told once, at the end.
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc |= WriteAnalogScaling(device_, 1, c.low1, c.high1);
     if (input_.device_type == device::kDeviceTypeMain) {
       rc |= WriteAnalogScaling(device_, 2, c.low2, c.high2);

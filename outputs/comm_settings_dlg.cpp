@@ -7,12 +7,12 @@
 #include "device/service_commands.h"
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
-#include "outputs/busy_scope.h"
 #include "outputs/messages.h"
 #include "resources/comm_settings_ids.h"
 #include "resources/dialogs.h"
 #include "transport/hart_frame.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
 
 namespace outputs {
@@ -164,7 +164,7 @@ void CAnalogSetting::ReadOnServiceKitOrModbus() {
     uint8_t polling = 0;
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       rc = device::ReadHartModuleIdentity(device_, identity);
       if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
     }
@@ -178,7 +178,7 @@ void CAnalogSetting::ReadOnServiceKitOrModbus() {
     ModbusSettings s;
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       rc = ReadModbusModule(s);
     }
     if (rc == 0) {
@@ -221,7 +221,7 @@ void CAnalogSetting::ReadOnBluetooth() {
     uint8_t polling = 0;
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       device::SendHeartbeat(device_);
       rc = device::ReadHartModuleIdentity(device_, identity);
       if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
@@ -241,7 +241,7 @@ void CAnalogSetting::ReadOnBluetooth() {
     ModbusSettings s;
     int rc;
     {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       device::SendHeartbeat(device_);
       rc = ReadModbusModule(s);
       // The module sends its slave information with the settings; nothing of it is shown.
@@ -281,7 +281,7 @@ void CAnalogSetting::ReadOnHart() {
   uint8_t identity[kHartIdentitySize] = {};
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = transport::ReadHartIdentity(device_.transport, identity, input_.hart_polling_address,
                                      kCommand0Preambles);
   }
@@ -390,7 +390,7 @@ bool CAnalogSetting::WriteHartModule() {
   }
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = device::EnterUpdateMode(device_);
     rc |= device::WriteHartPollingAddress(device_, static_cast<uint8_t>(polling));
     rc |= device::WriteHartPreambles(device_, static_cast<uint8_t>(position + kHartMinPreambles));
@@ -410,7 +410,7 @@ bool CAnalogSetting::WriteModbusModule() {
   if (!CollectModbusFields(s, false)) return false;
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     if (device_.device_type == device::kDeviceTypeStructured) {
       const Block block = EncodeModbusBlock(s);
       rc = device::WriteModbusBlock(device_, block.data());
@@ -466,7 +466,7 @@ void CAnalogSetting::WriteOnBluetooth() {
     } else if (!InRange(polling, 0, kHartMaxPollingAddress)) {
       MessageBox(kMsgPollingAdressOutOfRange);
     } else {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       // A heartbeat that fails, before or after the module restarts, fails the write as well:
       // the link may be gone with the settings unconfirmed.
       int heartbeats = device::SendHeartbeat(device_);
@@ -485,7 +485,7 @@ void CAnalogSetting::WriteOnBluetooth() {
   } else if (IsModbus()) {
     ModbusSettings s = modbus_;
     if (CollectModbusFields(s, true)) {
-      BusyScope busy(*this);
+      ui::BusyScope busy(*this);
       int rc = device::EnterUpdateMode(device_);
       const Block block = EncodeModbusBlock(s);
       if (rc == 0) rc = device::WriteModbusBlock(device_, block.data());
@@ -511,7 +511,7 @@ void CAnalogSetting::WriteOnHart() {
   } else if (!InRange(preambles, kHartMinPreambles, kHartMaxPreambles)) {
     message = kMsgInputPreamblesRange;
   } else {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     ok = [&] {
       uint8_t reply[transport::kBufferSize];
       if (device::Transact(device_, device::BuildEnterUpdateMode(), reply) != 1) {

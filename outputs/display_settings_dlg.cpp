@@ -5,7 +5,7 @@
 #include "device/measured_values.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
-#include "outputs/busy_scope.h"
+#include "ui/busy_scope.h"
 #include "outputs/messages.h"
 #include "resources/dialogs.h"
 #include "resources/display_ids.h"
@@ -28,7 +28,7 @@ bool CAlarm::OnInitDialog() {
   uint8_t contrast = 0;
   int rc = 0;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     if (channel_ == transport::kModeBluetooth) {
       rc = device::SendHeartbeat(device_);
     } else {
@@ -65,7 +65,7 @@ void CAlarm::OnOK() {
   int rc = 0;
   {
     // Every step runs even after one has failed; the outcome is told once, at the end.
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     if (channel_ == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
     rc |= device::EnterUpdateMode(device_);
     rc |= device::WriteDisplaySettings(device_, flags, static_cast<uint8_t>(contrast));

@@ -1,6 +1,6 @@
 #pragma once
 // lumenmbusconfig.dat: the last M-Bus settings block written to a sensor, 22 raw bytes in the
-// working directory, so that a replacement sensor can be given the same settings.
+// state folder, so that a replacement sensor can be given the same settings.
 #include <optional>
 #include <string>
 
@@ -11,9 +11,9 @@ namespace outputs {
 inline constexpr char kMBusConfigFile[] = "lumenmbusconfig.dat";
 
 // The first 22 bytes of the file; nothing when it is missing, unreadable or shorter.
-std::optional<Block> ReadMBusConfig(const std::string& path = kMBusConfigFile);
+std::optional<Block> ReadMBusConfig(const std::string& path);
 // Replaces the file as a whole (written beside it, then renamed), so that a failed write never
 // leaves a damaged file behind. False when it could not be written.
-bool WriteMBusConfig(const Block& block, const std::string& path = kMBusConfigFile);
+bool WriteMBusConfig(const Block& block, const std::string& path);
 
 }  // namespace outputs

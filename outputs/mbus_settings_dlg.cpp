@@ -5,15 +5,16 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
-#include "outputs/busy_scope.h"
 #include "outputs/mbus_config_file.h"
 #include "outputs/messages.h"
 #include "resources/dialogs.h"
 #include "resources/mbus_ids.h"
 #include "resources/strings.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
 
 namespace outputs {
@@ -64,15 +65,18 @@ std::optional<int64_t> StrictHexInteger(const std::string& text) {
 
 }  // namespace
 
-CMBusSettingDlg::CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& device)
-    : ui::Dialog(toolkit, res::MBusSettingsDialog()), device_(device) {}
+CMBusSettingDlg::CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& device,
+                                 std::string config_file)
+    : ui::Dialog(toolkit, res::MBusSettingsDialog()),
+      device_(device),
+      config_file_(std::move(config_file)) {}
 
 bool CMBusSettingDlg::OnInitDialog() {
   for (uint32_t rate : kMBusBaudRates) AddItem(kBaudRate, std::to_string(rate));
   uint8_t bytes[kBlockSize] = {};
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = device::EnterUpdateModeExceptStructured(device_);
     if (rc == 0) rc = device::ReadMBusBlock(device_, bytes);
   }
@@ -113,7 +117,7 @@ void CMBusSettingDlg::OnClicked(int id) {
 }
 
 void CMBusSettingDlg::LoadLastConfig() {
-  std::optional<Block> block = ReadMBusConfig();
+  std::optional<Block> block = ReadMBusConfig(config_file_);
   if (!block) {
     MessageBox(kMsgNoLastConfig, MbIcon::kWarning);
     return;
@@ -177,7 +181,7 @@ void CMBusSettingDlg::OnOK() {
   }
   int rc;
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = device::EnterUpdateModeExceptStructured(device_);
   }
   if (rc != 0) {
@@ -185,18 +189,18 @@ void CMBusSettingDlg::OnOK() {
     return;
   }
   {
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     rc = device::WriteMBusBlock(device_, block.data());
   }
   if (rc != 0) {
     NoCommunication();
     return;
   }
-  if (!WriteMBusConfig(block)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
+  if (!WriteMBusConfig(block, config_file_)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
   if (device_.device_type != device::kDeviceTypeStructured) {
     // The module restarts with its new settings when update mode ends; the sensor is then put
     // back into update mode, where it stays after the dialog has closed.
-    BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     device::LeaveUpdateMode(device_);
     device_.transport.clock.SleepMs(kAfterWriteMs);
     device::EnterUpdateMode(device_);

@@ -2,6 +2,7 @@
 // The "M-Bus Settings" dialog: the M-Bus module's 22-byte settings block, read when the dialog
 // opens and written on OK, with a copy of the last block written kept in lumenmbusconfig.dat.
 // The sensor stays in update mode while the dialog is open (not the structured model).
+#include <string>
 
 #include "device/device_context.h"
 #include "outputs/bus_blocks.h"
@@ -12,7 +13,8 @@ namespace outputs {
 
 class CMBusSettingDlg : public ui::Dialog {
  public:
-  CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& device);
+  // `config_file`: lumenmbusconfig.dat in the run's state folder.
+  CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& device, std::string config_file);
 
   bool OnInitDialog() override;
   void OnClicked(int id) override;
@@ -33,6 +35,7 @@ class CMBusSettingDlg : public ui::Dialog {
   void NoCommunication();
 
   device::DeviceContext& device_;
+  std::string config_file_;
   // The block the fields were last filled from; a baud rate the list does not hold is kept
   // from it.
   Block shown_{};

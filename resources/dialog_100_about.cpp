@@ -1,4 +1,5 @@
 #include "resources/dialogs.h"
+#include "velmor_version.h"
 
 namespace res {
 
@@ -9,7 +10,7 @@ const ui::DialogLayout& AboutDialog() {
       200,
       62,
       {
-          {ui::kStaticId, ui::Kind::kStatic, "Velmor Version 1.74", {40, 10, 119, 8}},
+          {ui::kStaticId, ui::Kind::kStatic, "Velmor Version " VELMOR_VERSION, {40, 10, 119, 8}},
           {ui::kStaticId,
            ui::Kind::kStatic,
            "Service software for thermal mass flow sensors",

@@ -4,6 +4,7 @@
 
 #include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
+#include "velmor_version.h"
 
 namespace res {
 namespace {
@@ -16,7 +17,7 @@ using ui::kStaticId;
 constexpr uint32_t kField = ui::kReadOnly;
 
 ui::DialogLayout Build() {
-  ui::DialogLayout d{kDialogId, "Service Software LUMEN  V1.74", 480, 346, {}, true};
+  ui::DialogLayout d{kDialogId, "Service Software LUMEN  V" VELMOR_VERSION, 480, 346, {}, true};
   auto& c = d.controls;
 
   c.push_back({kBanner, Kind::kStatic, "", {7, 4, 466, 10}});

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
+# Installs every Debian package the build, the program and the tests need; with --package also
+# what scripts/package.sh needs on top (the package checker).
 # Safe to run again: apt-get only installs what is missing.
 set -euo pipefail
 packages=(
@@ -8,11 +9,18 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   fonts-dejavu-core       # without a font every text renders as boxes
-  socat                   # pseudo-terminal pairs for manual tests
   xdg-utils               # xdg-open: opens the help document
   libbluetooth-dev        # RFCOMM socket headers for the Bluetooth channel (headers only)
   libsystemd-dev          # sd-bus: the known Bluetooth devices from bluetoothd
+  dpkg-dev file           # the package test: CPack finds the binaries' library dependencies
 )
+if [ "${1:-}" = "--package" ]; then
+  packages+=(
+    lintian               # checks the package against Debian's policy
+    desktop-file-utils    # desktop-file-validate
+    appstream             # appstreamcli validate
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

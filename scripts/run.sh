@@ -7,7 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-# The program keeps its state files in its working directory.
+# The program keeps its state files in its working directory once that holds them (the first
+# start below writes two of them).
 mkdir -p "$root/velmor-run"
 cd "$root/velmor-run"
 # The Help button opens the help document from the working directory.

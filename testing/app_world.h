@@ -27,7 +27,9 @@ struct AppWorld {
   platform::FakeShell shell;
   transport::Transport transport{clock, toolkit.Pump(), toolkit, serial, bluetooth};
   device::DeviceContext device{transport};
-  AppContext context{toolkit, transport, device, shell, kDefaultServicePasswordSha256};
+  // The state folder is the test's working directory; no share folder.
+  AppContext context{toolkit,    transport, device, shell, kDefaultServicePasswordSha256,
+                     dir.path(), ""};
   ui::FunctionSteps steps;
 
   AppWorld() {

@@ -1,6 +1,5 @@
 #pragma once
-// Runs a test in a fresh, empty working directory of its own (the program keeps its state files
-// in the working directory).
+// Runs a test in a fresh, empty working directory of its own (the tests' state folder).
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,6 +31,7 @@ class TempWorkingDir {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+  const std::string& path() const { return dir_; }
 
  private:
   std::string dir_;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -46,12 +47,8 @@ class SimProcess {
   pid_t pid_ = -1;
 };
 
-// Runs `velmor --script` in `dir` and returns its transcript and exit status.
-std::pair<std::string, int> RunScript(const fs::path& dir, const std::string& script) {
-  fs::path file = dir / "session.txt";
-  std::ofstream(file) << script;
-  std::string cmd = std::string("cd '") + dir.string() + "' && '" + VELMOR_BIN + "' --port-dir '" +
-                    dir.string() + "' --script session.txt 2>&1";
+// Runs a shell command and returns its output and exit status.
+std::pair<std::string, int> Capture(const std::string& cmd) {
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return {out, -1};
@@ -60,6 +57,18 @@ std::pair<std::string, int> RunScript(const fs::path& dir, const std::string& sc
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   int status = pclose(p);
   return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Runs `velmor ARGS` in `dir`, with the user's folders under `dir`/config (never the real home).
+std::pair<std::string, int> RunVelmor(const fs::path& dir, const std::string& args) {
+  return Capture("cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + (dir / "config").string() +
+                 "' '" + VELMOR_BIN + "' " + args + " 2>&1");
+}
+
+// Runs `velmor --script` in `dir` and returns its transcript and exit status.
+std::pair<std::string, int> RunScript(const fs::path& dir, const std::string& script) {
+  std::ofstream(dir / "session.txt") << script;
+  return RunVelmor(dir, "--port-dir '" + dir.string() + "' --script session.txt");
 }
 
 struct EndToEnd : ::testing::Test {
@@ -104,6 +113,14 @@ TEST_F(EndToEnd, ServiceKitAndModbusSessionsConnectAndDisconnect) {
   EXPECT_NE(kit.find("1020 edit enabled visible \"12345678\""), std::string::npos) << kit;
   EXPECT_EQ(kit.find("message"), std::string::npos) << kit;
   EXPECT_NE(kit.find("open 146 \"Connection\""), std::string::npos);
+  // Started in a folder without state files, the program keeps them in the user's folder,
+  // created private on this first start.
+  const fs::path user_folder = dir / "config" / "velmor";
+  EXPECT_EQ(fs::status(user_folder).permissions(), fs::perms::owner_all);
+  for (const char* name : {"velmor.ini", "CommunicationMode.ini", "CommParameter.ini"}) {
+    EXPECT_TRUE(fs::exists(user_folder / name)) << name;
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
 
   // Modbus on COM2.
   auto [modbus, modbus_status] = RunScript(dir,
@@ -126,6 +143,31 @@ TEST_F(EndToEnd, ServiceKitAndModbusSessionsConnectAndDisconnect) {
   EXPECT_NE(modbus.find("1068 edit enabled visible \"Modbus Module\""), std::string::npos)
       << modbus;
   EXPECT_EQ(modbus.find("message"), std::string::npos) << modbus;
+}
+
+// Started in a folder that holds state files, the program keeps using that folder, and
+// --help says which folder a run uses.
+TEST_F(EndToEnd, AFolderWithStateFilesKeepsThem) {
+  auto [help, help_status] = RunVelmor(dir, "--help");
+  EXPECT_EQ(help_status, 0);
+  EXPECT_NE(help.find("State folder of this run: " + (dir / "config" / "velmor").string() +
+                      " (the user's folder)"),
+            std::string::npos)
+      << help;
+  EXPECT_FALSE(fs::exists(dir / "config"));
+
+  std::ofstream(dir / "CommunicationMode.ini", std::ios::binary) << '\x01';
+  std::tie(help, help_status) = RunVelmor(dir, "--help");
+  EXPECT_NE(help.find("State folder of this run: " + dir.string() +
+                      " (the working directory, which holds state files)"),
+            std::string::npos)
+      << help;
+
+  auto [out, status] = RunScript(dir, "quit\n");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(fs::file_size(dir / "velmor.ini"), 160u);
+  EXPECT_TRUE(fs::exists(dir / "HartDeviceNo.ini"));
+  EXPECT_FALSE(fs::exists(dir / "config"));
 }
 
 }  // namespace

@@ -25,6 +25,14 @@ TEST(Options, AnyArgumentCountsAsACommandLine) {
   EXPECT_TRUE(o.traffic);
 }
 
+TEST(Options, HelpAndVersion) {
+  EXPECT_TRUE(Parse({"velmor", "--help"}).help);
+  EXPECT_TRUE(Parse({"velmor", "-h"}).help);
+  Options o = Parse({"velmor", "--version"});
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(o.help);
+}
+
 TEST(Options, BadCommandLinesAreRefused) {
   Parse({"velmor", "--script"}, false);
   Parse({"velmor", "--frobnicate"}, false);

@@ -5,6 +5,7 @@
 #include "app/velmor_dlg.h"
 #include "resources/main_window_ids.h"
 #include "testing/app_world.h"
+#include "velmor_version.h"
 
 namespace app {
 namespace {
@@ -197,10 +198,10 @@ TEST_F(StartupTest, WindowMenuOffersAboutWhichOpensDialog100) {
   w.Step([](ui::HeadlessToolkit& t) { t.Topmost()->UserClick(ui::kIdOk); });
   w.Step([](ui::HeadlessToolkit& t) { t.Quit(); });
   dlg.DoModal();
-  EXPECT_EQ(w.transcript.str(),
-            "open 102 \"Service Software LUMEN  V1.74\"\n"
-            "open 100 \"About Velmor\"\nclose 100 1\n"
-            "close 102 2\n");
+  EXPECT_EQ(w.transcript.str(), "open 102 \"Service Software LUMEN  V" VELMOR_VERSION
+                                "\"\n"
+                                "open 100 \"About Velmor\"\nclose 100 1\n"
+                                "close 102 2\n");
 }
 
 struct HelpCase {
@@ -213,7 +214,8 @@ class HelpMessages : public StartupTest, public ::testing::WithParamInterface<He
 TEST_P(HelpMessages, EachFailureOfTheHostHasItsMessage) {
   w.shell.result = GetParam().result;
   RunMainWindow([&](CVelmorDlg& dlg) { dlg.UserClick(kHelp); });
-  ASSERT_EQ(w.shell.opened, (std::vector<std::string>{"Service software LUMEN.chm"}));
+  ASSERT_EQ(w.shell.opened,
+            (std::vector<std::string>{w.dir.path() + "/Service software LUMEN.chm"}));
   if (GetParam().message) {
     EXPECT_EQ(w.toolkit.MessageTexts(), (std::vector<std::string>{GetParam().message}));
   } else {

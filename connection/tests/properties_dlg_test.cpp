@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "app/state_files.h"
+#include "state/state_files.h"
 #include "resources/properties_ids.h"
 #include "testing/virtual_sensors.h"
 
@@ -39,7 +39,7 @@ class ModbusSlaveAddress : public PropertiesTest,
                            public ::testing::WithParamInterface<SlaveCase> {};
 
 TEST_P(ModbusSlaveAddress, OnlyOneTo247IsAccepted) {
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
     d.UserClick(kModbus);
     d.UserSelect(kPort, 1);
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ModbusSlaveAddress,
                                            SlaveCase{"", false}));
 
 TEST_F(PropertiesTest, ModbusAsciiIsRefusedAndNothingIsWritten) {
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
     d.UserClick(kModbus);
     d.UserSelect(kPort, 0);
@@ -90,7 +90,7 @@ TEST_F(PropertiesTest, ModbusAsciiIsRefusedAndNothingIsWritten) {
 
 TEST_F(PropertiesTest, ReopeningShowsTheStoredModbusSelections) {
   TempWorkingDir::Write(app::kCommParameterIni, vtest::CommParameterBytes({4, 2, 17, 5, 1, 0, 0}));
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [](CPropertiesNew& d) {
     EXPECT_TRUE(d.IsChecked(kModbus));
     EXPECT_FALSE(d.IsChecked(kServiceKit) || d.IsChecked(kBluetooth) || d.IsChecked(kHart));
@@ -108,7 +108,7 @@ TEST_F(PropertiesTest, ReopeningShowsTheStoredModbusSelections) {
 }
 
 TEST_F(PropertiesTest, WithoutAFileNothingIsChosen) {
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [](CPropertiesNew& d) {
     for (int id : {kServiceKit, kBluetooth, kHart, kModbus}) EXPECT_FALSE(d.IsChecked(id));
     for (int id : {kPort, kBaudrate, kParity, kTransmissionMode}) EXPECT_EQ(d.GetCurSel(id), -1);
@@ -141,7 +141,7 @@ class ChannelRadios : public PropertiesTest, public ::testing::WithParamInterfac
 
 TEST_P(ChannelRadios, EnableTheControlsOfTheirChannel) {
   const ChannelCase& c = GetParam();
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
     d.SetText(kResultCaption, "before");
     d.UserClick(c.radio);
@@ -242,7 +242,7 @@ TEST_F(DiscoveryTest, AHostWithoutBluetoothServiceSaysSo) {
 
 TEST_F(PropertiesTest, BluetoothOkNeedsASearchAndAnEmptySearchSaysSo) {
   w.bluetooth.devices = {};
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
     d.UserClick(kBluetooth);
     d.UserClick(ui::kIdOk);  // nothing searched yet: refused
@@ -263,7 +263,7 @@ TEST_F(PropertiesTest, HartSearchListsTheSensorsWithAHartModule) {
   sensors.OnHart(line, 2);
   sensors.OnHart(line, 3, device::kOptionAnalog);
   sensors.OnHart(line, 5);
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
     d.UserClick(kHart);
     d.UserSelect(kPort, 1);
@@ -292,7 +292,7 @@ TEST_F(PropertiesTest, HartSearchListsTheSensorsWithAHartModule) {
 TEST_F(PropertiesTest, HartSearchOnAnEmptyLineSaysNoDeviceFound) {
   vtest::VirtualSensors sensors(w);
   sensors.OnHart(sensors.HartLine(1), 4, device::kOptionAnalog);
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
     d.UserClick(kHart);
     d.UserSelect(kPort, 0);
@@ -308,7 +308,7 @@ TEST_F(PropertiesTest, HartSearchOnAnEmptyLineSaysNoDeviceFound) {
 }
 
 TEST_F(PropertiesTest, HartSearchOnAMissingPortSaysSoTwice) {
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
     d.UserClick(kHart);
     d.UserSelect(kPort, 8);
@@ -332,7 +332,7 @@ TEST_F(PropertiesTest, BluetoothSearchFindsTheVirtualSensorsAndOkKeepsTheChosenO
   b.device_name = "Tank B";
   sensors.Bluetooth(4, 0xA1, a);
   sensors.Bluetooth(5, 0xB2, b);
-  CPropertiesNew dlg(w.toolkit, w.device);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
     d.UserClick(kBluetooth);
     d.UserClick(kSearch);

@@ -6,7 +6,7 @@
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
 #include "flow/dialogs/messages.h"
-#include "outputs/busy_scope.h"
+#include "ui/busy_scope.h"
 #include "resources/dialogs.h"
 #include "resources/insertion_depth_ids.h"
 #include "transport/transport.h"
@@ -32,7 +32,7 @@ bool CInsertionDepth::OnInitDialog() {
   float depth = 0.0f;
   int rc;
   {
-    outputs::BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     transport::DrainInput(device_.transport);
     rc = device::ReadInsertionDepth(device_, depth);
   }
@@ -67,7 +67,7 @@ void CInsertionDepth::OnOK() {
   }
   int failed = 0;
   {
-    outputs::BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     failed |= device::EnterUpdateMode(device_);
     failed |= device::WriteInsertionDepth(device_, static_cast<float>(d));
     device::LeaveUpdateMode(device_);

@@ -17,11 +17,11 @@
 #include "flow/dialogs/insertion_depth_dlg.h"
 #include "flow/dialogs/messages.h"
 #include "flow/flow_at_velocity.h"
-#include "flow/flow_settings_io.h"
+#include "flow/settings/flow_settings_io.h"
 #include "flow/gas_selection.h"
 #include "flow/profile_factor.h"
-#include "flow/unit_catalogue.h"
-#include "outputs/busy_scope.h"
+#include "units/unit_catalogue.h"
+#include "ui/busy_scope.h"
 #include "resources/dialogs.h"
 #include "resources/flow_settings_ids.h"
 #include "transport/transport.h"
@@ -193,7 +193,7 @@ bool CVelocitySetting::OnInitDialog() {
 
   int failed;
   {
-    outputs::BusyScope busy(*this);
+    ui::BusyScope busy(*this);
     failed = ReadAll();
     if (failed == 0) Present();
   }
@@ -1040,7 +1040,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
     }
   }
 
-  outputs::BusyScope busy(*this);
+  ui::BusyScope busy(*this);
   Count(SetConsumptionCounter(device_, Counter::kReverse, reverse_counter_),
         "consumption counter(reverse)");
   if (type == kDeviceTypeMain) Count(PressureCompensation(), "pressure compensation");

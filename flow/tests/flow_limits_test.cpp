@@ -9,7 +9,7 @@
 #include "flow/flow_at_velocity.h"
 #include "flow/gas_density.h"
 #include "flow/profile_factor.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "device/device_float.h"
 #include "device/memory_map.h"
-#include "flow/flow_settings_io.h"
+#include "flow/settings/flow_settings_io.h"
 #include "flow/profile_factor.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 #include "outputs/analog_output_dlg.h"
 #include "outputs/tests/outputs_world.h"
 #include "resources/analog_output_ids.h"

@@ -2,8 +2,11 @@
 // what the channel needs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/tests/main_window_fixture.h"
 #include "device/memory_map.h"
+#include "outputs/mbus_config_file.h"
 #include "resources/comm_settings_ids.h"
 #include "resources/display_ids.h"
 #include "resources/mbus_ids.h"
@@ -120,6 +123,30 @@ TEST_F(OutputButtonsTest, ModbusSettingsReadByTheDialogBecomeTheWindowsOwn) {
               EXPECT_EQ(d.modbus_parity_index(), 3);
             })} +
       ToggleConnection());
+}
+
+// The copy of the last M-Bus block written goes to the run's state folder with the other files.
+TEST_F(OutputButtonsTest, MBusLastConfigIsKeptInTheStateFolder) {
+  const std::string folder = w.dir.path() + "/state";
+  std::filesystem::create_directory(folder);
+  w.context.state_folder = folder;
+  sim::SensorConfig c;
+  c.option_identifier = device::kOptionMBus;
+  sensors.ServiceKit(4, 1, c);
+  vtest::TempWorkingDir::Write(folder + "/" + kCommunicationModeIni, {1});
+  vtest::TempWorkingDir::Write(folder + "/" + kCommParameterIni,
+                               vtest::CommParameterBytes({1, 0, 0, 0, 0, 0, 0}));
+  Run(ToggleConnection() +
+      Steps{Click(kCommSetting),
+            [](ui::HeadlessToolkit& t) {
+              ASSERT_EQ(t.Topmost()->resource_id(), res::mbus::kDialogId);
+              t.Topmost()->UserClick(ui::kIdOk);
+            },
+            OnMain([](CVelmorDlg&) {})} +
+      ToggleConnection());
+  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+  EXPECT_TRUE(outputs::ReadMBusConfig(folder + "/" + outputs::kMBusConfigFile).has_value());
+  EXPECT_FALSE(TempWorkingDir::Exists(outputs::kMBusConfigFile));
 }
 
 TEST_F(OutputButtonsTest, DisplayButtonOpensTheDisplaySettings) {

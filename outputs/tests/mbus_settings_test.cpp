@@ -43,7 +43,7 @@ struct MBusTest : OutputsTest {
 TEST_F(MBusTest, OpeningShowsTheBlockAndKeepsTheSensorInUpdateMode) {
   ServiceKit(4, device::kOptionMBus);
   SetSensorBlock(Sample());
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
     EXPECT_TRUE(sensor->model.update_mode);
     EXPECT_EQ(d.GetText(kPrimaryAddress), "12");
@@ -66,7 +66,7 @@ TEST_F(MBusTest, OpeningShowsTheBlockAndKeepsTheSensorInUpdateMode) {
 TEST_F(MBusTest, OkWritesTheBlockAndTheFileThenLeavesAndReentersUpdateMode) {
   ServiceKit(5, device::kOptionMBus);
   SetSensorBlock(Sample());
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   uint64_t ok_at = 0;
   size_t from = 0;
   int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
@@ -87,7 +87,7 @@ TEST_F(MBusTest, OkWritesTheBlockAndTheFileThenLeavesAndReentersUpdateMode) {
   expected.baud_rate = 9600;
   expected.response_timeout = 65535;
   EXPECT_EQ(EncodeMBusBlock(SensorBlock()), EncodeMBusBlock(expected));
-  auto file = ReadMBusConfig();
+  auto file = ReadMBusConfig(kMBusConfigFile);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(*file, EncodeMBusBlock(expected));
   // Enter, the block, leave (the module restarts with it), and after 3 s enter again: the
@@ -106,7 +106,7 @@ TEST_F(MBusTest, UntouchedFieldsGoBackAsRead) {
   s.fabrication_number = 0xFFFFFFFF;
   s.manufacturer = 0x000A;
   SetSensorBlock(s);
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   size_t from = 0;
   Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
     from = ComWrites();
@@ -133,7 +133,7 @@ TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedBeforeAnythingIsSent) 
   const RangeCase& c = GetParam();
   ServiceKit(4, device::kOptionMBus);
   SetSensorBlock(Sample());
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   size_t from = 0;
   std::vector<uint8_t> after_refusal;
   int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
@@ -204,7 +204,7 @@ TEST_F(MBusTest, ManufacturerCodeShownWithBlanksReadsBackTheSame) {
   MBusSettings small = Sample();
   small.manufacturer = 0x00AB;
   SetSensorBlock(small);
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
     // "0x%4X" pads with blanks; the text still reads back as the same code.
     EXPECT_EQ(d.GetText(kManufacturerCode), "0x  AB");
@@ -217,7 +217,7 @@ TEST_F(MBusTest, ManufacturerCodeTypedWithOrWithoutPrefix) {
   ServiceKit(4, device::kOptionMBus);
   SetSensorBlock(Sample());
   for (const char* typed : {"15C3", "0x15C2"}) {
-    CMBusSettingDlg dlg(w.toolkit, w.device);
+    CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
     Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
       d.UserType(kManufacturerCode, typed);
       d.UserClick(ui::kIdOk);
@@ -231,7 +231,7 @@ TEST_F(MBusTest, ARateTheListLacksIsShownWithoutAChoiceAndKept) {
   MBusSettings s = Sample();
   s.baud_rate = 19200;
   SetSensorBlock(s);
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
     EXPECT_EQ(d.GetCurSel(kBaudRate), -1);
     d.UserType(kPrimaryAddress, "3");
@@ -247,9 +247,9 @@ TEST_F(MBusTest, LoadLastConfigFillsTheFieldsAndOkWritesTheLoadedBlock) {
   stored.primary_address = 99;
   stored.baud_rate = 300;
   stored.secondary_address = -5;
-  ASSERT_TRUE(WriteMBusConfig(EncodeMBusBlock(stored)));
+  ASSERT_TRUE(WriteMBusConfig(EncodeMBusBlock(stored), kMBusConfigFile));
   size_t writes_before_load = 0;
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
     writes_before_load = ComWrites();
     d.UserClick(kLoadLastConfig);
@@ -270,7 +270,7 @@ TEST_P(DamagedConfigFile, LoadShowsAMessageAndLeavesTheFields) {
   if (GetParam() >= 0) {
     TempWorkingDir::Write(kMBusConfigFile, std::vector<uint8_t>(GetParam(), 0x77));
   }
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
     d.UserClick(kLoadLastConfig);
     EXPECT_EQ(d.GetText(kPrimaryAddress), "12");
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(MissingEmptyShort, DamagedConfigFile, ::testing::Values
 TEST_F(MBusTest, ReadFailureShowsText102AndLeavesUpdateMode) {
   ServiceKit(4, device::kOptionMBus);
   sensor->faults.refuse = {{0x4A, 0x03, 100, 8}};
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   EXPECT_EQ(Run<CMBusSettingDlg>(dlg), ui::kIdCancel);
   EXPECT_FALSE(opened);
   EXPECT_EQ(Messages(), Texts{kNoCommunication});
@@ -295,23 +295,23 @@ TEST_F(MBusTest, ReadFailureShowsText102AndLeavesUpdateMode) {
 
 TEST_F(MBusTest, WriteFailureShowsText102AndKeepsTheFile) {
   ServiceKit(4, device::kOptionMBus);
-  ASSERT_TRUE(WriteMBusConfig(EncodeMBusBlock(Sample())));
+  ASSERT_TRUE(WriteMBusConfig(EncodeMBusBlock(Sample()), kMBusConfigFile));
   sensor->faults.refuse = {{0x49, 0x01, 100, 8}};
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   int result = Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
     d.UserType(kPrimaryAddress, "40");
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdCancel);
   EXPECT_EQ(Messages(), Texts{kNoCommunication});
-  EXPECT_EQ(ReadMBusConfig()->at(0), 12);
+  EXPECT_EQ(ReadMBusConfig(kMBusConfigFile)->at(0), 12);
   EXPECT_FALSE(sensor->model.update_mode);
 }
 
 TEST_F(MBusTest, StructuredModelNeverEntersUpdateMode) {
   ServiceKit(6, device::kOptionMBus);
   SetSensorBlock(Sample());
-  CMBusSettingDlg dlg(w.toolkit, w.device);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
     EXPECT_FALSE(sensor->model.update_mode);
     EXPECT_EQ(d.GetText(kPrimaryAddress), "12");

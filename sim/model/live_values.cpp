@@ -6,7 +6,7 @@
 
 #include "device/device_float.h"
 #include "device/memory_map.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 
 namespace sim {
 

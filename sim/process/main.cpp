@@ -6,6 +6,7 @@
 
 #include "sim/process/sim_options.h"
 #include "sim/process/sim_server.h"
+#include "velmor_version.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(sim::SimUsageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs("velmor-sim " VELMOR_VERSION "\n", stdout);
     return 0;
   }
   struct sigaction sa {};

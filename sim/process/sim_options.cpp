@@ -39,6 +39,7 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 const char* SimUsageText() {
   return "Usage: velmor-sim [--port-dir DIR] [--bt-socket PATH] [--log] [--answer-ms N]\n"
          "                  [--sensor SENSOR]...\n"
+         "       velmor-sim --help | --version\n"
          "Serves virtual sensors on pseudo-terminals (published as DIR/COMn) and virtual\n"
          "Bluetooth devices on a local socket, until interrupted.\n"
          "SENSOR is a comma-separated list; the first item says where the sensor is:\n"
@@ -168,6 +169,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error)
     std::string v;
     if (arg == "--help" || arg == "-h") {
       out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
     } else if (arg == "--log") {
       out.log = true;
     } else if (arg == "--port-dir") {
@@ -190,6 +193,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error)
       return false;
     }
   }
+  // Asking for the usage or the version needs nothing else.
+  if (out.help || out.version) return true;
   if (out.sensors.empty()) {
     SensorSetup setup;
     ParseSensorSetup("kit=COM1,type=4", setup, error);

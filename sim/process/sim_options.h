@@ -28,6 +28,7 @@ struct SimOptions {
   bool log = false;         // --log: every request and reply on standard error
   uint32_t answer_ms = 15;  // --answer-ms N: the least time before any answer on a real line
   bool help = false;
+  bool version = false;  // --version
   std::vector<SensorSetup> sensors;
 };
 

@@ -101,6 +101,20 @@ TEST(SimOptions, DefaultSensorAndRequiredPlaces) {
   EXPECT_FALSE(ParseSimOptions(1, no_dir, o, error));
 }
 
+// --help and --version answer without any place to serve on.
+TEST(SimOptions, HelpAndVersionNeedNothingElse) {
+  SimOptions o;
+  std::string error;
+  char a0[] = "velmor-sim", help[] = "--help", version[] = "--version";
+  char* with_help[] = {a0, help};
+  ASSERT_TRUE(ParseSimOptions(2, with_help, o, error)) << error;
+  EXPECT_TRUE(o.help);
+  char* with_version[] = {a0, version};
+  ASSERT_TRUE(ParseSimOptions(2, with_version, o, error)) << error;
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(o.help);
+}
+
 TEST(BtServer, ListAndConnectCommands) {
   SimSensor s;
   s.model = MakeSensor(SensorConfig{});

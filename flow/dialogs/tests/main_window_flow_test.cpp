@@ -4,7 +4,7 @@
 #include "app/tests/main_window_fixture.h"
 #include "device/service_frames.h"
 #include "flow/dialogs/messages.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 #include "resources/flow_settings_ids.h"
 #include "sim/model/sensor_model.h"
 

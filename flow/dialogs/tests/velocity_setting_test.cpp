@@ -8,7 +8,7 @@
 #include "flow/dialogs/velocity_setting_dlg.h"
 #include "flow/flow_at_velocity.h"
 #include "flow/tests/flow_world.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 #include "resources/flow_settings_ids.h"
 #include "sim/model/sensor_model.h"
 

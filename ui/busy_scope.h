@@ -3,11 +3,11 @@
 // released when the scope ends, before the dialog shows a message or returns to the user.
 #include "ui/dialog.h"
 
-namespace outputs {
+namespace ui {
 
 class BusyScope {
  public:
-  explicit BusyScope(ui::Dialog& dialog) : dialog_(dialog) {
+  explicit BusyScope(Dialog& dialog) : dialog_(dialog) {
     dialog_.BeginWaitCursor();
     dialog_.SetCapture();
   }
@@ -19,7 +19,7 @@ class BusyScope {
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
-  ui::Dialog& dialog_;
+  Dialog& dialog_;
 };
 
-}  // namespace outputs
+}  // namespace ui

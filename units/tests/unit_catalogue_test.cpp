@@ -1,4 +1,4 @@
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/state_files.h"
+#include "state/state_files.h"
 
 #include <gtest/gtest.h>
 

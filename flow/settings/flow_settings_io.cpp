@@ -1,4 +1,4 @@
-#include "flow/flow_settings_io.h"
+#include "flow/settings/flow_settings_io.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@
 #include "device/result_codes.h"
 #include "device/structured_transaction.h"
 #include "flow/gas_correction.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 namespace {

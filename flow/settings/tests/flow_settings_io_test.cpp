@@ -1,4 +1,4 @@
-#include "flow/flow_settings_io.h"
+#include "flow/settings/flow_settings_io.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "device/service_commands.h"
 #include "flow/gas_correction.h"
 #include "flow/tests/flow_world.h"
-#include "flow/unit_catalogue.h"
+#include "units/unit_catalogue.h"
 #include "sim/model/sensor_model.h"
 
 namespace flow {
