@@ -12,5 +12,8 @@ inline constexpr int kZeroSignalTooHigh = 2;
 inline constexpr int kNoUsableLine = 3;
 // The measurement ended without a single valid sample.
 inline constexpr int kNoSamples = 4;
+// A write failed halfway and putting the old cells back failed as well: the sensor may hold a
+// zero signal, slope and intercept that do not belong together.
+inline constexpr int kCharacteristicInconsistent = 5;
 
 }  // namespace calibration

@@ -47,7 +47,10 @@ bool CPressureCali::OnInitDialog() {
   uint8_t offset[4] = {};
   const int offset_read = device::ReadCell(device_, device::reg::kPressureOffset, offset);
   if (offset_read == device::kOk) {
-    samples_.offset_bar = offset[0] == kErasedByte ? 0.0f : device::ReadFloatLE(offset);
+    const float stored = offset[0] == kErasedByte ? 0.0f : device::ReadFloatLE(offset);
+    // Samples measured under another offset would enter the next calibration twice.
+    if (stored != samples_.offset_bar) ForgetSamples();
+    samples_.offset_bar = stored;
     SetText(kOffsetPressure, FormatHpa(samples_.offset_bar * kHpaPerBar));
   }
   if (ambient_read != device::kOk || offset_read != device::kOk) {
@@ -65,6 +68,12 @@ float CPressureCali::MeanHpa() const {
   float sum = 0.0f;
   for (float s : samples_.slots_hpa) sum += s;
   return sum / static_cast<float>(samples_.filled);
+}
+
+void CPressureCali::ForgetSamples() {
+  samples_.slots_hpa.fill(0.0f);
+  samples_.fill = 0;
+  samples_.filled = 0;
 }
 
 void CPressureCali::OnTimer(int timer_id) {
@@ -112,6 +121,8 @@ void CPressureCali::OnOK() {
     const float offset = NewPressureOffset(MeanHpa(), samples_.offset_bar, ambient);
     result = device::WritePressureOffset(device_, offset);
     if (result == device::kOk) samples_.offset_bar = offset;
+    // Even an unanswered write may have changed the offset: measure afresh next time.
+    ForgetSamples();
   }
   device::LeaveUpdateMode(device_);
   KillTimer(kPollTimer);
@@ -129,7 +140,10 @@ void CPressureCali::RemoveOffset() {
   BeginWaitCursor();
   SetCapture();
   int result = device::EnterUpdateMode(device_);
-  if (result == device::kOk) result = device::WritePressureOffset(device_, 0.0f);
+  if (result == device::kOk) {
+    result = device::WritePressureOffset(device_, 0.0f);
+    ForgetSamples();
+  }
   // The offset the sensor still holds stays the base of the next calibration when the write
   // failed.
   if (result == device::kOk) samples_.offset_bar = 0.0f;

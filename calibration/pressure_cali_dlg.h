@@ -21,6 +21,8 @@ class CPressureCali : public ui::Dialog {
   bool polling() const { return polling_; }
   // The mean of the samples taken so far (at most the last six), hPa.
   float MeanHpa() const;
+  // Empties the sample buffer: what was measured under another offset is not used again.
+  void ForgetSamples();
 
   static constexpr int kTimerPeriodMs = 500;
   static constexpr int kAfterRemoveMs = 200;

@@ -186,7 +186,9 @@ void CTempCal::CalibrateMainModel() {
                                                  static_cast<float>(m.sum / m.count));
   ReleaseCapture();
   EndWaitCursor();
-  if (code != kCalibrationOk) {
+  if (code == kCharacteristicInconsistent) {
+    MessageBox(res::LoadString(res::kIdsCharacteristicInconsistent), MbIcon::kWarning);
+  } else if (code != kCalibrationOk) {
     MessageBox(res::LoadString(res::kIdsCalibrationFailed), MbIcon::kWarning, MbButtons::kOkCancel);
   } else {
     MessageBox("Successful!");

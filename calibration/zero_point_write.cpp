@@ -70,11 +70,18 @@ int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x) 
   };
   const float values[] = {x, line.slope, line.intercept};
   for (int i = 0; i < 3; ++i) {
-    if (device::WriteDeviceFloatCell(ctx, *writes[i].first, values[i]) == device::kOk) continue;
+    const int rc = device::WriteDeviceFloatCell(ctx, *writes[i].first, values[i]);
+    if (rc == device::kOk) continue;
     // A zero signal without its slope and intercept would shift every reading: put back what
-    // was there, including the cell whose write may have arrived without its answer.
-    for (int j = 0; j <= i; ++j) device::WriteCell(ctx, *writes[j].first, writes[j].second->data());
-    return FinishUpdate(ctx, clock, kCommunicationFailed);
+    // was there, including the cell whose write may have arrived without its answer. A cell the
+    // sensor refused kept its contents, so only its put-back may fail without harm.
+    bool restored = true;
+    for (int j = 0; j <= i; ++j) {
+      const bool put_back =
+          device::WriteCell(ctx, *writes[j].first, writes[j].second->data()) == device::kOk;
+      if (!put_back && !(j == i && rc == device::kRefused)) restored = false;
+    }
+    return FinishUpdate(ctx, clock, restored ? kCommunicationFailed : kCharacteristicInconsistent);
   }
   return FinishUpdate(ctx, clock, kCalibrationOk);
 }

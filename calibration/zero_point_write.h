@@ -7,9 +7,10 @@
 namespace calibration {
 
 // Writes the zero signal `x` (mV) with the slope and intercept that go with it. kCalibrationOk,
-// kCommunicationFailed, kZeroSignalTooHigh or kNoUsableLine. A write that fails halfway puts
-// the cells' old contents back, so that the sensor keeps a consistent characteristic; update
-// mode is left on every path.
+// kCommunicationFailed, kZeroSignalTooHigh, kNoUsableLine or kCharacteristicInconsistent. A write
+// that fails halfway puts the cells' old contents back, so that the sensor keeps a consistent
+// characteristic; when that fails too the result is kCharacteristicInconsistent. Update mode is
+// left on every path.
 int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x);
 
 // The pause after leaving update mode, before the sensor is talked to again.

@@ -179,7 +179,10 @@ int ReadDisplaySettings(DeviceContext& ctx, uint8_t& flags, uint8_t& value) {
 
 int WriteDisplaySettings(DeviceContext& ctx, uint8_t flags, uint8_t value) {
   if (!IsMain(ctx)) return kNoDeviceType;
-  return WriteCell(ctx, reg::kDisplayValue, &value) | WriteCell(ctx, reg::kDisplayFlags, &flags);
+  // The contrast goes first, then the flags; the flags are written even when the contrast failed.
+  const int contrast = WriteCell(ctx, reg::kDisplayValue, &value);
+  const int display_flags = WriteCell(ctx, reg::kDisplayFlags, &flags);
+  return contrast | display_flags;
 }
 
 int ReadInsertionDepth(DeviceContext& ctx, float& depth_mm) {

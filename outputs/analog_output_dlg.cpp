@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "device/device_float.h"
 #include "device/measured_values.h"
@@ -14,15 +15,14 @@
 #include "device/shared_operations.h"
 #include "device/structured_transaction.h"
 #include "flow/flow_at_velocity.h"
-#include "flow/settings/flow_settings_io.h"
 #include "flow/profile_factor.h"
-#include "units/unit_catalogue.h"
-#include "ui/busy_scope.h"
-#include "outputs/typed_numbers.h"
+#include "flow/settings/flow_settings_io.h"
 #include "resources/analog_output_ids.h"
 #include "resources/dialogs.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
+#include "units/unit_catalogue.h"
 
 namespace outputs {
 
@@ -44,6 +44,12 @@ constexpr char kMsgExternalPower[] =
 constexpr char kMsgEqualScaling[] = "The values at 4 mA and 20 mA must not be equal !";
 
 constexpr char kCelsius[] = "C";
+
+// What the typed values can be. Velocity and flow scale in the sensor's own units, which reach
+// large numbers in litres per minute; a temperature cannot lie below absolute zero.
+constexpr double kMaxMagnitude = 1.0e9;
+constexpr double kLowestTemperature = -273.15;
+constexpr double kHighestTemperature = 1000.0;
 constexpr uint32_t kAfterWriteMs = 4000;
 
 // Measurement lists: position and the bit it stands for.
@@ -283,7 +289,8 @@ int CScale::ReadAll() {
   rc |= ReadCell(device_, InBank0(param::kOutput1Measurement), &read_.measurement1);
   if (two_outputs) rc |= ReadCell(device_, reg::kOutput2Measurement, &read_.measurement2);
   rc |= ReadCell(device_, InBank0(param::kSwitchingOutputFlags), &read_.flags);
-  rc |= ReadDeviceFloatCell(device_, reg::kHysteresis, read_.hysteresis);
+  rc |= ReadCell(device_, reg::kHysteresis, read_.hysteresis_bytes.data());
+  read_.hysteresis = UnpackDeviceFloat(read_.hysteresis_bytes.data());
   rc |= ReadCell(device_, reg::kAlarmPulseRouting, &read_.routing);
   rc |= flow::ReadFlowSettings(device_, settings_);
   rc |= ReadMaximumVelocity(device_, read_.maximum_velocity);
@@ -370,10 +377,10 @@ void CScale::ShowAlarmControls(bool alarm) {
 
 bool CScale::Present() {
   const Readings& r = read_;
-  SetText(kOutput1Low, Format("%.2f", r.low1));
-  SetText(kOutput1High, Format("%.2f", r.high1));
-  SetText(kOutput2Low, Format("%.2f", r.low2));
-  SetText(kOutput2High, Format("%.2f", r.high2));
+  ShowScaling(kOutput1Low, r.low1);
+  ShowScaling(kOutput1High, r.high1);
+  ShowScaling(kOutput2Low, r.low2);
+  ShowScaling(kOutput2High, r.high2);
 
   position1_ = FirstSetBit(r.measurement1, 3);
   position2_ = FirstSetBit(r.measurement2, 3);
@@ -438,18 +445,30 @@ bool CScale::Present() {
     }
     SetText(kThreshold, FormatInt(threshold));
     SetText(kHysteresis, FormatInt(TruncateForDisplay(r.hysteresis)));
+    threshold_read_as_counter_ = true;
+    threshold_bytes_ = std::to_array(bytes);
+    shown_.Remember(kThreshold, GetText(kThreshold), threshold);
   } else {
+    CellBytes bytes{};
     float threshold = 0.0f;
     if (!Structured()) {
       int rc;
       {
         ui::BusyScope busy(*this);
-        rc = device::ReadDeviceFloatCell(device_, device::reg::kAlarmThreshold, threshold);
+        rc = device::ReadCell(device_, device::reg::kAlarmThreshold, bytes.data());
       }
       if (rc != 0) return false;
+      threshold = device::UnpackDeviceFloat(bytes.data());
+      threshold_read_as_counter_ = false;
+      threshold_bytes_ = bytes;
+      shown_.Remember(kThreshold, Format("%.2f", threshold), threshold);
     }
     SetText(kThreshold, Format("%.2f", threshold));
     SetText(kHysteresis, Format("%.2f", r.hysteresis));
+  }
+  if (!Structured()) {
+    hysteresis_bytes_ = r.hysteresis_bytes;
+    shown_.Remember(kHysteresis, GetText(kHysteresis), r.hysteresis);
   }
 
   ApplyChannelRules();
@@ -548,6 +567,8 @@ void CScale::MeasurementChanged(int list) {
   const int position = GetCurSel(list);
   if (position == remembered) return;
   remembered = position;
+  shown_.Forget(low);
+  shown_.Forget(high);
   switch (position) {
     case kPositionVelocity:
       SetText(low, "0.00");
@@ -578,6 +599,7 @@ void CScale::RoutingChanged() {
   if (entry == kEntryStandardCounter || entry == kEntryReverseCounter) {
     // A counter alarm switches when the count passes the threshold upwards.
     SetText(kHysteresis, "0");
+    shown_.Forget(kHysteresis);
     Enable(kHysteresis, false);
     SetCheck(kDown, false);
     Enable(kDown, false);
@@ -601,31 +623,88 @@ void CScale::ChoosePulse() {
   ShowAlarmControls(false);
 }
 
-bool CScale::Collect(Choice& c) {
-  const bool counter_alarm = CounterAlarmShown();
-  std::string threshold_text = GetText(kThreshold);
-  for (char& ch : threshold_text) {
-    if (ch == ',') ch = '.';
+void CScale::ShowScaling(int edit, float value) {
+  const std::string text = Format("%.2f", value);
+  SetText(edit, text);
+  shown_.Remember(edit, text, value);
+}
+
+bool CScale::ScalingValue(int edit, int list, int unit_label, const char* name, float& value) {
+  const std::string text = GetText(edit);
+  if (const std::optional<double> read = shown_.Unchanged(edit, text)) {
+    value = static_cast<float>(*read);
+    return true;
   }
-  if (counter_alarm) {
-    c.counter_threshold = LenientWideInt(threshold_text);
-    if (c.counter_threshold < kMinCounterThreshold || c.counter_threshold > kMaxCounterThreshold) {
+  const std::string unit = GetText(unit_label);
+  ui::NumberRange range{name, -kMaxMagnitude, kMaxMagnitude, unit.c_str()};
+  if (GetCurSel(list) == kPositionTemperature) {
+    range.lo = kLowestTemperature;
+    range.hi = kHighestTemperature;
+  }
+  const std::optional<double> typed = ui::NumberInRange(text, range);
+  if (!typed) {
+    MessageBox(ui::RangeMessage(range));
+    return false;
+  }
+  value = static_cast<float>(*typed);
+  return true;
+}
+
+bool CScale::Collect(Choice& c) {
+  using device::PackDeviceFloat;
+  // Threshold and hysteresis: the cells as read while their texts are unchanged (and the
+  // threshold still means what it meant when it was read); every changed text is checked.
+  const bool counter_alarm = CounterAlarmShown();
+  const std::string threshold_text = GetText(kThreshold);
+  if (shown_.Unchanged(kThreshold, threshold_text) && counter_alarm == threshold_read_as_counter_) {
+    c.threshold = threshold_bytes_;
+  } else if (counter_alarm) {
+    const std::optional<int64_t> n = ui::StrictInteger(threshold_text);
+    if (!n || *n < kMinCounterThreshold || *n > kMaxCounterThreshold) {
       MessageBox(kMsgThresholdOutOfRange);
       return false;
     }
-    c.threshold = static_cast<float>(c.counter_threshold);
+    device::WriteU32(c.threshold.data(), static_cast<uint32_t>(*n));
   } else {
-    c.threshold = static_cast<float>(ui::LenientDouble(threshold_text));
-    c.counter_threshold = 0;
+    const std::string unit = GetText(kThresholdUnit);
+    const ui::NumberRange range{"Threshold", -kMaxMagnitude, kMaxMagnitude, unit.c_str()};
+    const std::optional<double> n = ui::NumberInRange(threshold_text, range);
+    if (!n) {
+      MessageBox(ui::RangeMessage(range));
+      return false;
+    }
+    c.threshold = PackDeviceFloat(static_cast<float>(*n));
   }
-  c.hysteresis = static_cast<float>(ui::LenientDoubleComma(GetText(kHysteresis)));
-  c.low1 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput1Low)));
-  c.high1 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput1High)));
-  c.low2 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput2Low)));
-  c.high2 = static_cast<float>(ui::LenientDoubleComma(GetText(kOutput2High)));
+  const std::string hysteresis_text = GetText(kHysteresis);
+  if (shown_.Unchanged(kHysteresis, hysteresis_text)) {
+    c.hysteresis = hysteresis_bytes_;
+  } else {
+    const std::string unit = GetText(kHysteresisUnit);
+    const ui::NumberRange range{"Hystersis", -kMaxMagnitude, kMaxMagnitude, unit.c_str()};
+    const std::optional<double> n = ui::NumberInRange(hysteresis_text, range);
+    if (!n) {
+      MessageBox(ui::RangeMessage(range));
+      return false;
+    }
+    c.hysteresis = PackDeviceFloat(static_cast<float>(*n));
+  }
+
+  // Output 2 is scaled on the main model only; elsewhere its fields are not used.
+  const bool scales_output2 = input_.device_type == device::kDeviceTypeMain;
+  if (!ScalingValue(kOutput1Low, kOutput1Measurement, kOutput1LowUnit, "Output 1 at 4 mA",
+                    c.low1) ||
+      !ScalingValue(kOutput1High, kOutput1Measurement, kOutput1HighUnit, "Output 1 at 20 mA",
+                    c.high1)) {
+    return false;
+  }
+  if (scales_output2 && (!ScalingValue(kOutput2Low, kOutput2Measurement, kOutput2LowUnit,
+                                       "Output 2 at 4 mA", c.low2) ||
+                         !ScalingValue(kOutput2High, kOutput2Measurement, kOutput2HighUnit,
+                                       "Output 2 at 20 mA", c.high2))) {
+    return false;
+  }
 
   // The gain of a stage is undefined for equal ends; refuse before anything is written.
-  const bool scales_output2 = input_.device_type == device::kDeviceTypeMain;
   if (c.low1 == c.high1 || (scales_output2 && c.low2 == c.high2)) {
     MessageBox(kMsgEqualScaling);
     return false;
@@ -669,19 +748,12 @@ bool CScale::Collect(Choice& c) {
 
 int CScale::WriteSwitchingOutput(const Choice& c) {
   using namespace device;
-  uint8_t threshold[4];
-  if (c.counter_threshold >= kMinCounterThreshold && c.counter_threshold <= kMaxCounterThreshold) {
-    WriteU32(threshold, static_cast<uint32_t>(c.counter_threshold));
-  } else {
-    const DeviceFloatBytes packed = PackDeviceFloat(c.threshold);
-    std::copy(packed.begin(), packed.end(), threshold);
-  }
   // Stops at the first failure; cells written before it keep their new values.
   int rc = WriteCell(device_, InBank0(param::kSwitchingOutputFlags), &c.flags);
   if (rc == 0) rc = WriteCell(device_, InBank0(param::kOutput1Measurement), &c.measurement1);
   if (rc == 0) rc = WriteCell(device_, reg::kOutput2Measurement, &c.output2);
-  if (rc == 0) rc = WriteCell(device_, reg::kAlarmThreshold, threshold);
-  if (rc == 0) rc = WriteDeviceFloatCell(device_, reg::kHysteresis, c.hysteresis);
+  if (rc == 0) rc = WriteCell(device_, reg::kAlarmThreshold, c.threshold.data());
+  if (rc == 0) rc = WriteCell(device_, reg::kHysteresis, c.hysteresis.data());
   if (rc == 0) rc = WriteCell(device_, reg::kAlarmPulseRouting, &c.routing);
   return rc;
 }
@@ -715,6 +787,8 @@ void CScale::OnOK() {
     if (input_.channel == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
     if (!Structured()) rc |= device::EnterUpdateMode(device_);
     if (rc == 0) rc = Structured() ? WriteStructured(c) : WriteSwitchingOutput(c);
+    // The dialog stays open for another try; the sensor must not stay in update mode meanwhile.
+    if (rc != 0 && !Structured()) device::LeaveUpdateMode(device_);
   }
   if (rc != 0) {
     MessageBox(kMsgSetScale1Failed);

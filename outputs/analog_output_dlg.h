@@ -3,12 +3,14 @@
 // drive of output 1, and the switching output as an alarm on a measured value or as a pulse output
 // of a consumption counter. Also the scaling write of one output stage, which the flow settings
 // use when they rescale an output to a new maximum flow.
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "device/device_context.h"
 #include "flow/flow_settings_record.h"
 #include "ui/dialog.h"
+#include "ui/number_text.h"
 
 namespace outputs {
 
@@ -88,16 +90,17 @@ class CScale : public ui::Dialog {
     uint8_t measurement1 = 0, measurement2 = 0;
     uint8_t flags = 0, routing = 0;
     float hysteresis = 0;
+    std::array<uint8_t, 4> hysteresis_bytes{};  // the cell as read (device float)
     float maximum_velocity = 0;
     uint8_t structured_code = 0;  // the structured model's measurement code
   };
-  // What OK collects from the controls.
+  // What OK collects from the controls; the threshold and hysteresis cells as they are written.
   struct Choice {
     uint8_t flags = 0, measurement1 = 0, output2 = 0, routing = 0;
-    float threshold = 0, hysteresis = 0;
-    int64_t counter_threshold = 0;
+    std::array<uint8_t, 4> threshold{}, hysteresis{};
     float low1 = 0, high1 = 0, low2 = 0, high2 = 0;
   };
+  using CellBytes = std::array<uint8_t, 4>;
 
   bool Structured() const;
   int ReadAll();
@@ -117,6 +120,9 @@ class CScale : public ui::Dialog {
   std::string UnitOfRouting(const std::string& entry) const;
   void SetAlarmUnits(const std::string& unit);
   bool Collect(Choice& c);
+  // The value of a scaling edit: as read while its text is unchanged, else the checked text.
+  bool ScalingValue(int edit, int list, int unit_label, const char* name, float& value);
+  void ShowScaling(int edit, float value);
   int WriteSwitchingOutput(const Choice& c);
   int WriteStructured(const Choice& c);
 
@@ -127,6 +133,12 @@ class CScale : public ui::Dialog {
   // The list positions of 1045 and 1046 as last presented or chosen.
   int position1_ = -1;
   int position2_ = -1;
+  // The values as read and the texts they were shown as: an untouched field is written back
+  // exactly as the sensor had it.
+  // The threshold and hysteresis cells are kept as bytes: a device float goes back unchanged.
+  ui::ShownValues shown_;
+  CellBytes threshold_bytes_{}, hysteresis_bytes_{};
+  bool threshold_read_as_counter_ = false;
 };
 
 }  // namespace outputs

@@ -7,13 +7,13 @@
 #include "device/service_commands.h"
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
-#include "ui/busy_scope.h"
 #include "outputs/messages.h"
-#include "outputs/typed_numbers.h"
 #include "resources/comm_settings_ids.h"
 #include "resources/dialogs.h"
 #include "transport/hart_frame.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
+#include "ui/number_text.h"
 
 namespace outputs {
 
@@ -195,6 +195,7 @@ void CAnalogSetting::ReadOnServiceKitOrModbus() {
         ShowModbusFields(s);
         // The module works out its spacing in microseconds from the half characters.
         SetText(kSpacingMicroseconds, "0");
+        shown_spacing_us_ = 0;
         s.baud_rate = rate;
         modbus_ = s;
         modbus_read_ = true;
@@ -259,6 +260,7 @@ void CAnalogSetting::ReadOnBluetooth() {
       SetCurSel(kBaudRateIndex, s.baud_index);
       ShowModbusFields(s);
       SetText(kSpacingMicroseconds, std::to_string(s.spacing_us));
+      shown_spacing_us_ = s.spacing_us;
       s.baud_rate = RateOfIndex(s);
       modbus_ = s;
       modbus_read_ = true;
@@ -324,10 +326,13 @@ void CAnalogSetting::OnOK() {
 }
 
 bool CAnalogSetting::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
-  const int64_t slave = LenientWideInt(GetText(kSlaveAddress));
-  const int64_t timeout = LenientWideInt(GetText(kResponseTimeout));
-  const int64_t delay = LenientWideInt(GetText(kResponseDelay));
-  const int64_t half_chars = LenientWideInt(GetText(kSpacingHalfChars));
+  // Whole numbers only: a text that is not one gets the field's range message, as a number
+  // outside the range does.
+  auto whole = [this](int id) -> int64_t { return ui::StrictInteger(GetText(id)).value_or(-1); };
+  const int64_t slave = whole(kSlaveAddress);
+  const int64_t timeout = whole(kResponseTimeout);
+  const int64_t delay = whole(kResponseDelay);
+  const int64_t half_chars = whole(kSpacingHalfChars);
   if (!InRange(slave, kMinSlave, kMaxSlave)) {
     MessageBox(bluetooth ? kMsgDeviceAddressRange : kMsgSlaveAddressRange);
     return false;
@@ -358,7 +363,8 @@ bool CAnalogSetting::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
   s.response_timeout = static_cast<uint16_t>(timeout);
   s.response_delay = static_cast<uint16_t>(delay);
   s.spacing_half_chars = static_cast<uint16_t>(half_chars);
-  s.spacing_us = static_cast<uint32_t>(LenientWideInt(GetText(kSpacingMicroseconds)));
+  // The microsecond spacing is never edited: it goes back as shown.
+  s.spacing_us = shown_spacing_us_;
   // A list left without a choice (a value the lists do not hold, such as the index 8 of a
   // module running at its own rate) keeps what the module had.
   if (int index = GetCurSel(kBaudRateIndex); index >= 0) s.baud_index = index;
@@ -424,6 +430,8 @@ bool CAnalogSetting::WriteModbusModule() {
     MessageBox(kMsgWriteModbusInfoFailed);
     return false;
   }
+  modbus_written_ = true;
+  modbus_accepted_ = s;
   return true;
 }
 
@@ -459,8 +467,9 @@ void CAnalogSetting::WriteOnBluetooth() {
       MessageBox(kMsgPollingAdressOutOfRange);
     } else {
       ui::BusyScope busy(*this);
-      // The heartbeats keep the link; only the update mode and the writes decide the outcome.
-      device::SendHeartbeat(device_);
+      // A heartbeat that fails, before or after the module restarts, fails the write as well:
+      // the link may be gone with the settings unconfirmed.
+      int heartbeats = device::SendHeartbeat(device_);
       int rc = device::EnterUpdateMode(device_);
       if (rc == 0) {
         rc =
@@ -469,9 +478,9 @@ void CAnalogSetting::WriteOnBluetooth() {
       if (rc == 0) rc = device::WriteHartPollingAddress(device_, static_cast<uint8_t>(polling));
       device::LeaveUpdateMode(device_);
       device_.transport.clock.SleepMs(kAfterBluetoothWriteMs);
-      device::SendHeartbeat(device_);
-      ok = rc == 0;
-      if (ok) polling_address_ = static_cast<uint8_t>(polling);
+      heartbeats |= device::SendHeartbeat(device_);
+      ok = rc == 0 && heartbeats == 0;
+      if (rc == 0) polling_address_ = static_cast<uint8_t>(polling);
     }
   } else if (IsModbus()) {
     ModbusSettings s = modbus_;
@@ -482,8 +491,8 @@ void CAnalogSetting::WriteOnBluetooth() {
       if (rc == 0) rc = device::WriteModbusBlock(device_, block.data());
       device::LeaveUpdateMode(device_);
       device_.transport.clock.SleepMs(kAfterBluetoothWriteMs);
-      device::SendHeartbeat(device_);
-      ok = rc == 0;
+      const int heartbeat = device::SendHeartbeat(device_);
+      ok = rc == 0 && heartbeat == 0;
     }
   } else {
     MessageBox(kMsgUnknownDevice);
@@ -516,8 +525,13 @@ void CAnalogSetting::WriteOnHart() {
             device::BuildWriteRegisters(cell.bank, cell.address, value, 1);
         return device::Transact(device_, request, reply) == 1 && reply[0] == device::kAck;
       };
-      if (!write_byte(device::reg::kHartPreambles, &preamble_byte)) return false;
-      if (!write_byte(device::reg::kHartPollingAddress, &polling_byte)) return false;
+      // A refused or unanswered write ends the write; the sensor is taken out of update mode
+      // (its long address does not change with the polling address).
+      if (!write_byte(device::reg::kHartPreambles, &preamble_byte) ||
+          !write_byte(device::reg::kHartPollingAddress, &polling_byte)) {
+        device::LeaveUpdateMode(device_);
+        return false;
+      }
       // The sensor answers at the new address from now on, whatever comes next.
       polling_address_ = polling_byte;
       device::LeaveUpdateMode(device_);

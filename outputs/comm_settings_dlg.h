@@ -34,6 +34,10 @@ class CAnalogSetting : public ui::Dialog {
   // whatever was written afterwards.
   bool modbus_read() const { return modbus_read_; }
   const ModbusSettings& modbus_as_read() const { return modbus_; }
+  // True when OK wrote the Modbus module's settings and the module accepted them; the slave
+  // address, rate and parity it runs on from now on are then those of modbus_accepted().
+  bool modbus_written() const { return modbus_written_; }
+  const ModbusSettings& modbus_accepted() const { return modbus_accepted_; }
 
  private:
   bool IsHart() const;
@@ -64,6 +68,10 @@ class CAnalogSetting : public ui::Dialog {
   uint8_t polling_address_ = 0;
   bool modbus_read_ = false;
   ModbusSettings modbus_;
+  bool modbus_written_ = false;
+  ModbusSettings modbus_accepted_;
+  // The microsecond spacing as its disabled field shows it.
+  uint32_t shown_spacing_us_ = 0;
 };
 
 }  // namespace outputs

@@ -7,10 +7,10 @@
 #include "device/shared_operations.h"
 #include "ui/busy_scope.h"
 #include "outputs/messages.h"
-#include "outputs/typed_numbers.h"
 #include "resources/dialogs.h"
 #include "resources/display_ids.h"
 #include "transport/transport.h"
+#include "ui/number_text.h"
 
 namespace outputs {
 
@@ -41,6 +41,7 @@ bool CAlarm::OnInitDialog() {
     EndDialog(ui::kIdCancel);
     return true;
   }
+  contrast_ = contrast;
   SetText(kContrast, std::to_string(contrast));
   SetCheck(kUpsideDown, flags & kDisplayUpsideDown);
   SetCheck(kTemperaturePage, !(flags & kDisplayTemperaturePageOff));
@@ -51,7 +52,8 @@ bool CAlarm::OnInitDialog() {
 }
 
 void CAlarm::OnOK() {
-  const int64_t contrast = LenientWideInt(GetText(kContrast));
+  // The edit takes whole numbers only; any other text leaves the contrast as it was.
+  const int64_t contrast = ui::StrictInteger(GetText(kContrast)).value_or(contrast_);
   if (contrast < kMinContrast || contrast > kMaxContrast) {
     MessageBox(kMsgContrastRange);
     return;

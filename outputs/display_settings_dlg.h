@@ -26,6 +26,8 @@ class CAlarm : public ui::Dialog {
  private:
   device::DeviceContext& device_;
   int channel_;
+  // The contrast as read: what a text that is not a whole number leaves in place.
+  uint8_t contrast_ = 0;
 };
 
 }  // namespace outputs

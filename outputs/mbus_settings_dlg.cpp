@@ -1,18 +1,21 @@
 #include "outputs/mbus_settings_dlg.h"
 
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
-#include "ui/busy_scope.h"
 #include "outputs/mbus_config_file.h"
 #include "outputs/messages.h"
-#include "outputs/typed_numbers.h"
 #include "resources/dialogs.h"
 #include "resources/mbus_ids.h"
 #include "resources/strings.h"
+#include "ui/busy_scope.h"
+#include "ui/number_text.h"
 
 namespace outputs {
 
@@ -23,12 +26,12 @@ namespace {
 
 // The module restarts with its new settings when update mode ends.
 constexpr uint32_t kAfterWriteMs = 3000;
-constexpr int64_t kMaxPrimaryAddress = 250;
-constexpr int64_t kMaxByte = 0xFF;
-constexpr int64_t kMaxWord = 0xFFFF;
-constexpr int64_t kMaxDword = 0xFFFFFFFF;
-constexpr int64_t kMinInt32 = -2147483648LL;
-constexpr int64_t kMaxInt32 = 2147483647LL;
+constexpr double kMaxPrimaryAddress = 250;
+constexpr double kMaxByte = 0xFF;
+constexpr double kMaxWord = 0xFFFF;
+constexpr double kMaxDword = 0xFFFFFFFF;
+constexpr double kMinInt32 = -2147483648.0;
+constexpr double kMaxInt32 = 2147483647.0;
 
 std::string Format(const char* format, auto value) {
   char text[32];
@@ -36,8 +39,28 @@ std::string Format(const char* format, auto value) {
   return text;
 }
 
-bool InRange(int64_t v, int64_t lo, int64_t hi) {
-  return v >= lo && v <= hi;
+// Hexadecimal digits, an optional "0x" (blanks may follow it, as a "0x%4X" text has them), blanks
+// around; nothing else.
+std::optional<int64_t> StrictHexInteger(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  std::string t = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    const size_t digits = t.find_first_not_of(" \t", 2);
+    if (digits == std::string::npos) return std::nullopt;
+    t = t.substr(digits);
+  }
+  if (t.empty() || t.size() > 8) return std::nullopt;
+  int64_t v = 0;
+  for (char c : t) {
+    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                              : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + d;
+  }
+  return v;
 }
 
 }  // namespace
@@ -70,19 +93,23 @@ bool CMBusSettingDlg::OnInitDialog() {
 void CMBusSettingDlg::ShowBlock(const Block& block) {
   shown_ = block;
   const MBusSettings s = DecodeMBusBlock(block.data());
-  SetText(kPrimaryAddress, Format("%u", unsigned{s.primary_address}));
+  auto show = [this](int id, const std::string& text, double value) {
+    SetText(id, text);
+    shown_texts_.Remember(id, text, value);
+  };
+  show(kPrimaryAddress, Format("%u", unsigned{s.primary_address}), s.primary_address);
   // The same decimal reading as OK uses, so that a block shown and written back stays the same
   // (also after "Load Last Config").
-  SetText(kSecondaryAddress, Format("%d", s.secondary_address));
-  SetText(kManufacturerCode, Format("0x%4X", unsigned{s.manufacturer}));
-  SetText(kVersion, Format("%u", unsigned{s.version}));
+  show(kSecondaryAddress, Format("%d", s.secondary_address), s.secondary_address);
+  show(kManufacturerCode, Format("0x%4X", unsigned{s.manufacturer}), s.manufacturer);
+  show(kVersion, Format("%u", unsigned{s.version}), s.version);
   // A rate the list does not hold leaves the list without a choice; OK then keeps that rate
   // rather than putting the module on the first rate of the list.
   SetCurSel(kBaudRate, MBusBaudPosition(s.baud_rate));
-  SetText(kFabricationNumber, Format("%u", unsigned{s.fabrication_number}));
-  SetText(kResponseDelay, Format("%u", unsigned{s.response_delay}));
-  SetText(kResponseTimeout, Format("%u", unsigned{s.response_timeout}));
-  SetText(kReceiveTimeout, Format("%u", unsigned{s.receive_timeout}));
+  show(kFabricationNumber, Format("%u", unsigned{s.fabrication_number}), s.fabrication_number);
+  show(kResponseDelay, Format("%u", unsigned{s.response_delay}), s.response_delay);
+  show(kResponseTimeout, Format("%u", unsigned{s.response_timeout}), s.response_timeout);
+  show(kReceiveTimeout, Format("%u", unsigned{s.receive_timeout}), s.receive_timeout);
 }
 
 void CMBusSettingDlg::OnClicked(int id) {
@@ -98,37 +125,60 @@ void CMBusSettingDlg::LoadLastConfig() {
   ShowBlock(*block);
 }
 
-bool CMBusSettingDlg::CollectBlock(Block& block) {
-  const int64_t primary = LenientWideInt(GetText(kPrimaryAddress));
-  const int64_t secondary = LenientWideInt(GetText(kSecondaryAddress));
-  const int64_t manufacturer = LenientHex(GetText(kManufacturerCode));
-  const int64_t version = LenientWideInt(GetText(kVersion));
-  const int64_t fabrication = LenientWideInt(GetText(kFabricationNumber));
-  const int64_t delay = LenientWideInt(GetText(kResponseDelay));
-  const int64_t timeout = LenientWideInt(GetText(kResponseTimeout));
-  const int64_t receive_timeout = LenientWideInt(GetText(kReceiveTimeout));
-  // A number too big for its field is refused, never written as what is left of it.
-  if (!InRange(primary, 0, kMaxPrimaryAddress) || !InRange(secondary, kMinInt32, kMaxInt32) ||
-      !InRange(manufacturer, 0, kMaxWord) || !InRange(version, 0, kMaxByte) ||
-      !InRange(fabrication, 0, kMaxDword) || !InRange(delay, 0, kMaxWord) ||
-      !InRange(timeout, 0, kMaxWord) || !InRange(receive_timeout, 0, kMaxWord)) {
-    return false;
-  }
+CMBusSettingDlg::Collected CMBusSettingDlg::CollectBlock(Block& block) {
   MBusSettings s = DecodeMBusBlock(shown_.data());
-  s.primary_address = static_cast<uint8_t>(primary);
-  s.secondary_address = static_cast<int32_t>(secondary);
-  s.manufacturer = static_cast<uint16_t>(manufacturer);
-  s.version = static_cast<uint8_t>(version);
+  // A field the user did not touch keeps the block's value; a changed one must be a number its
+  // field can hold, never cut down to what fits.
+  std::string refused;
+  auto field = [&](int id, const ui::NumberRange& range, auto& member, bool hexadecimal = false) {
+    if (!refused.empty()) return;
+    const std::string text = GetText(id);
+    std::optional<double> value = shown_texts_.Unchanged(id, text);
+    if (!value) {
+      const std::optional<int64_t> typed =
+          hexadecimal ? StrictHexInteger(text) : ui::StrictInteger(text);
+      if (typed && *typed >= range.lo && *typed <= range.hi) value = static_cast<double>(*typed);
+    }
+    if (!value) {
+      refused = hexadecimal ? std::string(range.field) +
+                                  ": please enter a hexadecimal number from 0x0 to 0xFFFF."
+                            : ui::RangeMessage(range);
+      return;
+    }
+    member = static_cast<std::remove_reference_t<decltype(member)>>(*value);
+  };
+  // The primary address keeps its own check and message.
+  field(kPrimaryAddress, {"Primary Address", 0, kMaxPrimaryAddress, ""}, s.primary_address);
+  if (!refused.empty()) return Collected::kPrimaryRefused;
+  field(kSecondaryAddress, {"Secondary Address", kMinInt32, kMaxInt32, ""}, s.secondary_address);
+  field(kManufacturerCode, {"Manufacture Code", 0, kMaxWord, ""}, s.manufacturer, true);
+  field(kVersion, {"Mbus Version", 0, kMaxByte, ""}, s.version);
+  field(kFabricationNumber, {"Fabrication Number", 0, kMaxDword, ""}, s.fabrication_number);
+  field(kResponseDelay, {"Response Delay(ms)", 0, kMaxWord, ""}, s.response_delay);
+  field(kResponseTimeout, {"Response Timeout(ms)", 0, kMaxWord, ""}, s.response_timeout);
+  field(kReceiveTimeout, {"Receive Timeout(ms)", 0, kMaxWord, ""}, s.receive_timeout);
+  if (!refused.empty()) {
+    MessageBox(refused, MbIcon::kWarning);
+    return Collected::kFieldRefused;
+  }
   if (int position = GetCurSel(kBaudRate); position >= 0) s.baud_rate = kMBusBaudRates[position];
-  s.fabrication_number = static_cast<uint32_t>(fabrication);
-  s.response_delay = static_cast<uint16_t>(delay);
-  s.response_timeout = static_cast<uint16_t>(timeout);
-  s.receive_timeout = static_cast<uint16_t>(receive_timeout);
   block = EncodeMBusBlock(s);
-  return true;
+  return Collected::kOk;
 }
 
 void CMBusSettingDlg::OnOK() {
+  // Every typed number is checked before anything is sent.
+  Block block;
+  switch (CollectBlock(block)) {
+    case Collected::kOk:
+      break;
+    case Collected::kPrimaryRefused:
+      MessageBox(kMsgNumberOutOfRange, MbIcon::kWarning);
+      Close(ui::kIdCancel);
+      return;
+    case Collected::kFieldRefused:
+      return;
+  }
   int rc;
   {
     ui::BusyScope busy(*this);
@@ -136,12 +186,6 @@ void CMBusSettingDlg::OnOK() {
   }
   if (rc != 0) {
     NoCommunication();
-    return;
-  }
-  Block block;
-  if (!CollectBlock(block)) {
-    MessageBox(kMsgNumberOutOfRange, MbIcon::kWarning);
-    Close(ui::kIdCancel);
     return;
   }
   {
@@ -153,12 +197,13 @@ void CMBusSettingDlg::OnOK() {
     return;
   }
   if (!WriteMBusConfig(block, config_file_)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
-  {
+  if (device_.device_type != device::kDeviceTypeStructured) {
+    // The module restarts with its new settings when update mode ends; the sensor is then put
+    // back into update mode, where it stays after the dialog has closed.
     ui::BusyScope busy(*this);
     device::LeaveUpdateMode(device_);
-    if (device_.device_type != device::kDeviceTypeStructured) {
-      device_.transport.clock.SleepMs(kAfterWriteMs);
-    }
+    device_.transport.clock.SleepMs(kAfterWriteMs);
+    device::EnterUpdateMode(device_);
   }
   EndDialog(ui::kIdOk);
 }

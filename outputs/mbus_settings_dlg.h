@@ -7,6 +7,7 @@
 #include "device/device_context.h"
 #include "outputs/bus_blocks.h"
 #include "ui/dialog.h"
+#include "ui/number_text.h"
 
 namespace outputs {
 
@@ -23,8 +24,11 @@ class CMBusSettingDlg : public ui::Dialog {
  private:
   void ShowBlock(const Block& block);
   void LoadLastConfig();
-  // Builds the block from the fields; false when one holds a number its field cannot take.
-  bool CollectBlock(Block& block);
+  enum class Collected { kOk, kPrimaryRefused, kFieldRefused };
+  // Builds the block from the fields: an untouched field keeps the shown block's value, a
+  // changed one must be a number its field can hold. A refused field other than the primary
+  // address has had its message.
+  Collected CollectBlock(Block& block);
   // Every way out leaves update mode, so that the sensor never stays in it once the dialog is
   // gone.
   void Close(int result);
@@ -35,6 +39,8 @@ class CMBusSettingDlg : public ui::Dialog {
   // The block the fields were last filled from; a baud rate the list does not hold is kept
   // from it.
   Block shown_{};
+  // The texts the fields were filled with from shown_, and the values behind them.
+  ui::ShownValues shown_texts_;
 };
 
 }  // namespace outputs

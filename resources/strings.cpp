@@ -23,6 +23,9 @@ const std::map<int, std::string>& Table() {
        "No LUMEN device found!The possible issues are:1.There is no Bluetooth dongle in the "
        "PC.2.The device is not located within Bluetooth communication range.3.The device has not "
        "been added into PC's Control pannel or bluetooth device."},
+      {126,
+       "Calibration failed, and the old zero point could not be restored! The sensor's "
+       "characteristic may now be inconsistent: calibrate the zero point again."},
   };
   return kStrings;
 }

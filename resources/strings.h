@@ -14,6 +14,7 @@ constexpr int kIdsCalibrationFailed = 122;
 constexpr int kIdsConnectServiceKey = 121;
 constexpr int kIdsHeartBeatFailed = 124;
 constexpr int kIdsNoDeviceFound = 125;
+constexpr int kIdsCharacteristicInconsistent = 126;
 
 // The text of string `id`, or an empty string when the table has none (as loading it would give).
 std::string LoadString(int id);

@@ -99,6 +99,43 @@ TEST_F(PressureTest, AnErasedOffsetShowsZeroAndCalibratesFromNoOffset) {
   EXPECT_NEAR(sim::CellFloat(model(), reg::kPressureOffset), mean / 1000.0f - 1.013f, 1e-6f);
 }
 
+// Samples measured under the old offset must not enter the next calibration: reopened at once
+// after a calibration, the dialog waits for new samples, and the second calibration leaves the
+// offset where the first put it.
+TEST_F(PressureTest, ACalibrationStartsTheNextOneWithoutSamples) {
+  Connect(5);
+  sim::SetCellFloat(model(), reg::kPressureOffset, 0.005f);
+  auto first = Dialog();
+  EXPECT_EQ(Run(*first, {Wait(3100), Calibrate(*first, "1000")}), ui::kIdOk);
+  const float calibrated = sim::CellFloat(model(), reg::kPressureOffset);
+  EXPECT_NEAR(calibrated, 0.019f, 0.001f);
+  EXPECT_EQ(state.pressure.filled, 0);
+
+  auto second = Dialog();
+  size_t writes_before = 0;
+  Run(*second, {Do([&] { writes_before = sensors.Com(1).writes().size(); }),
+                Calibrate(*second, "1000"), Do([&] {
+                  EXPECT_TRUE(second->IsOpen());
+                  // The refused calibration sent no request at all.
+                  EXPECT_EQ(sensors.Com(1).writes().size(), writes_before);
+                }),
+                Wait(600), Calibrate(*second, "1000")});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"OK!", "Wait until value is stable", "OK!"}));
+  // One new sample, about 1 hPa of noise; the five old ones (about 14 hPa higher) would have
+  // moved the offset by some 12 hPa once more.
+  EXPECT_NEAR(sim::CellFloat(model(), reg::kPressureOffset), calibrated, 0.003f);
+}
+
+TEST_F(PressureTest, AnOffsetChangedElsewhereDropsTheSamples) {
+  Connect(5);
+  auto first = Dialog();
+  Run(*first, {Wait(3100)});
+  EXPECT_EQ(state.pressure.filled, 6);
+  sim::SetCellFloat(model(), reg::kPressureOffset, 0.010f);
+  auto second = Dialog();
+  Run(*second, {Do([&] { EXPECT_EQ(state.pressure.filled, 0); })});
+}
+
 TEST_F(PressureTest, CalibrateBeforeTheFirstSampleWritesNothing) {
   Connect(5);
   const auto offset = Bytes(reg::kPressureOffset);
@@ -125,6 +162,8 @@ TEST_F(PressureTest, RemoveOffsetWritesZeroAndStaysOpen) {
                EXPECT_TRUE(dlg->IsOpen());
                EXPECT_TRUE(dlg->polling());
                EXPECT_EQ(dlg->GetText(kOffsetPressure), "0.0");
+               // Only what is measured after the removal counts towards a calibration.
+               EXPECT_EQ(state.pressure.filled, 0);
              })});
   EXPECT_EQ(Messages(), (std::vector<std::string>{"OK!"}));
   EXPECT_EQ(sim::CellFloat(model(), reg::kPressureOffset), 0.0f);

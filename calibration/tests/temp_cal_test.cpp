@@ -1,6 +1,7 @@
 // The zero point calibration dialog against virtual sensors of every model, in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -111,6 +112,40 @@ TEST_F(ZeroFlowTest, AWriteRefusedHalfwayPutsTheCellsWrittenBeforeItBack) {
   EXPECT_EQ(Bytes(param::kZeroSignalU0), u0);
   EXPECT_EQ(Bytes(param::kZeroSlope), c);
   EXPECT_EQ(Bytes(param::kZeroIntercept), k);
+  EXPECT_FALSE(model().update_mode);
+}
+
+// The slope is refused after the new zero signal went in, and putting the old zero signal back is
+// refused too: the user is told the characteristic may no longer fit together.
+TEST_F(ZeroFlowTest, AFailedRollbackSaysTheCharacteristicMayBeInconsistent) {
+  Connect(4);
+  const Cell4 u0 = Bytes(param::kZeroSignalU0), c = Bytes(param::kZeroSlope);
+  const uint8_t any[4] = {};
+  std::vector<uint8_t> put_back_u0 =
+      Prefix(device::BuildWriteParameters(param::kZeroSignalU0.address, any, 4), 3);
+  put_back_u0.insert(put_back_u0.end(), u0.begin(), u0.end());
+  sensor->faults.refuse = {
+      Prefix(device::BuildWriteParameters(param::kZeroSlope.address, any, 4), 3), put_back_u0};
+  auto dlg = Dialog(4);
+  EXPECT_EQ(Run(*dlg, {Wait(600), Click(ui::kIdOk)}), ui::kIdCancel);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{
+                kReally,
+                "Calibration failed, and the old zero point could not be restored! The sensor's "
+                "characteristic may now be inconsistent: calibrate the zero point again."}));
+  EXPECT_EQ(w.toolkit.messages()[1].icon, MbIcon::kWarning);
+  // The new zero signal stayed in, the slope did not: exactly the inconsistency reported.
+  EXPECT_NE(Bytes(param::kZeroSignalU0), u0);
+  EXPECT_EQ(Bytes(param::kZeroSlope), c);
+  // The put-back of the old zero signal was sent (and refused), and update mode was left.
+  int put_back_sent = 0;
+  for (const auto& wr : sensors.Com(1).writes()) {
+    if (wr.bytes.size() >= put_back_u0.size() &&
+        std::equal(put_back_u0.begin(), put_back_u0.end(), wr.bytes.begin())) {
+      ++put_back_sent;
+    }
+  }
+  EXPECT_GE(put_back_sent, 1);
   EXPECT_FALSE(model().update_mode);
 }
 

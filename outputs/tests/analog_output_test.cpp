@@ -405,6 +405,105 @@ TEST_F(AnalogTest, EqualValuesAt4And20mAAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(Messages(), Texts{"The values at 4 mA and 20 mA must not be equal !"});
 }
 
+// Values whose shown text is not their stored value ("%.2f" of them reads back as another
+// number): an untouched OK must send them back bit for bit.
+TEST_F(AnalogTest, UntouchedValuesGoBackExactlyAsRead) {
+  ServiceKit(4);
+  sim::SetCellFloat(sensor->model, Bank0(param::kScaleLow), 0.37f);
+  sim::SetCellFloat(sensor->model, Bank0(param::kScaleHigh), 123.456f);
+  sim::SetCellFloat(sensor->model, reg::kOutput2ScaleLow, -0.004f);
+  sim::SetCellFloat(sensor->model, reg::kOutput2ScaleHigh, 40.005f);
+  sim::SetCellByte(sensor->model, reg::kAlarmPulseRouting, kRouteFlow);  // a flow alarm
+  sim::SetCellDeviceFloat(sensor->model, reg::kAlarmThreshold, 4.2e-6f);
+  sim::SetCellDeviceFloat(sensor->model, reg::kHysteresis, 0.375f);
+  auto bytes = [&](const MemoryCell& c) {
+    return std::vector<uint8_t>(sim::CellBytes(sensor->model, c),
+                                sim::CellBytes(sensor->model, c) + c.length);
+  };
+  const auto threshold = bytes(reg::kAlarmThreshold);
+  const auto hysteresis = bytes(reg::kHysteresis);
+  CScale dlg(w.toolkit, w.device, Input(transport::kModeServiceKit));
+  size_t from = 0;
+  int result = Run<CScale>(dlg, [&](CScale& d) {
+    EXPECT_EQ(d.GetText(kOutput1Low), "0.37");
+    EXPECT_EQ(d.GetText(kOutput1High), "123.46");
+    EXPECT_EQ(d.GetText(kThreshold), "0.00");
+    EXPECT_EQ(d.GetText(kHysteresis), "0.38");
+    // Typed over with the same text it showed: still untouched.
+    d.UserType(kOutput2High, d.GetText(kOutput2High));
+    from = Writes();
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Float(Bank0(param::kScaleLow)), 0.37f);
+  EXPECT_EQ(Float(Bank0(param::kScaleHigh)), 123.456f);
+  EXPECT_EQ(Float(reg::kOutput2ScaleLow), -0.004f);
+  EXPECT_EQ(Float(reg::kOutput2ScaleHigh), 40.005f);
+  // On the wire: the threshold and hysteresis cells exactly as read, once each.
+  EXPECT_EQ(RegisterWrites(reg::kAlarmThreshold, from), Frames{threshold});
+  EXPECT_EQ(RegisterWrites(reg::kHysteresis, from), Frames{hysteresis});
+  EXPECT_EQ(RegisterWrites(Bank0(param::kScaleHigh), from),
+            Frames{bytes(Bank0(param::kScaleHigh))});
+}
+
+TEST_F(AnalogTest, AnEditedValueIsReadFromItsText) {
+  ServiceKit(4);
+  sim::SetCellFloat(sensor->model, Bank0(param::kScaleHigh), 123.456f);
+  sim::SetCellByte(sensor->model, reg::kAlarmPulseRouting, kRouteFlow);
+  sim::SetCellDeviceFloat(sensor->model, reg::kHysteresis, 0.375f);
+  CScale dlg(w.toolkit, w.device, Input(transport::kModeServiceKit));
+  Run<CScale>(dlg, [&](CScale& d) {
+    d.UserType(kOutput1High, "123.45");
+    d.UserType(kHysteresis, "0,5");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(Float(Bank0(param::kScaleHigh)), 123.45f);
+  EXPECT_EQ(sim::CellDeviceFloat(sensor->model, reg::kHysteresis), 0.5f);
+}
+
+struct TypedCase {
+  int id;
+  const char* typed;
+  const char* message;
+};
+
+class TypedNumbers : public AnalogTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedNumbers, TextThatIsNotAPossibleValueIsRefusedBeforeAnythingIsSent) {
+  ServiceKit(4);
+  sim::SetCellByte(sensor->model, reg::kAlarmPulseRouting, kRouteTemperature);  // an alarm
+  CScale dlg(w.toolkit, w.device, Input(transport::kModeServiceKit));
+  size_t writes_before = 0;
+  Run<CScale>(dlg, [&](CScale& d) {
+    d.UserSelect(kOutput2Measurement, 2);  // temperature
+    d.UserType(GetParam().id, GetParam().typed);
+    writes_before = Writes();
+    d.UserClick(ui::kIdOk);
+    EXPECT_EQ(w.toolkit.Topmost(), &d);
+  });
+  EXPECT_EQ(Writes(), writes_before);
+  EXPECT_FALSE(sensor->model.update_mode);
+  const std::string message = std::string(GetParam().message);
+  const std::string flow_unit = Flow();
+  EXPECT_EQ(Messages(), Texts{message == "flow" ? "Output 1 at 20 mA: please enter a number from "
+                                                  "-1000000000 to 1000000000 " +
+                                                      flow_unit + "."
+                                                : message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TypedNumbers,
+    ::testing::Values(
+        TypedCase{kOutput1High, "abc", "flow"}, TypedCase{kOutput1High, "", "flow"},
+        TypedCase{kOutput1High, "1e10", "flow"}, TypedCase{kOutput1High, "12x", "flow"},
+        TypedCase{kOutput2Low, "-300",
+                  "Output 2 at 4 mA: please enter a number from -273.15 to 1000 C."},
+        TypedCase{kThreshold, "warm",
+                  "Threshold: please enter a number from -1000000000 to 1000000000 C."},
+        TypedCase{kHysteresis, "1..5",
+                  "Hystersis: please enter a number from -1000000000 to 1000000000 C."}));
+
 TEST_F(AnalogTest, AReadFailureClosesWithScale1) {
   ServiceKit(4);
   sensor->faults.refuse = {{0x4A, 0x03, 95, 8}};  // the routing byte
@@ -425,6 +524,10 @@ TEST_F(AnalogTest, AFailedSwitchingWriteKeepsTheDialogOpen) {
     EXPECT_EQ(w.toolkit.Topmost(), &d);
   });
   EXPECT_EQ(Messages(), Texts{"set scale1 failed !"});
+  // The dialog stays open for another try, but the sensor leaves update mode: the last request
+  // was the leave.
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_EQ(Commands().back(), device::kCmdLeaveUpdateMode);
   // Written before the failure: the flags and output 1's measurement; its scaling was not.
   EXPECT_EQ(Byte(Bank0(param::kSwitchingOutputFlags)), 0x00);
   EXPECT_EQ(Byte(Bank0(param::kOutput1Measurement)), kMeasureVelocity);

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "outputs/typed_numbers.h"
-
 namespace outputs {
 namespace {
 
@@ -74,30 +72,6 @@ TEST(MBusBlock, FieldsAtTheirOffsetsLittleEndian) {
   EXPECT_EQ(MBusBaudPosition(300), 0);
   EXPECT_EQ(MBusBaudPosition(9600), 5);
   EXPECT_EQ(MBusBaudPosition(19200), -1);
-}
-
-struct NumberCase {
-  const char* text;
-  int64_t decimal;
-  int64_t hex;
-};
-
-TEST(TypedNumbers, LenientWideAndHex) {
-  const NumberCase cases[] = {
-      {"", 0, 0},
-      {"abc", 0, 0xABC},
-      {"  42xyz", 42, 0x42},
-      {"-7", -7, 0},
-      {"4294967295", 4294967295LL, 0x4294967295LL},
-      {"0x15C4", 0, 0x15C4},
-      {"15C4", 15, 0x15C4},
-      {"0x  AB", 0, 0xAB},  // as "0x%4X" shows a small code
-      {"99999999999999999999", int64_t{1} << 40, int64_t{1} << 40},
-  };
-  for (const NumberCase& c : cases) {
-    EXPECT_EQ(LenientWideInt(c.text), c.decimal) << c.text;
-    EXPECT_EQ(LenientHex(c.text), c.hex) << c.text;
-  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The communication settings dialog on every channel, against virtual sensors in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device/device_float.h"
 #include "device/memory_map.h"
+#include "device/service_frames.h"
 #include "device/shared_operations.h"
 #include "outputs/comm_settings_dlg.h"
 #include "outputs/tests/outputs_world.h"
@@ -134,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{kResponseDelay, "255", nullptr},
         // Cut down to its low byte this would reach the module as 44 (4.4 s).
         FieldCase{kResponseTimeout, "300", "response timeout should between 0 and 255 !"},
-        FieldCase{kResponseTimeout, "255", nullptr}));
+        FieldCase{kResponseTimeout, "255", nullptr},
+        // The edits take digits only; an empty text is refused with the field's range, never
+        // read as 0.
+        FieldCase{kResponseDelay, "abc", "response delay should between 0 and 255 !"},
+        FieldCase{kResponseTimeout, "", "response timeout should between 0 and 255 !"},
+        FieldCase{kSpacingHalfChars, "", "interface spacing should between 7 and 50 !"}));
 
 TEST_F(CommSettingsTest, IndexEightWithItsOwnRateReadsAndIsKeptWhenWritten) {
   ServiceKit(4, device::kOptionModbus);
@@ -327,6 +335,39 @@ TEST_F(CommSettingsTest, BluetoothModbusShowsTheBlockAndWritesIt) {
   EXPECT_EQ(s.spacing_us, 1750u);
 }
 
+// The module restarts with its new settings when update mode ends; a heartbeat it does not
+// answer afterwards fails the write even though the settings went through.
+class BluetoothMutedAfterRestart : public CommSettingsTest,
+                                   public ::testing::WithParamInterface<int> {};
+
+TEST_P(BluetoothMutedAfterRestart, FailsTheWrite) {
+  const int option = GetParam();
+  Bluetooth(4, option);
+  sensor->faults.mute_after_restarts = 1;
+  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, option));
+  int result = Run<CAnalogSetting>(dlg, [&](CAnalogSetting& d) {
+    if (option == device::kOptionModbus) {
+      d.UserType(kSlaveAddress, "77");
+    } else {
+      d.UserSelect(kPollingAddress, 12);
+    }
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(Messages(), Texts{"Write comm.setting by bluetooth failed !"});
+  // The settings themselves were taken: the sensor left update mode once, with them stored.
+  EXPECT_EQ(sensor->model.module_restarts, 1);
+  if (option == device::kOptionModbus) {
+    EXPECT_EQ(SensorModbus().slave, 77);
+  } else {
+    EXPECT_EQ(*Cell(device::reg::kHartPollingAddress), 12);
+    EXPECT_EQ(dlg.polling_address(), 12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModbusAndHartModules, BluetoothMutedAfterRestart,
+                         ::testing::Values(device::kOptionModbus, device::kOptionHart));
+
 TEST_F(CommSettingsTest, BluetoothRefusesATimeoutAboveOneByteAndCloses) {
   Bluetooth(4, device::kOptionModbus);
   ModbusSettings s = SensorModbus();
@@ -393,9 +434,14 @@ TEST_F(CommSettingsTest, HartChannelMovesTheSensorToANewPollingAddress) {
   EXPECT_EQ(polling, 9);
 }
 
-TEST_F(CommSettingsTest, HartChannelKeepsTheOldPollingAddressWhenTheSensorRefusesTheNewOne) {
+class HartChannelRefusal : public CommSettingsTest,
+                           public ::testing::WithParamInterface<uint8_t> {};
+
+// Either register write refused: the old polling address stays, and the sensor is taken out of
+// update mode again (the last frame on the line carries the leave request).
+TEST_P(HartChannelRefusal, KeepsTheOldPollingAddressAndLeavesUpdateMode) {
   Hart(3);
-  sensor->faults.refuse = {{0x49, 0x01, 141, 8}};
+  sensor->faults.refuse = {{0x49, 0x01, GetParam(), 8}};
   CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
   in.hart_polling_address = 3;
   CAnalogSetting dlg(w.toolkit, w.device, in);
@@ -406,7 +452,16 @@ TEST_F(CommSettingsTest, HartChannelKeepsTheOldPollingAddressWhenTheSensorRefuse
   EXPECT_EQ(result, ui::kIdCancel);
   EXPECT_EQ(Messages(), Texts{"Write comm.setting by Hart failed !"});
   EXPECT_EQ(dlg.polling_address(), 3);
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_EQ(sensor->model.active_hart_polling_address, 3);
+  const std::vector<uint8_t> last = sensors.Com(1).writes().back().bytes;
+  const uint8_t leave[] = {device::kCmdLeaveUpdateMode, device::kUpdateModeGuard[0],
+                           device::kUpdateModeGuard[1]};
+  EXPECT_NE(std::search(last.begin(), last.end(), std::begin(leave), std::end(leave)), last.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(PreamblesOrPollingAddress, HartChannelRefusal,
+                         ::testing::Values(uint8_t{123}, uint8_t{141}));
 
 TEST_F(CommSettingsTest, HartChannelWithoutAnIdentityStaysOpenWithEmptyFields) {
   Hart(3);

@@ -55,7 +55,7 @@ TEST_F(DisplayTest, ChoicesBecomeTheFlagsByteAndTheContrast) {
 
 struct ContrastCase {
   const char* typed;
-  bool accepted;
+  int written;  // the contrast written, -1: refused
 };
 
 class ContrastRange : public DisplayTest, public ::testing::WithParamInterface<ContrastCase> {};
@@ -70,11 +70,14 @@ TEST_P(ContrastRange, OutsideTenToFortyIsRefusedAndNothingIsSent) {
     d.UserType(kContrast, GetParam().typed);
     writes_before = ComWrites();
     d.UserClick(ui::kIdOk);
-    open_after = w.toolkit.Topmost() == &d && !GetParam().accepted;
+    open_after = w.toolkit.Topmost() == &d && GetParam().written < 0;
   });
-  if (GetParam().accepted) {
+  if (GetParam().written >= 0) {
     EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_EQ(Contrast(), std::atoi(GetParam().typed));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(RegisterWrites(device::reg::kDisplayValue, writes_before),
+              Frames{std::vector<uint8_t>{static_cast<uint8_t>(GetParam().written)}});
+    EXPECT_EQ(Contrast(), GetParam().written);
   } else {
     EXPECT_EQ(Messages(), Texts{"should between 10 and 40"});
     EXPECT_EQ(ComWrites(), writes_before);
@@ -82,10 +85,54 @@ TEST_P(ContrastRange, OutsideTenToFortyIsRefusedAndNothingIsSent) {
   }
 }
 
+// An empty text is not taken: the contrast as read (25) stays and is written back; a number
+// outside 10 to 40 is refused.
 INSTANTIATE_TEST_SUITE_P(Bounds, ContrastRange,
-                         ::testing::Values(ContrastCase{"10", true}, ContrastCase{"40", true},
-                                           ContrastCase{"9", false}, ContrastCase{"41", false},
-                                           ContrastCase{"", false}, ContrastCase{"300", false}));
+                         ::testing::Values(ContrastCase{"10", 10}, ContrastCase{"40", 40},
+                                           ContrastCase{"9", -1}, ContrastCase{"41", -1},
+                                           ContrastCase{"300", -1}, ContrastCase{"-3", -1},
+                                           ContrastCase{"", 25}));
+
+// The edit takes digits only, but a text that still is not a whole number (here put in
+// without the edit's filter) leaves the contrast as read; it is written back unchanged.
+TEST_F(DisplayTest, AContrastTextThatIsNotANumberKeepsThePreviousValue) {
+  ServiceKit(4);
+  Contrast() = 25;
+  CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
+  size_t from = 0;
+  int result = Run<CAlarm>(dlg, [&](CAlarm& d) {
+    d.SetText(kContrast, "33x");
+    from = ComWrites();
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(RegisterWrites(device::reg::kDisplayValue, from), Frames{std::vector<uint8_t>{25}});
+}
+
+// Contrast first, then the flags, each a request of its own.
+TEST_F(DisplayTest, ContrastGoesOnTheWireBeforeTheFlags) {
+  ServiceKit(4);
+  Flags() = 0x00;
+  CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
+  size_t from = 0;
+  Run<CAlarm>(dlg, [&](CAlarm& d) {
+    d.UserType(kContrast, "30");
+    d.UserClick(kUpsideDown);
+    from = ComWrites();
+    d.UserClick(ui::kIdOk);
+  });
+  std::vector<int> order;
+  for (const auto& r : Requests(from)) {
+    if (r.size() > 6 && r[0] == device::kCmdWrite && r[1] == device::kWriteRegisters && r[3] == 8) {
+      order.push_back(r[2]);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<int>{device::reg::kDisplayValue.address,
+                                     device::reg::kDisplayFlags.address}));
+  EXPECT_EQ(RegisterWrites(device::reg::kDisplayValue, from), Frames{std::vector<uint8_t>{30}});
+  EXPECT_EQ(RegisterWrites(device::reg::kDisplayFlags, from), Frames{std::vector<uint8_t>{0x01}});
+}
 
 TEST_F(DisplayTest, AFailedContrastWriteDoesNotStopTheFlagsWrite) {
   ServiceKit(4);

@@ -69,6 +69,46 @@ TEST_F(OutputButtonsTest, HartPollingAddressChangedInTheDialogIsUsedForTheNextCo
       Steps{OnMain([](CVelmorDlg& d) { EXPECT_TRUE(d.connected()); })} + ToggleConnection());
   EXPECT_EQ(sensor.model.active_hart_polling_address, 11);
   EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+  // The next start of the program connects to the new address too.
+  EXPECT_EQ(TempWorkingDir::Read(kCommParameterIni),
+            vtest::CommParameterBytes({3, 0, 11, 0, 0, 0, 5}));
+}
+
+// The module takes a new slave address, rate and parity when update mode ends: the window
+// follows it at once (the poll still reaches the sensor) and keeps it in CommParameter.ini.
+TEST_F(OutputButtonsTest, ModbusSettingsTheModuleAcceptedAreTakenOverAndStored) {
+  sim::ModbusFrontend& line = sensors.ModbusLine(1);
+  sim::SimSensor& sensor = sensors.OnModbus(line, 4, 7);
+  namespace cs = res::comm_settings;
+  Run(ChooseModbus(7) + ToggleConnection() +
+      Steps{Click(kCommSetting),
+            [](ui::HeadlessToolkit& t) {
+              t.Topmost()->UserType(cs::kSlaveAddress, "9");
+              t.Topmost()->UserSelect(cs::kBaudRateIndex, 4);  // 19200
+              t.Topmost()->UserSelect(cs::kParity, 3);         // 8,N,1
+              t.Topmost()->UserClick(ui::kIdOk);
+            },
+            OnMain([&](CVelmorDlg& d) {
+              EXPECT_EQ(d.modbus_slave(), 9);
+              EXPECT_EQ(d.modbus_baud_rate(), 19200);
+              EXPECT_EQ(d.modbus_parity_index(), 3);
+              EXPECT_EQ(sensor.model.active_modbus_slave, 9);
+              std::string configured;
+              for (const std::string& e : sensors.Com(1).events()) {
+                if (e.rfind("configure", 0) == 0) configured = e;
+              }
+              EXPECT_EQ(configured, "configure 19200,n,8,1");
+              // The next request goes to slave 9 and is answered.
+              const size_t from = sensors.Com(1).writes().size();
+              EXPECT_EQ(d.Poll(), 0);
+              ASSERT_GT(sensors.Com(1).writes().size(), from);
+              EXPECT_EQ(sensors.Com(1).writes()[from].bytes[0], 9);
+            })} +
+      ToggleConnection() + ToggleConnection() +
+      Steps{OnMain([](CVelmorDlg& d) { EXPECT_TRUE(d.connected()); })} + ToggleConnection());
+  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+  EXPECT_EQ(TempWorkingDir::Read(kCommParameterIni),
+            vtest::CommParameterBytes({4, 0, 9, 4, 3, 0, 0}));
 }
 
 TEST_F(OutputButtonsTest, ModbusSettingsReadByTheDialogBecomeTheWindowsOwn) {

@@ -63,17 +63,19 @@ TEST_F(MBusTest, OpeningShowsTheBlockAndKeepsTheSensorInUpdateMode) {
   EXPECT_FALSE(TempWorkingDir::Exists(kMBusConfigFile));
 }
 
-TEST_F(MBusTest, OkWritesTheBlockAndTheFileAndLeavesUpdateMode) {
+TEST_F(MBusTest, OkWritesTheBlockAndTheFileThenLeavesAndReentersUpdateMode) {
   ServiceKit(5, device::kOptionMBus);
   SetSensorBlock(Sample());
   CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
   uint64_t ok_at = 0;
+  size_t from = 0;
   int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
     d.UserType(kPrimaryAddress, "250");
     d.UserType(kManufacturerCode, "15C5");
     d.UserSelect(kBaudRate, 5);
     d.UserType(kResponseTimeout, "65535");
     ok_at = w.clock.Now();
+    from = ComWrites();
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
@@ -88,51 +90,114 @@ TEST_F(MBusTest, OkWritesTheBlockAndTheFileAndLeavesUpdateMode) {
   auto file = ReadMBusConfig(kMBusConfigFile);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(*file, EncodeMBusBlock(expected));
-  EXPECT_FALSE(sensor->model.update_mode);
+  // Enter, the block, leave (the module restarts with it), and after 3 s enter again: the
+  // sensor stays in update mode once the dialog has closed.
+  EXPECT_EQ(Commands(from),
+            (std::vector<uint8_t>{device::kCmdEnterUpdateMode, device::kCmdWrite,
+                                  device::kCmdLeaveUpdateMode, device::kCmdEnterUpdateMode}));
+  EXPECT_EQ(sensor->model.module_restarts, 1);
+  EXPECT_TRUE(sensor->model.update_mode);
+}
+
+TEST_F(MBusTest, UntouchedFieldsGoBackAsRead) {
+  ServiceKit(4, device::kOptionMBus);
+  MBusSettings s = Sample();
+  s.secondary_address = -1;
+  s.fabrication_number = 0xFFFFFFFF;
+  s.manufacturer = 0x000A;
+  SetSensorBlock(s);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
+  size_t from = 0;
+  Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+    from = ComWrites();
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_TRUE(Messages().empty());
+  const Block expected = EncodeMBusBlock(s);
+  EXPECT_EQ(RegisterWrites(device::reg::kMBusBlockMain, from),
+            Frames{std::vector<uint8_t>(expected.begin(), expected.end())});
 }
 
 struct RangeCase {
   int id;
   const char* typed;
-  bool accepted;
+  const char* refusal;  // nullptr: accepted
 };
 
 class MBusFieldRanges : public MBusTest, public ::testing::WithParamInterface<RangeCase> {};
 
-TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedAndNothingIsWritten) {
+// Every typed number is checked before anything is sent. The primary address keeps its own
+// message and closes the dialog; any other field names itself and its range and the dialog
+// stays open for a correction.
+TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedBeforeAnythingIsSent) {
+  const RangeCase& c = GetParam();
   ServiceKit(4, device::kOptionMBus);
   SetSensorBlock(Sample());
   CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
-  int result = Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
-    d.UserType(GetParam().id, GetParam().typed);
+  size_t from = 0;
+  std::vector<uint8_t> after_refusal;
+  int result = Run<CMBusSettingDlg>(dlg, [&](CMBusSettingDlg& d) {
+    const std::string shown = d.GetText(c.id);
+    d.UserType(c.id, c.typed);
+    from = ComWrites();
     d.UserClick(ui::kIdOk);
+    after_refusal = Commands(from);
+    if (c.refusal && c.id != kPrimaryAddress) {
+      // Still open: put the shown value back and the block goes out as it was.
+      d.UserType(c.id, shown);
+      d.UserClick(ui::kIdOk);
+    }
   });
-  EXPECT_FALSE(sensor->model.update_mode);
-  if (GetParam().accepted) {
+  if (!c.refusal) {
     EXPECT_EQ(result, ui::kIdOk);
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(TempWorkingDir::Exists(kMBusConfigFile));
-  } else {
+    return;
+  }
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages()[0], c.refusal);
+  EXPECT_EQ(w.toolkit.messages()[0].icon, platform::MbIcon::kWarning);
+  EXPECT_EQ(EncodeMBusBlock(SensorBlock()), EncodeMBusBlock(Sample()));
+  if (c.id == kPrimaryAddress) {
+    // Closed at once; the only request is the leave of update mode.
     EXPECT_EQ(result, ui::kIdCancel);
-    EXPECT_EQ(Messages(), Texts{"Number entered is out of range!"});
-    EXPECT_EQ(w.toolkit.messages()[0].icon, platform::MbIcon::kWarning);
-    EXPECT_EQ(EncodeMBusBlock(SensorBlock()), EncodeMBusBlock(Sample()));
+    EXPECT_EQ(after_refusal, std::vector<uint8_t>{device::kCmdLeaveUpdateMode});
+    EXPECT_FALSE(sensor->model.update_mode);
     EXPECT_FALSE(TempWorkingDir::Exists(kMBusConfigFile));
+  } else {
+    // Nothing at all was sent for the refused OK; the corrected one wrote the block.
+    EXPECT_TRUE(after_refusal.empty());
+    EXPECT_EQ(result, ui::kIdOk);
+    EXPECT_EQ(Messages().size(), 1u);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MBusFieldRanges,
-    ::testing::Values(RangeCase{kPrimaryAddress, "250", true},
-                      RangeCase{kPrimaryAddress, "251", false},
-                      // Cut down to 16 bits these would reach the module as 4464 ms.
-                      RangeCase{kResponseTimeout, "70000", false},
-                      RangeCase{kReceiveTimeout, "65536", false},
-                      RangeCase{kResponseDelay, "65535", true}, RangeCase{kVersion, "256", false},
-                      RangeCase{kManufacturerCode, "0x10000", false},
-                      RangeCase{kFabricationNumber, "4294967295", true},
-                      RangeCase{kFabricationNumber, "4294967296", false},
-                      RangeCase{kSecondaryAddress, "2147483648", false}));
+    ::testing::Values(
+        RangeCase{kPrimaryAddress, "250", nullptr},
+        RangeCase{kPrimaryAddress, "251", "Number entered is out of range!"},
+        RangeCase{kPrimaryAddress, "abc", "Number entered is out of range!"},
+        RangeCase{kPrimaryAddress, "", "Number entered is out of range!"},
+        // Cut down to 16 bits these would reach the module as 4464 ms.
+        RangeCase{kResponseTimeout, "70000",
+                  "Response Timeout(ms): please enter a number from 0 to 65535."},
+        RangeCase{kReceiveTimeout, "65536",
+                  "Receive Timeout(ms): please enter a number from 0 to 65535."},
+        RangeCase{kResponseDelay, "65535", nullptr},
+        RangeCase{kResponseDelay, "", "Response Delay(ms): please enter a number from 0 to 65535."},
+        RangeCase{kVersion, "256", "Mbus Version: please enter a number from 0 to 255."},
+        RangeCase{kVersion, "", "Mbus Version: please enter a number from 0 to 255."},
+        RangeCase{kManufacturerCode, "0x10000",
+                  "Manufacture Code: please enter a hexadecimal number from 0x0 to 0xFFFF."},
+        RangeCase{kManufacturerCode, "ABCG",
+                  "Manufacture Code: please enter a hexadecimal number from 0x0 to 0xFFFF."},
+        RangeCase{kFabricationNumber, "4294967295", nullptr},
+        RangeCase{kFabricationNumber, "4294967296",
+                  "Fabrication Number: please enter a number from 0 to 4294967295."},
+        RangeCase{kSecondaryAddress, "2147483647", nullptr},
+        RangeCase{kSecondaryAddress, "2147483648",
+                  "Secondary Address: please enter a number from -2147483648 to 2147483647."}));
 
 TEST_F(MBusTest, ManufacturerCodeShownWithBlanksReadsBackTheSame) {
   ServiceKit(4, device::kOptionMBus);

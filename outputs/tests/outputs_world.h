@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "device/identification.h"
+#include "device/service_frames.h"
 #include "sim/model/sensor_model.h"
 #include "testing/virtual_sensors.h"
 #include "transport/hart_frame.h"
@@ -14,6 +15,9 @@
 namespace outputs::test {
 
 inline constexpr uint64_t kBtAddress = 0x00802512ABCDull;
+
+// Requests or their data, one entry each, in the order sent.
+using Frames = std::vector<std::vector<uint8_t>>;
 
 struct OutputsTest : ::testing::Test {
   vtest::AppWorld w;
@@ -95,6 +99,33 @@ struct OutputsTest : ::testing::Test {
   std::vector<std::string> Messages() const { return w.toolkit.MessageTexts(); }
   // Requests the program wrote on COM1 from write `from` on.
   size_t ComWrites() { return sensors.Com(1).writes().size(); }
+
+  // The requests written on COM1 (the service kit's raw frames) from number `from` on.
+  std::vector<std::vector<uint8_t>> Requests(size_t from = 0) {
+    std::vector<std::vector<uint8_t>> out;
+    const auto& writes = sensors.Com(1).writes();
+    for (size_t i = from; i < writes.size(); ++i) out.push_back(writes[i].bytes);
+    return out;
+  }
+  // The data of each register write to `cell` on the service kit, in the order sent.
+  std::vector<std::vector<uint8_t>> RegisterWrites(const device::MemoryCell& cell,
+                                                   size_t from = 0) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& r : Requests(from)) {
+      if (r.size() > 6 && r[0] == device::kCmdWrite && r[1] == device::kWriteRegisters &&
+          r[2] == cell.address && r[3] == cell.bank) {
+        out.emplace_back(r.begin() + 5, r.begin() + 5 + r[4]);
+      }
+    }
+    return out;
+  }
+  // The commands (first bytes) of the requests from number `from` on, e.g. to see that the
+  // last one left update mode.
+  std::vector<uint8_t> Commands(size_t from = 0) {
+    std::vector<uint8_t> out;
+    for (const auto& r : Requests(from)) out.push_back(r.empty() ? 0 : r[0]);
+    return out;
+  }
 };
 
 }  // namespace outputs::test

@@ -30,6 +30,7 @@ std::vector<Emission> ApplyFaults(SimSensor& sensor, std::vector<uint8_t> frame,
                                   uint32_t base_delay_ms) {
   const Faults& f = sensor.faults;
   if (f.silent || frame.empty()) return {};
+  if (f.mute_after_restarts > 0 && sensor.model.module_restarts >= f.mute_after_restarts) return {};
   ++sensor.replies;
   if (f.bad_checksum) {
     const int at = checksum_at >= 0 && checksum_at < static_cast<int>(frame.size())

@@ -19,14 +19,15 @@ struct Emission {
 
 // Misbehaviour a test or a user can switch on per sensor.
 struct Faults {
-  bool silent = false;         // answers nothing at all
-  uint32_t delay_ms = 0;       // extra time before every reply
-  RefusalList refuse;          // requests answered with '?'
-  bool bad_checksum = false;   // every reply's checksum or CRC is wrong
-  int noise_bytes = 0;         // random bytes ahead of every reply
-  int split_parts = 1;         // every reply comes in this many pieces ...
-  uint32_t split_gap_ms = 60;  // ... this far apart
-  int drop_link_after = 0;     // Bluetooth: the link drops after this many replies (0: never)
+  bool silent = false;          // answers nothing at all
+  uint32_t delay_ms = 0;        // extra time before every reply
+  RefusalList refuse;           // requests answered with '?'
+  bool bad_checksum = false;    // every reply's checksum or CRC is wrong
+  int noise_bytes = 0;          // random bytes ahead of every reply
+  int split_parts = 1;          // every reply comes in this many pieces ...
+  uint32_t split_gap_ms = 60;   // ... this far apart
+  int drop_link_after = 0;      // Bluetooth: the link drops after this many replies (0: never)
+  int mute_after_restarts = 0;  // answers nothing once the module restarted this often (0: never)
 };
 
 struct SimSensor {

@@ -121,6 +121,7 @@ void EnterUpdateMode(SensorModel& m) {
 
 void LeaveUpdateMode(SensorModel& m) {
   m.update_mode = false;
+  ++m.module_restarts;
   RestartOptionModule(m);
 }
 

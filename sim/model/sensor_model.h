@@ -82,6 +82,8 @@ struct SensorModel {
   // a new slave or polling address answers only after the write sequence is complete.
   uint8_t active_modbus_slave = 1;
   uint8_t active_hart_polling_address = 0;
+  // How often the option module has restarted (update mode ended) since the sensor started.
+  int module_restarts = 0;
 
   ProcessSettings process;
   LiveState live;

@@ -55,6 +55,7 @@ const char* SimUsageText() {
          "  silent  delay=MS  refuse=HEX[+HEX...] (requests or structured bodies to refuse)\n"
          "  badsum  noise=N (bytes before each reply)  split=N (pieces per reply)\n"
          "  drop=N (Bluetooth: the link drops after every N replies)\n"
+         "  mute=N (falls silent once its option module restarted N times)\n"
          "Without --sensor: --sensor kit=COM1,type=4.\n";
 }
 
@@ -138,6 +139,8 @@ bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& er
       out.faults.split_parts = static_cast<int>(n);
     } else if (key == "drop" && ParseNumber(value, 0, 1000000, n)) {
       out.faults.drop_link_after = static_cast<int>(n);
+    } else if (key == "mute" && ParseNumber(value, 0, 1000000, n)) {
+      out.faults.mute_after_restarts = static_cast<int>(n);
     } else {
       error = "unknown or bad item in sensor description: " + item;
       return false;

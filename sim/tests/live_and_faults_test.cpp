@@ -202,6 +202,19 @@ TEST(Faults, SplitBluetoothReplyArrivesWhole) {
   EXPECT_STREQ(reinterpret_cast<char*>(name), "Compressor 2");
 }
 
+TEST(Faults, MutedSensorFallsSilentOnceItsModuleRestarted) {
+  SimWorld w;
+  SimSensor& s = w.ServiceKitSensor(4);
+  ASSERT_EQ(w.ConnectServiceKit(), 0);
+  s.faults.mute_after_restarts = 1;
+  uint8_t id[7];
+  EXPECT_EQ(device::EnterUpdateMode(w.ctx), 0);
+  EXPECT_EQ(device::Identify(w.ctx, id), 0);  // still answering in update mode
+  device::LeaveUpdateMode(w.ctx);
+  EXPECT_EQ(s.model.module_restarts, 1);
+  EXPECT_EQ(device::Identify(w.ctx, id), device::kNoReply);
+}
+
 TEST(Faults, DroppedBluetoothLinkServesAgainOnANewConnection) {
   SimWorld w;
   SimSensor& s = w.BluetoothSensor(4);

@@ -68,9 +68,11 @@ TEST(SimOptions, SensorDescriptions) {
   EXPECT_EQ(setup.config.modbus_slave, 17);
   EXPECT_TRUE(setup.faults.bad_checksum);
 
-  ASSERT_TRUE(ParseSensorSetup("bt=0080251A2B3C,type=6,drop=3,split=2", setup, error)) << error;
+  ASSERT_TRUE(ParseSensorSetup("bt=0080251A2B3C,type=6,drop=3,split=2,mute=1", setup, error))
+      << error;
   EXPECT_EQ(setup.bt_address, 0x0080251A2B3Cull);
   EXPECT_EQ(setup.faults.drop_link_after, 3);
+  EXPECT_EQ(setup.faults.mute_after_restarts, 1);
   EXPECT_EQ(setup.faults.split_parts, 2);
 
   for (const char* bad :
