@@ -51,6 +51,7 @@ class CVelmorDlg : public ui::Dialog {
  private:
   void LoadState();
   void SaveState();
+  void ReportStateFilesNotRegular();
   void OnHelp();
   void OnProperties();
   void OnConnectButton();
