@@ -12,6 +12,7 @@ packages=(
   xdg-utils               # xdg-open: opens the help document
   libbluetooth-dev        # RFCOMM socket headers for the Bluetooth channel (headers only)
   libsystemd-dev          # sd-bus: the known Bluetooth devices from bluetoothd
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev  # fuzz targets (scripts/fuzz.sh): clang, libFuzzer, sanitizers
 )
 missing=()
 for p in "${packages[@]}"; do
