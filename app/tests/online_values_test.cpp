@@ -106,6 +106,9 @@ struct SilentCase {
   // Before a silent first request ended the poll: 23 to 49 s, and 241 s over Bluetooth.
   uint32_t within_ms;
 };
+void PrintTo(const SilentCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SilentSensor : public OnlineTest, public ::testing::WithParamInterface<SilentCase> {};
 

@@ -122,6 +122,9 @@ struct WriterCase {
   const char* file;
   std::function<bool()> write;
 };
+void PrintTo(const WriterCase& c, std::ostream* os) {
+  *os << c.file;
+}
 
 const WriterCase kWriters[] = {
     {kVelmorIni, [] { return WriteVelmorIni(kVelmorIni, VelmorIni{}); }},

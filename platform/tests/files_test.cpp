@@ -23,6 +23,9 @@ struct Impostor {
   const char* name;
   std::function<void()> make;
 };
+void PrintTo(const Impostor& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Impostor kImpostors[] = {
     {"Fifo", [] { ASSERT_EQ(::mkfifo("state", 0644), 0); }},
