@@ -11,6 +11,7 @@
 #include "app/sha256.h"
 #include "app/state_files.h"
 #include "app/velmor_dlg.h"
+#include "device/memory_map.h"
 #include "fuzz/fuzz_input.h"
 #include "resources/main_window_ids.h"
 #include "resources/password_ids.h"
@@ -71,9 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   sim::SimSensor* sensor = nullptr;
   const int type = 4 + (setup >> 3) % 3;
+  // On the service kit and Bluetooth the option module varies too, for the Comm. setting dialogs.
+  sim::SensorConfig config;
+  constexpr int kOptions[] = {-1, device::kOptionModbus, device::kOptionMBus, device::kOptionHart};
+  config.option_identifier = kOptions[(setup >> 5) % 4];
   switch (setup % 5) {
     case 0:
-      sensor = &sensors.ServiceKit(type, 1);
+      sensor = &sensors.ServiceKit(type, 1, config);
       vtest::TempWorkingDir::Write(app::kCommunicationModeIni, {1});
       vtest::TempWorkingDir::Write(app::kCommParameterIni,
                                    vtest::CommParameterBytes({1, 0, 0, 0, 0, 0, 0}));
@@ -100,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       });
       break;
     case 4:
-      sensor = &sensors.Bluetooth(type, kBtAddress);
+      sensor = &sensors.Bluetooth(type, kBtAddress, config);
       click_main(kProperties);
       w.Step([](HeadlessToolkit& t) {
         ui::Dialog& p = *t.Topmost();
