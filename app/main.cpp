@@ -55,14 +55,12 @@ void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServ
 }
 
 int RunScript(const app::Options& options, app::HostServices& host, const Folders& folders) {
-  std::ifstream in(options.script);
-  if (!in) {
-    std::cerr << "velmor: cannot read the script " << options.script << "\n";
+  std::string text, error;
+  if (!ui::ReadScriptFile(options.script, text, error)) {
+    std::cerr << "velmor: " << error << "\n";
     return 2;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  ui::ParseResult parsed = ui::ParseScript(text.str());
+  ui::ParseResult parsed = ui::ParseScript(text);
   if (!parsed.errors.empty()) {
     for (const auto& e : parsed.errors) std::cout << options.script << ": " << e << "\n";
     return 2;

@@ -1,10 +1,44 @@
 #include "app/options.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "platform/files.h"
+
 namespace app {
+namespace {
+
+bool IsDigest(const std::string& text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The first word of the file: a digest alone, or the output of sha256sum, both fit.
+bool ReadDigestFile(const std::string& path, std::string& digest, std::string& error) {
+  constexpr size_t kMaxBytes = 4096;
+  std::vector<uint8_t> bytes;
+  if (platform::ReadWholeFile(path, kMaxBytes, bytes) != platform::FileStatus::kOk) {
+    error = "cannot read the service password file " + path;
+    return false;
+  }
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  const size_t end = begin == std::string::npos ? begin : text.find_first_of(" \t\r\n", begin);
+  digest = begin == std::string::npos ? std::string() : text.substr(begin, end - begin);
+  if (!IsDigest(digest)) {
+    digest.clear();
+    error = "the service password file " + path +
+            " must begin with 64 lower-case hexadecimal digits (the SHA-256 digest)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 const char* UsageText() {
   return "usage: velmor [--script FILE] [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH]\n"
-         "              [--traffic] [--service-password-sha256 HEX]\n"
+         "              [--traffic] [--service-password-sha256 HEX | --service-password-file "
+         "FILE]\n"
          "       velmor --help | --version\n"
          "  --script FILE      run the scenario FILE without a window and print a transcript\n"
          "  --port COMn=PATH   use the serial device PATH for COMn (n = 1 to 9)\n"
@@ -17,6 +51,9 @@ const char* UsageText() {
          "  --service-password-sha256 HEX\n"
          "                     the SHA-256 digest of the service password that opens the\n"
          "                     calibration dialogs (the default is the usual service password)\n"
+         "  --service-password-file FILE\n"
+         "                     the same digest read from FILE (its first word), out of sight\n"
+         "                     of other users' process lists\n"
          "  --help             print this text and the folders this run would use\n"
          "  --version          print the version\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
@@ -45,10 +82,18 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!value(out.port_dir)) return false;
     } else if (arg == "--bt-sim") {
       if (!value(out.bluetooth_sim)) return false;
-    } else if (arg == "--service-password-sha256") {
-      if (!value(out.password_sha256)) return false;
-      if (out.password_sha256.size() != 64 ||
-          out.password_sha256.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    } else if (arg == "--service-password-sha256" || arg == "--service-password-file") {
+      if (!out.password_sha256.empty()) {
+        error = "the service password digest is given twice";
+        return false;
+      }
+      std::string v;
+      if (!value(v)) return false;
+      if (arg == "--service-password-file") {
+        if (!ReadDigestFile(v, out.password_sha256, error)) return false;
+      } else if (IsDigest(v)) {
+        out.password_sha256 = v;
+      } else {
         error = "--service-password-sha256 takes 64 lower-case hexadecimal digits";
         return false;
       }

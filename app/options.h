@@ -10,7 +10,8 @@ struct Options {
   std::vector<std::string> port_overrides;  // --port COMn=PATH
   std::string port_dir;                     // --port-dir DIR
   std::string bluetooth_sim;                // --bt-sim PATH: virtual Bluetooth devices on a socket
-  std::string password_sha256;              // --service-password-sha256 HEX
+  std::string password_sha256;              // --service-password-sha256 HEX, or read from
+                                            // --service-password-file FILE
   bool traffic = false;                     // --traffic: every request and reply to standard error
   bool help = false;
   bool version = false;  // --version

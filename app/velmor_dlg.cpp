@@ -30,6 +30,7 @@ bool CVelmorDlg::OnInitDialog() {
   std::string about = res::LoadString(res::kIdsAboutBox);
   if (!about.empty()) ctx_.toolkit.AppendSystemMenuItem(*this, about, kSysCommandAbout);
   LoadState();
+  ReportStateFilesNotRegular();
   // A fresh start remembers no sensor: these two lists are rebuilt by every search.
   CreateEmptyFile(StateFile(kHartDeviceNoIni));
   CreateEmptyFile(StateFile(kManualModbusDeviceNoIni));
@@ -63,6 +64,17 @@ void CVelmorDlg::LoadState() {
     Enable(kConnect, true);
     ctx_.transport.state.hart_preambles = hart_preambles_;
   }
+}
+
+// Something other than a regular file in a state file's place (a link, a FIFO) is never read
+// nor written; the user hears about it once, at the start.
+void CVelmorDlg::ReportStateFilesNotRegular() {
+  std::vector<std::string> names = StateFilesNotRegular();
+  if (names.empty()) return;
+  std::string text =
+      "Not a regular file, left alone (settings are neither read from it nor saved to it):";
+  for (const std::string& name : names) text += "\n" + name;
+  MessageBox(text, platform::MbIcon::kWarning);
 }
 
 void CVelmorDlg::SaveState() {

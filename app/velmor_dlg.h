@@ -53,6 +53,7 @@ class CVelmorDlg : public ui::Dialog {
   void SaveState();
   // The state file `name` in the run's state folder.
   std::string StateFile(const char* name) const;
+  void ReportStateFilesNotRegular();
   void OnHelp();
   void OnProperties();
   void OnConnectButton();

@@ -230,22 +230,30 @@ int CVelmorDlg::Poll() {
   device::DeviceContext& dev = ctx_.device;
   const uint16_t option = info_.option_identifier;
   int result = 0;
-  if (channel_mode_ == transport::kModeBluetooth) result |= device::SendHeartbeat(dev);
+  // A sensor that sends nothing back to the poll's first request has gone silent: the poll ends
+  // there and fails, instead of waiting out the time-outs of every further read.
+  bool silent = false;
+  if (channel_mode_ == transport::kModeBluetooth) {
+    result |= device::SendHeartbeat(dev);
+    silent = device::NothingCameBack(dev, result);
+  }
   device::ChannelValue velocity = velocity_, flow = flow_, medium = medium_, ambient = ambient_,
                        analog1 = analog1_, analog2 = analog2_, sensor = sensor_output_;
   device::CounterValue counter = counter_, reverse = reverse_counter_;
-  result |= device::ReadPollVelocityAndFlow(dev, velocity, flow);
-  result |= device::ReadPollCounters(dev, counter, reverse);
-  result |= device::ReadChannel(dev, device::channel::kMediumTemperature, medium);
-  result |= device::ReadChannel(dev, device::channel::kAmbientTemperature, ambient);
-  if ((device_type_ != device::kDeviceTypeSecond &&
-       device_type_ != device::kDeviceTypeStructured) ||
-      option == kAnalogModule) {
-    result |= device::ReadChannel(dev, device::channel::kAnalogOutput1, analog1);
+  if (!silent) result |= device::ReadPollVelocityAndFlow(dev, velocity, flow, &silent);
+  if (!silent) {
+    result |= device::ReadPollCounters(dev, counter, reverse);
+    result |= device::ReadChannel(dev, device::channel::kMediumTemperature, medium);
+    result |= device::ReadChannel(dev, device::channel::kAmbientTemperature, ambient);
+    if ((device_type_ != device::kDeviceTypeSecond &&
+         device_type_ != device::kDeviceTypeStructured) ||
+        option == kAnalogModule) {
+      result |= device::ReadChannel(dev, device::channel::kAnalogOutput1, analog1);
+    }
+    if (device_type_ == device::kDeviceTypeMain)
+      result |= device::ReadChannel(dev, device::channel::kAnalogOutput2, analog2);
+    result |= device::ReadChannel(dev, device::channel::kSensorOutput, sensor);
   }
-  if (device_type_ == device::kDeviceTypeMain)
-    result |= device::ReadChannel(dev, device::channel::kAnalogOutput2, analog2);
-  result |= device::ReadChannel(dev, device::channel::kSensorOutput, sensor);
 
   if (result != 0) {
     ++failure_count_;

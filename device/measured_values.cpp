@@ -6,6 +6,7 @@
 #include "device/service_commands.h"
 #include "device/structured_transaction.h"
 #include "units/unit_catalogue.h"
+#include "transport/codes.h"
 
 namespace device {
 namespace {
@@ -47,6 +48,13 @@ int ReadParameterByte(DeviceContext& ctx, const MemoryCell& cell, uint8_t& out) 
 
 }  // namespace
 
+bool NothingCameBack(const DeviceContext& ctx, int code) {
+  if (ctx.device_type == kDeviceTypeStructured) return code == kStructuredNoReply;
+  // Service commands turn a silent receive into kNoReply; the heartbeat passes the transport's
+  // own code on, and a Bluetooth link that stayed silent through its reconnects is lost.
+  return code == kNoReply || code == transport::kNoReply || code == transport::kBluetoothLost;
+}
+
 int SecondModelSensorChannel(int program_channel) {
   static constexpr int kMap[15] = {0, 1, 2, 3, 7, 4, 12, 12, 14, 15, 16, 17, 4, 5, 6};
   if (program_channel == channel::kPressure) return 18;
@@ -54,7 +62,10 @@ int SecondModelSensorChannel(int program_channel) {
   return kMap[program_channel];
 }
 
-int ReadChannel(DeviceContext& ctx, int c, ChannelValue& out) {
+namespace {
+
+// ReadChannel; `first_unanswered` is set when its first exchange got nothing back.
+int ReadChannelNoting(DeviceContext& ctx, int c, ChannelValue& out, bool& first_unanswered) {
   const int type = ctx.device_type;
   int sensor_channel = c;
   switch (type) {
@@ -69,6 +80,7 @@ int ReadChannel(DeviceContext& ctx, int c, ChannelValue& out) {
       if (c < 0 || c > 12) return kOutOfRange;
       uint8_t data[7];
       int code = ReadStructuredChannel(ctx, c, data);
+      first_unanswered = NothingCameBack(ctx, code);
       if (code != kOk) return code;
       out.bits = ReadU32(data);
       out.decimals = data[4];
@@ -83,6 +95,7 @@ int ReadChannel(DeviceContext& ctx, int c, ChannelValue& out) {
   uint8_t value[4];
   uint8_t status = 0;
   int code = ReadChannelValue(ctx, static_cast<uint8_t>(sensor_channel), value, status);
+  first_unanswered = NothingCameBack(ctx, code);
   if (code != kOk) return code;
   out.bits = IsCounterChannel(type, sensor_channel) ? ReadU32(value) : UnpackDeviceFloatBits(value);
   out.status = status;
@@ -100,6 +113,13 @@ int ReadChannel(DeviceContext& ctx, int c, ChannelValue& out) {
   out.decimals = (unit_word >> 8) & 0xFF;
   out.unit = unit_word & 0xFF;
   return kOk;
+}
+
+}  // namespace
+
+int ReadChannel(DeviceContext& ctx, int c, ChannelValue& out) {
+  bool first_unanswered = false;
+  return ReadChannelNoting(ctx, c, out, first_unanswered);
 }
 
 int ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out) {
@@ -250,14 +270,20 @@ int ReadScale(DeviceContext& ctx, float& low, float& high) {
   }
 }
 
-int ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, ChannelValue& flow) {
+int ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, ChannelValue& flow,
+                            bool* first_unanswered) {
+  bool unanswered = false;
   if (ctx.device_type != kDeviceTypeSecond) {
-    return ReadChannel(ctx, channel::kVelocity, velocity) | ReadChannel(ctx, channel::kFlow, flow);
+    const int code = ReadChannelNoting(ctx, channel::kVelocity, velocity, unanswered);
+    if (first_unanswered) *first_unanswered = unanswered;
+    if (unanswered) return code;
+    return code | ReadChannel(ctx, channel::kFlow, flow);
   }
   // The second model reports direction by the sign of its sensor channel 13.
   uint8_t value[4];
   uint8_t status = 0;
   int code = ReadChannelValue(ctx, 13, value, status);
+  if (first_unanswered) *first_unanswered = NothingCameBack(ctx, code);
   if (code != kOk) return code;
   if (UnpackDeviceFloat(value) > 0.0f) {
     return ReadChannel(ctx, channel::kVelocity, velocity) | ReadChannel(ctx, channel::kFlow, flow);

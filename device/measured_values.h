@@ -45,6 +45,10 @@ inline constexpr int kPressure = 18;         // second model only
 int SecondModelSensorChannel(int program_channel);
 
 int ReadChannel(DeviceContext& ctx, int program_channel, ChannelValue& out);
+// True when `code`, the result of one exchange of the sensor in `ctx` (a command or the
+// Bluetooth heartbeat), says that nothing came back at all, rather than a refusal or a damaged
+// reply.
+bool NothingCameBack(const DeviceContext& ctx, int code);
 // Selector 3: standard counter, 4: reverse counter.
 int ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out);
 // The quick reads of the zero-flow calibration: 0 sensor signal (mV), 1 velocity, 2 flow,
@@ -63,7 +67,10 @@ int ReadScale(DeviceContext& ctx, float& low, float& high);
 
 // The main window's poll: velocity and flow, with the second model's reverse direction shown
 // negated, and both consumption counters (the structured model has only the standard one).
-int ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, ChannelValue& flow);
+// `first_unanswered` (may be null) is set when the sensor sent nothing at all to the first
+// request; the read then ends there.
+int ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, ChannelValue& flow,
+                            bool* first_unanswered = nullptr);
 int ReadPollCounters(DeviceContext& ctx, CounterValue& standard, CounterValue& reverse);
 
 }  // namespace device

@@ -44,18 +44,29 @@ bool LooksLikeHtml(const std::string& path) {
          start.find("<html") != std::string::npos;
 }
 
-// A link "<name>.html" to the document in a private temporary folder; "" when none can be made.
-std::string HtmlAlias(const std::filesystem::path& document) {
-  namespace fs = std::filesystem;
+}  // namespace
+
+DesktopShell::~DesktopShell() {
+  if (alias_folder_.empty()) return;
   std::error_code ec;
-  char tmpl[] = "/tmp/velmor-help-XXXXXX";
-  if (!::mkdtemp(tmpl)) return {};
-  fs::path link = fs::path(tmpl) / (document.stem().string() + ".html");
-  fs::create_symlink(document, link, ec);
-  return ec ? std::string() : link.string();
+  std::filesystem::remove_all(alias_folder_, ec);
 }
 
-}  // namespace
+// A link "<name>.html" to the document in the private temporary folder; "" when none can be made.
+std::string DesktopShell::HtmlAlias(const std::string& document) {
+  namespace fs = std::filesystem;
+  if (alias_folder_.empty()) {
+    char tmpl[] = "/tmp/velmor-help-XXXXXX";
+    if (!::mkdtemp(tmpl)) return {};
+    alias_folder_ = tmpl;
+  }
+  const fs::path doc(document);
+  const fs::path link = fs::path(alias_folder_) / (doc.stem().string() + ".html");
+  std::error_code ec;
+  fs::remove(link, ec);  // an earlier document of the same name
+  fs::create_symlink(doc, link, ec);
+  return ec ? std::string() : link.string();
+}
 
 ShellResult DesktopShell::OpenDocument(const std::string& path) {
   // Viewers that outlived their wait below are reaped here.
@@ -71,7 +82,7 @@ ShellResult DesktopShell::OpenDocument(const std::string& path) {
   // whatever its own name is, so that the desktop opens it with its browser.
   std::string file = p.string();
   if (p.extension() != ".html" && LooksLikeHtml(file)) {
-    std::string link = HtmlAlias(p);
+    std::string link = HtmlAlias(file);
     if (!link.empty()) file = link;
   }
   char* argv[] = {const_cast<char*>("xdg-open"), file.data(), nullptr};

@@ -13,6 +13,7 @@ packages=(
   libbluetooth-dev        # RFCOMM socket headers for the Bluetooth channel (headers only)
   libsystemd-dev          # sd-bus: the known Bluetooth devices from bluetoothd
   dpkg-dev file           # the package test: CPack finds the binaries' library dependencies
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev  # fuzz targets (scripts/fuzz.sh): clang, libFuzzer, sanitizers
 )
 if [ "${1:-}" = "--package" ]; then
   packages+=(

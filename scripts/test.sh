@@ -6,3 +6,5 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# Every fuzz target over its seeds and then a few seconds of fuzzing (skipped without clang).
+bash scripts/fuzz.sh "${VELMOR_FUZZ_SECONDS:-5}"

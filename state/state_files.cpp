@@ -1,52 +1,47 @@
 #include "state/state_files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "device/device_float.h"
+#include "platform/files.h"
 
 namespace app {
 namespace {
 
-// Reads up to `max` bytes from the start of the file; nullopt when it cannot be opened.
+// Reads up to `max` bytes from the start of the file; nullopt when it cannot be read or is not
+// a regular file (a FIFO in its place must not block the start).
 std::optional<std::vector<uint8_t>> ReadPrefix(const std::string& path, size_t max) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::vector<uint8_t> data(max);
-  size_t got = 0;
-  while (got < max) {
-    ssize_t n = ::read(fd, data.data() + got, max - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  data.resize(got);
+  std::vector<uint8_t> data;
+  if (platform::ReadRegularFile(path, max, data) != platform::FileStatus::kOk) return std::nullopt;
   return data;
 }
 
-// Writes `data` at the start of the file, creating it when missing; `truncate` empties it first.
+// Files written over their start keep their tail; a larger file than this is left alone.
+constexpr size_t kLargestKeptFile = 1 << 20;
+
+// Writes `data` at the start of the file, creating it when missing; `truncate` drops what the
+// file held beyond it. The file is replaced as a whole, never followed through a link.
 bool WriteAtStart(const std::string& path, const std::vector<uint8_t>& data, bool truncate) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) {
-      ok = false;
-      break;
+  std::vector<uint8_t> whole = data;
+  if (!truncate) {
+    std::vector<uint8_t> old;
+    platform::FileStatus read = platform::ReadRegularFile(path, kLargestKeptFile + 1, old);
+    if (read == platform::FileStatus::kOk) {
+      if (old.size() > kLargestKeptFile) return false;
+      if (old.size() > whole.size())
+        whole.insert(whole.end(), old.begin() + whole.size(), old.end());
+    } else if (read != platform::FileStatus::kMissing) {
+      return false;
     }
-    done += static_cast<size_t>(n);
   }
-  return ::close(fd) == 0 && ok;
+  return platform::ReplaceRegularFile(path, whole) == platform::FileStatus::kOk;
 }
 
-int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(device::ReadU32(p)); }
+int32_t GetI32(const uint8_t* p) {
+  return static_cast<int32_t>(device::ReadU32(p));
+}
 
 void PutI32(std::vector<uint8_t>& out, int32_t v) {
   uint8_t bytes[4];
@@ -143,6 +138,16 @@ bool WriteCommParameters(const std::string& path, const CommParameters& c) {
 
 bool CreateEmptyFile(const std::string& path) {
   return WriteAtStart(path, {}, true);
+}
+
+std::vector<std::string> StateFilesNotRegular() {
+  std::vector<std::string> names;
+  for (const char* name : {kVelmorIni, kCommunicationModeIni, kCommParameterIni, kHartDeviceNoIni,
+                           kManualModbusDeviceNoIni, kModbusDeviceNoIni}) {
+    if (platform::CheckRegularFile(name) == platform::FileStatus::kNotRegular)
+      names.push_back(name);
+  }
+  return names;
 }
 
 void RemoveFileIfPresent(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -50,6 +51,9 @@ struct CommParameters {
   int32_t hart_preambles = 0;
 };
 
+// Every state file is read and written only when it is a regular file: a link, FIFO or device of
+// that name is left alone (reads fail, writes are refused). Writes replace the file as a whole.
+
 // Reads velmor.ini field by field: a field the file is too short for keeps what `ini` held.
 // False when the file cannot be opened.
 bool ReadVelmorIni(const std::string& path, VelmorIni& ini);
@@ -64,8 +68,10 @@ bool WriteCommunicationMode(const std::string& path, uint8_t mode);
 std::optional<CommParameters> ReadCommParameters(const std::string& path);
 bool WriteCommParameters(const std::string& path, const CommParameters& p);
 
-// Creates the file anew, empty (an existing one is truncated).
+// Creates the file anew, empty (an existing one is replaced by an empty one).
 bool CreateEmptyFile(const std::string& path);
+// The state files of the working directory that are there but not regular files.
+std::vector<std::string> StateFilesNotRegular();
 // Deletes the file if it exists; failures are ignored.
 void RemoveFileIfPresent(const std::string& path);
 

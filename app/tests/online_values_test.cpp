@@ -96,6 +96,103 @@ TEST_F(OnlineTest, OneFailedPollChangesNothingTheSecondStopsPollingWithMessage10
   EXPECT_EQ(w.toolkit.messages()[0].icon, platform::MbIcon::kWarning);
 }
 
+struct SilentCase {
+  const char* name;
+  int channel;
+  int type;
+  // The longest the program may take from On to text 102: the quiet-line wait at On (1.3 s),
+  // the first poll at the second tick (4 s), the second one period later (2 s), each ending
+  // after its first request's time-outs and repeats, and the two 1 s pauses of switching off.
+  // Before a silent first request ended the poll: 23 to 49 s, and 241 s over Bluetooth.
+  uint32_t within_ms;
+};
+void PrintTo(const SilentCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SilentSensor : public OnlineTest, public ::testing::WithParamInterface<SilentCase> {};
+
+// A sensor that has gone silent is reported after two polls of one request each (with its
+// repeats), not after the time-outs of every read of two whole polls.
+TEST_P(SilentSensor, Text102ComesAfterTwoPollsOfOneRequestEach) {
+  const SilentCase& c = GetParam();
+  sim::SimSensor* silent = nullptr;
+  Steps steps;
+  switch (c.channel) {
+    case transport::kModeServiceKit:
+      silent = &sensors.ServiceKit(c.type, 1);
+      UseServiceKit(0);
+      break;
+    case transport::kModeBluetooth:
+      silent = &sensors.Bluetooth(c.type, kBtAddress);
+      steps = ChooseBluetooth();
+      break;
+    case transport::kModeHart:
+      silent = &sensors.OnHart(sensors.HartLine(1), 5);
+      UseHart(0, 5, 5);
+      break;
+    case transport::kModeModbus:
+      silent = &sensors.OnModbus(sensors.ModbusLine(1), c.type, 17);
+      steps = ChooseModbus(17);
+      break;
+  }
+  uint32_t on_at = 0;
+  std::vector<std::vector<uint8_t>> sent;
+  steps =
+      steps + ToggleConnection() +
+      Steps{OnMain([&](CVelmorDlg& d) {
+              ASSERT_TRUE(d.connected());
+              silent->faults.silent = true;
+              w.transport.traffic = [&](const transport::TrafficRecord& r) {
+                if (r.direction == transport::TrafficRecord::Direction::kSent &&
+                    w.toolkit.messages().empty())
+                  sent.push_back(r.bytes);
+              };
+              on_at = w.clock.TickMs();
+            }),
+            Click(kOnOff), Wait(60000), OnMain([](CVelmorDlg& d) { EXPECT_FALSE(d.polling()); })};
+  Run(steps);
+  ASSERT_FALSE(w.toolkit.messages().empty()) << w.transcript.str();
+  const auto& shown = w.toolkit.messages().front();
+  EXPECT_EQ(shown.text, "No communication, please check cable and COM port!");
+  const uint32_t after = shown.tick_ms - on_at;
+  EXPECT_LE(after, c.within_ms);
+  EXPECT_GE(after, 6000u);
+  // Both polls sent their first request only (its repeats are the same bytes).
+  ASSERT_GE(sent.size(), 2u);
+  for (const auto& bytes : sent) EXPECT_EQ(bytes, sent.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, SilentSensor,
+    ::testing::Values(SilentCase{"ServiceKitMain", transport::kModeServiceKit, 4, 10500},
+                      SilentCase{"ServiceKitSecond", transport::kModeServiceKit, 5, 10500},
+                      SilentCase{"ServiceKitStructured", transport::kModeServiceKit, 6, 12500},
+                      SilentCase{"Hart", transport::kModeHart, 4, 10500},
+                      SilentCase{"Modbus", transport::kModeModbus, 4, 11500},
+                      SilentCase{"ModbusStructured", transport::kModeModbus, 6, 16000},
+                      // Each silent heartbeat waits out the link's reconnect attempts too.
+                      SilentCase{"Bluetooth", transport::kModeBluetooth, 4, 33000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A refusal is an answer: the poll goes on with every read in its usual order, and fails.
+TEST_F(OnlineTest, ARefusedFirstRequestIsAnAnswerAndThePollGoesOn) {
+  size_t from = 0;
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg&) {
+                             sensor->faults.refuse = {{0x4A, 0x02, 0x01}};  // velocity value
+                             from = sensors.Com(1).writes().size();
+                           }),
+                           Click(kOnOff), Wait(5500),
+                           OnMain([](CVelmorDlg& d) { EXPECT_EQ(d.failure_count(), 1); }),
+                           Click(kOnOff)});
+  std::vector<uint8_t> channels;
+  for (const auto& bytes : Writes(from)) {
+    if (bytes.size() > 2 && bytes[0] == 0x4A && bytes[1] == 0x02) channels.push_back(bytes[2]);
+  }
+  // Velocity, flow, both counters, medium and ambient temperature, both analog outputs, sensor.
+  EXPECT_EQ(channels, (std::vector<uint8_t>{1, 2, 3, 4, 5, 8, 6, 7, 0})) << channels.size();
+}
+
 TEST_F(OnlineTest, ATickDuringASlowPollReturnsAtOnceAndIsNoFailure) {
   Run(Connected(4) + Steps{OnMain([&](CVelmorDlg&) {
                              // Every reply comes just inside the time limit, so one poll outlasts

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "testing/temp_dir.h"
+
 namespace app {
 namespace {
 
@@ -39,6 +43,31 @@ TEST(Options, BadCommandLinesAreRefused) {
   Parse({"velmor", "--service-password-sha256", "pavo"}, false);
   Options o = Parse({"velmor", "--service-password-sha256", std::string(64, 'a')});
   EXPECT_EQ(o.password_sha256, std::string(64, 'a'));
+}
+
+// The digest on the command line is visible to every user in the process list; from a file it
+// is not. The file may hold the digest alone or sha256sum's line.
+TEST(Options, TheServicePasswordDigestComesFromAFile) {
+  vtest::TempWorkingDir dir;
+  const std::string digest(64, 'c');
+  struct Case {
+    std::string content;
+    bool ok;
+  };
+  for (const Case& c :
+       {Case{digest, true}, Case{digest + "\n", true}, Case{"  " + digest + "  -\n", true},
+        Case{std::string(63, 'c') + "\n", false}, Case{std::string(64, 'C'), false},
+        Case{"", false}, Case{digest + std::string(5000, ' '), false}}) {
+    std::ofstream("digest") << c.content;
+    Options o = Parse({"velmor", "--service-password-file", "digest"}, c.ok);
+    EXPECT_EQ(o.password_sha256, c.ok ? digest : "") << c.content;
+  }
+  Parse({"velmor", "--service-password-file", "missing"}, false);
+  Parse({"velmor", "--service-password-file"}, false);
+  std::ofstream("digest") << digest;
+  // One digest only.
+  Parse({"velmor", "--service-password-file", "digest", "--service-password-sha256", digest},
+        false);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Start-up, the state files and the window's own commands, on the headless toolkit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "app/velmor_app.h"
 #include "app/velmor_dlg.h"
@@ -202,6 +205,32 @@ TEST_F(StartupTest, WindowMenuOffersAboutWhichOpensDialog100) {
                                 "\"\n"
                                 "open 100 \"About Velmor\"\nclose 100 1\n"
                                 "close 102 2\n");
+}
+
+// A FIFO in velmor.ini's place once blocked the start for good, and a link named like a state
+// file had its target emptied: neither is read nor written now, and the user is told once.
+TEST_F(StartupTest, StateFilesThatAreNotRegularFilesAreLeftAloneWithOneMessage) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(::mkfifo(kVelmorIni, 0644), 0);
+  const std::vector<uint8_t> target{'k', 'e', 'e', 'p'};
+  TempWorkingDir::Write("target", target);
+  fs::create_symlink("target", kHartDeviceNoIni);
+  fs::create_symlink("target", kCommunicationModeIni);
+  TempWorkingDir::Write(kCommParameterIni, vtest::CommParameterBytes({1, 4, 0, 0, 0, 0, 0}));
+  RunMainWindow([&](CVelmorDlg& dlg) {
+    EXPECT_EQ(dlg.channel_mode(), 0);
+    EXPECT_FALSE(dlg.IsEnabled(kConnect));
+  });
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{
+                "Not a regular file, left alone (settings are neither read from it nor saved to "
+                "it):\nvelmor.ini\nCommunicationMode.ini\nHartDeviceNo.ini"}));
+  EXPECT_EQ(fs::symlink_status(kVelmorIni).type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_symlink(kHartDeviceNoIni));
+  EXPECT_TRUE(fs::is_symlink(kCommunicationModeIni));
+  EXPECT_EQ(TempWorkingDir::Read("target"), target);
+  // The regular ones are handled as always.
+  EXPECT_TRUE(TempWorkingDir::Read(kManualModbusDeviceNoIni).empty());
 }
 
 struct HelpCase {

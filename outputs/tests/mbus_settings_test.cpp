@@ -1,9 +1,12 @@
 // The M-Bus settings dialog and lumenmbusconfig.dat, against virtual sensors in virtual time.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "device/memory_map.h"
 #include "outputs/mbus_config_file.h"
 #include "outputs/mbus_settings_dlg.h"
+#include "outputs/messages.h"
 #include "outputs/tests/outputs_world.h"
 #include "resources/mbus_ids.h"
 
@@ -306,6 +309,31 @@ TEST_F(MBusTest, WriteFailureShowsText102AndKeepsTheFile) {
   EXPECT_EQ(Messages(), Texts{kNoCommunication});
   EXPECT_EQ(ReadMBusConfig(kMBusConfigFile)->at(0), 12);
   EXPECT_FALSE(sensor->model.update_mode);
+}
+
+// A link or FIFO named like the file: the sensor is written, the file's name is left alone and
+// the user is told the block was not kept; Load Last Config reads nothing through it.
+TEST_F(MBusTest, ConfigFileThatIsNotARegularFileIsNeitherReadNorWritten) {
+  namespace fs = std::filesystem;
+  ServiceKit(4, device::kOptionMBus);
+  SetSensorBlock(Sample());
+  const std::vector<uint8_t> target(22, 0x05);
+  TempWorkingDir::Write("target", target);
+  fs::create_symlink("target", kMBusConfigFile);
+  CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
+  int result = Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
+    d.UserClick(kLoadLastConfig);
+    EXPECT_EQ(d.GetText(kPrimaryAddress), "12");
+    d.UserType(kPrimaryAddress, "40");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(SensorBlock().primary_address, 40);
+  EXPECT_EQ(Messages(),
+            (Texts{"No last config: lumenmbusconfig.dat is missing or shorter than 22 bytes !",
+                   kMsgLastConfigNotSaved}));
+  EXPECT_TRUE(fs::is_symlink(kMBusConfigFile));
+  EXPECT_EQ(TempWorkingDir::Read("target"), target);
 }
 
 TEST_F(MBusTest, StructuredModelNeverEntersUpdateMode) {

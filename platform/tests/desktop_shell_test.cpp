@@ -79,6 +79,27 @@ TEST_F(DesktopShellTest, AWebPageGoesToTheBrowserUnderAnHtmlName) {
   fs::remove_all(alias.parent_path());
 }
 
+// Every Help click once left a folder behind in /tmp: now one folder serves them all and goes
+// when the program ends.
+TEST_F(DesktopShellTest, TheAliasFolderIsMadeOnceAndRemovedAtTheEnd) {
+  fs::path doc = Document("Service software LUMEN.chm", "<html></html>\n");
+  fs::path other = Document("second.chm", "<!doctype html>\n");
+  StandIn("exit 0");
+  fs::path folder;
+  {
+    DesktopShell shell;
+    EXPECT_EQ(shell.OpenDocument(doc.string()), ShellResult::kOk);
+    folder = fs::path(Opened()).parent_path();
+    EXPECT_EQ(shell.OpenDocument(doc.string()), ShellResult::kOk);
+    EXPECT_EQ(fs::path(Opened()).parent_path(), folder);
+    EXPECT_EQ(shell.OpenDocument(other.string()), ShellResult::kOk);
+    EXPECT_EQ(fs::path(Opened()), folder / "second.html");
+    EXPECT_EQ(fs::read_symlink(folder / "Service software LUMEN.html"), doc);
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(doc));  // the document itself stays
+}
+
 TEST_F(DesktopShellTest, AViewerThatStaysCountsAsOpenedAfterAFewSeconds) {
   fs::path doc = Document("manual.pdf", "%PDF-1.4");
   StandIn("sleep 4");

@@ -41,6 +41,10 @@ std::vector<Emission> ApplyFaults(SimSensor& sensor, std::vector<uint8_t> frame,
   std::vector<uint8_t> bytes;
   for (int i = 0; i < f.noise_bytes; ++i) bytes.push_back(NoiseByte(sensor.fault_rng));
   bytes.insert(bytes.end(), frame.begin(), frame.end());
+  if (f.tamper) {
+    f.tamper(bytes);
+    if (bytes.empty()) return {};
+  }
 
   const uint32_t delay = base_delay_ms + f.delay_ms;
   const int parts = std::clamp(f.split_parts, 1, static_cast<int>(bytes.size()));

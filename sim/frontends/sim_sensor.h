@@ -28,6 +28,9 @@ struct Faults {
   uint32_t split_gap_ms = 60;   // ... this far apart
   int drop_link_after = 0;      // Bluetooth: the link drops after this many replies (0: never)
   int mute_after_restarts = 0;  // answers nothing once the module restarted this often (0: never)
+  // Tests and fuzzing: changes every reply on its way, after the faults above (an emptied reply
+  // is not sent).
+  std::function<void(std::vector<uint8_t>& bytes)> tamper;
 };
 
 struct SimSensor {

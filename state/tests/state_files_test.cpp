@@ -1,8 +1,11 @@
 #include "state/state_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "testing/temp_dir.h"
 
@@ -114,6 +117,55 @@ TEST(CommunicationModeIni, OneByte) {
   EXPECT_EQ(TempWorkingDir::Read(kCommunicationModeIni), (std::vector<uint8_t>{3}));
   EXPECT_EQ(ReadCommunicationMode(kCommunicationModeIni), 3);
 }
+
+struct WriterCase {
+  const char* file;
+  std::function<bool()> write;
+};
+void PrintTo(const WriterCase& c, std::ostream* os) {
+  *os << c.file;
+}
+
+const WriterCase kWriters[] = {
+    {kVelmorIni, [] { return WriteVelmorIni(kVelmorIni, VelmorIni{}); }},
+    {kCommParameterIni, [] { return WriteCommParameters(kCommParameterIni, CommParameters{}); }},
+    {kCommunicationModeIni, [] { return WriteCommunicationMode(kCommunicationModeIni, 2); }},
+    {kHartDeviceNoIni, [] { return CreateEmptyFile(kHartDeviceNoIni); }},
+};
+
+class StateFileWriters : public ::testing::TestWithParam<WriterCase> {};
+
+// The file is replaced as a whole: another name for the old file (a hard link, or a reader that
+// has it open) keeps the old bytes, never half of the new ones.
+TEST_P(StateFileWriters, ReplaceTheFileAsAWhole) {
+  TempWorkingDir dir;
+  const std::vector<uint8_t> old(200, 0xAB);
+  TempWorkingDir::Write(GetParam().file, old);
+  ASSERT_EQ(::link(GetParam().file, "old"), 0);
+  ASSERT_TRUE(GetParam().write());
+  EXPECT_EQ(TempWorkingDir::Read("old"), old);
+  EXPECT_NE(TempWorkingDir::Read(GetParam().file), old);
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(".")) ++entries;
+  EXPECT_EQ(entries, 2);  // no temporary file left beside it
+}
+
+// A link named like a state file: the write is refused and the link's target is untouched.
+TEST_P(StateFileWriters, RefuseALinkAndKeepItsTarget) {
+  TempWorkingDir dir;
+  const std::vector<uint8_t> target{'k', 'e', 'e', 'p'};
+  TempWorkingDir::Write("target", target);
+  std::filesystem::create_symlink("target", GetParam().file);
+  EXPECT_FALSE(GetParam().write());
+  EXPECT_TRUE(std::filesystem::is_symlink(GetParam().file));
+  EXPECT_EQ(TempWorkingDir::Read("target"), target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StateFileWriters, ::testing::ValuesIn(kWriters),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
 }  // namespace app

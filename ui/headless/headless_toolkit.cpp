@@ -31,6 +31,18 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
+namespace {
+
+std::string Masked(const std::string& text) {
+  // UTF-8 continuation bytes belong to the character before them.
+  return std::string(
+      std::count_if(text.begin(), text.end(),
+                    [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }),
+      '*');
+}
+
+}  // namespace
+
 HeadlessToolkit::HeadlessToolkit(platform::Clock& clock, std::ostream* transcript)
     : clock_(clock), transcript_(transcript), last_tick_(clock.TickMs()) {}
 
@@ -184,7 +196,7 @@ platform::MbAnswer HeadlessToolkit::Show(const std::string& text, platform::MbIc
     answers_.pop_front();
     if (platform::ButtonsAllow(buttons, queued)) answer = queued;
   }
-  messages_.push_back({text, icon, buttons, answer});
+  messages_.push_back({text, icon, buttons, answer, clock_.TickMs()});
   Line("message " + Quote(text) + " " + platform::ButtonsName(buttons) + " -> " +
        platform::AnswerName(answer));
   return answer;
@@ -210,7 +222,9 @@ void HeadlessToolkit::Dump(std::ostream& out) const {
     if (kind == Kind::kCheckBox || kind == Kind::kRadioButton) {
       out << " " << (c->checked ? "checked" : "unchecked");
     }
-    out << " " << Quote(c->text);
+    // A password edit shows what the window shows: one mark per character typed.
+    const bool masked = kind == Kind::kEdit && (c->layout->style & kPassword);
+    out << " " << Quote(masked ? Masked(c->text) : c->text);
     if (kind == Kind::kDropList || kind == Kind::kListBox) {
       out << " items [";
       for (size_t i = 0; i < c->items.size(); ++i) out << (i ? ", " : "") << Quote(c->items[i]);

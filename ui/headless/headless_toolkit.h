@@ -68,6 +68,7 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
     platform::MbIcon icon;
     platform::MbButtons buttons;
     platform::MbAnswer answer;
+    uint32_t tick_ms = 0;  // the clock's tick when it was shown
   };
   const std::vector<Shown>& messages() const { return messages_; }
   std::vector<std::string> MessageTexts() const;

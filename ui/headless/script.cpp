@@ -3,6 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "platform/files.h"
+
 namespace ui {
 namespace {
 
@@ -19,7 +21,40 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// A piece of a script line as a message repeats it: at most kEchoMaxBytes, not cut inside a
+// UTF-8 character, control characters shown as '?'.
+std::string Echo(const std::string& s) {
+  std::string out;
+  size_t end = s.size();
+  if (end > kEchoMaxBytes) {
+    end = kEchoMaxBytes;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  }
+  for (size_t i = 0; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    out += (c < 0x20 || c == 0x7F) ? '?' : s[i];
+  }
+  if (end < s.size()) out += "...";
+  return out;
+}
+
 }  // namespace
+
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error) {
+  std::vector<uint8_t> bytes;
+  switch (platform::ReadWholeFile(path, kScriptMaxBytes, bytes)) {
+    case platform::FileStatus::kOk:
+      text.assign(bytes.begin(), bytes.end());
+      return true;
+    case platform::FileStatus::kTooLarge:
+      error = "the script " + path + " is longer than " + std::to_string(kScriptMaxBytes >> 20) +
+              " MiB";
+      return false;
+    default:
+      error = "cannot read the script " + path;
+      return false;
+  }
+}
 
 ParseResult ParseScript(const std::string& source) {
   ParseResult result;
@@ -93,7 +128,7 @@ ParseResult ParseScript(const std::string& source) {
         continue;
       }
     } else {
-      bad("unknown step \"" + verb + "\"");
+      bad("unknown step \"" + Echo(verb) + "\"");
       continue;
     }
     result.steps.push_back(step);

@@ -26,6 +26,15 @@ struct ParseResult {
 
 ParseResult ParseScript(const std::string& source);
 
+// A script longer than this is refused as a whole.
+inline constexpr size_t kScriptMaxBytes = 1 << 20;
+// Longest piece of a script line repeated in a message; a longer one is cut and ends in "...".
+inline constexpr size_t kEchoMaxBytes = 40;
+
+// Reads the script FILE (a pipe such as /dev/stdin too); false with the reason in `error` when
+// it cannot be read or is longer than kScriptMaxBytes.
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
+
 // Runs parsed steps one at a time. A step that names a control the topmost dialog lacks is a
 // fault of the scenario: it is reported and ends the run (failed() becomes true).
 class ScriptRunner : public StepSource {

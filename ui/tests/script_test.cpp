@@ -1,7 +1,10 @@
 #include "ui/headless/script.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "ui/tests/test_dialog.h"
@@ -116,6 +119,69 @@ TEST_F(ScriptFixture, AnswerIsUsedByTheNextMessageBox) {
   Run(dlg, "answer No\nclick 10\n");
   EXPECT_EQ(got, platform::MbAnswer::kNo);
   EXPECT_NE(out.str().find("message \"Sure?\" Yes|No -> No\n"), std::string::npos);
+}
+
+// A password edit is dumped masked, one mark per character as the window shows it; the text
+// itself stays what was typed.
+TEST_F(ScriptFixture, DumpMasksAPasswordEdit) {
+  static const DialogLayout kLayout{501,
+                                    "Secret",
+                                    100,
+                                    40,
+                                    {{30, Kind::kEdit, "", {5, 5, 60, 12}, kPassword, 19},
+                                     {31, Kind::kEdit, "", {5, 20, 60, 12}},
+                                     {kIdOk, Kind::kDefPushButton, "OK", {70, 5, 25, 14}}}};
+  struct Secret : Dialog {
+    explicit Secret(Toolkit& tk) : Dialog(tk, kLayout) {}
+  } dlg(tk);
+  ParseResult r = ParseScript("type 30 p\xC3\xA4ss 1\ntype 31 plain\ndump\nclick 1\n");
+  ASSERT_TRUE(r.errors.empty());
+  ScriptRunner runner(r.steps, out);
+  tk.SetStepSource(&runner);
+  dlg.DoModal();
+  EXPECT_EQ(dlg.GetText(30), "p\xC3\xA4ss 1");
+  EXPECT_NE(out.str().find("  30 edit enabled visible \"******\"\n"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("  31 edit enabled visible \"plain\"\n"), std::string::npos);
+  EXPECT_EQ(out.str().find("ss 1"), std::string::npos);
+}
+
+// A bad line is repeated in its message at most 40 bytes long, without control characters.
+TEST(ParseScript, ABadLineIsEchoedCapped) {
+  const std::string long_word(5000, 'x');
+  ParseResult r =
+      ParseScript(long_word + "\nbeep\x07\x1b[2J\n" + std::string(39, 'y') + "\xC3\xA4z\n");
+  EXPECT_EQ(r.errors,
+            (std::vector<std::string>{"line 1: unknown step \"" + std::string(40, 'x') + "...\"",
+                                      "line 2: unknown step \"beep??[2J\"",
+                                      // not cut inside the two bytes of one character
+                                      "line 3: unknown step \"" + std::string(39, 'y') + "...\""}));
+}
+
+struct ScriptFileTest : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/velmor-script-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string Write(const std::string& name, size_t size) {
+    std::string path = dir + "/" + name;
+    std::ofstream(path) << std::string(size, '#');
+    return path;
+  }
+};
+
+TEST_F(ScriptFileTest, IsReadUpToItsLimit) {
+  std::string text, error;
+  EXPECT_TRUE(ReadScriptFile(Write("fits", kScriptMaxBytes), text, error));
+  EXPECT_EQ(text.size(), kScriptMaxBytes);
+  EXPECT_FALSE(ReadScriptFile(Write("big", kScriptMaxBytes + 1), text, error));
+  EXPECT_EQ(error, "the script " + dir + "/big is longer than 1 MiB");
+  EXPECT_FALSE(ReadScriptFile(dir + "/none", text, error));
+  EXPECT_EQ(error, "cannot read the script " + dir + "/none");
+  EXPECT_FALSE(ReadScriptFile(dir, text, error));
+  EXPECT_EQ(error, "cannot read the script " + dir);
 }
 
 }  // namespace
