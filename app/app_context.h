@@ -4,6 +4,8 @@
 #include <string>
 
 #include "device/device_context.h"
+#include "platform/port_map.h"
+#include "platform/serial_devices.h"
 #include "platform/shell.h"
 #include "transport/transport.h"
 #include "ui/toolkit.h"
@@ -17,6 +19,9 @@ struct AppContext {
   platform::Shell& shell;
   // SHA-256 (hex) of the service password that opens the calibration dialogs.
   std::string service_password_sha256;
+  // The serial devices present and where each COM name leads; null where a test has no host.
+  platform::SerialDeviceList* serial_devices = nullptr;
+  platform::PortMap* port_map = nullptr;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/host_services.h"
 
+#include "connection/connection_choices.h"
 #include "platform/bluetooth_bluez.h"
 #include "platform/bluetooth_sim.h"
 #include "platform/serial_posix.h"
@@ -13,6 +14,10 @@ bool MakeHostServices(const Options& options, HostServices& out, std::string& er
     }
   }
   if (!options.port_dir.empty()) out.port_map.SetDirectory(options.port_dir);
+  out.serial_devices = platform::MakeHostSerialDeviceList();
+  out.port_map.SetDeviceList(out.serial_devices.get());
+  connection::ApplyPortAssignments(
+      connection::ReadConnectionChoices(connection::kConnectionChoicesFile), out.port_map);
   out.serial = std::make_unique<platform::PosixSerialOpener>(out.port_map);
   if (options.bluetooth_sim.empty()) {
     out.bluetooth = std::make_unique<platform::BluezBluetoothStack>();

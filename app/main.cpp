@@ -38,7 +38,13 @@ void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServ
   WatchTraffic(options, transport);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
-  app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
+  app::AppContext context{toolkit,
+                          transport,
+                          device,
+                          host.shell,
+                          PasswordSetting(options),
+                          host.serial_devices.get(),
+                          &host.port_map};
   app::CVelmorApp(context).Run(options.empty_command_line);
 }
 

@@ -41,12 +41,32 @@ class SerialPort {
   virtual bool WaitReadable(int timeout_ms) = 0;
 };
 
+// Why a port did not open, so that the user can be told what to do.
+enum class OpenFailure : uint8_t {
+  kUnknown,        // no reason known
+  kNoDevice,       // nothing is behind the COM name
+  kGone,           // the device is not there (unplugged)
+  kNoPermission,   // the device exists but this user may not open it
+  kBusy,           // another program holds it
+  kNotSerialPort,  // the path is not a terminal device
+};
+
+struct OpenError {
+  OpenFailure kind = OpenFailure::kUnknown;
+  std::string device;  // the path that was tried, "" when there was none
+};
+
 // Opens "COM1" to "COM9" exclusively: while one SerialPort of a name lives, a second open of the
 // same name fails. Returns nullptr when the port cannot be opened.
 class SerialOpener {
  public:
   virtual ~SerialOpener() = default;
   virtual std::unique_ptr<SerialPort> Open(const std::string& com_name) = 0;
+  // The same, telling why when the port does not open.
+  virtual std::unique_ptr<SerialPort> Open(const std::string& com_name, OpenError& error) {
+    error = OpenError{};
+    return Open(com_name);
+  }
 };
 
 }  // namespace platform

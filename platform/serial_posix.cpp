@@ -167,21 +167,59 @@ class PosixSerialPort : public SerialPort {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path) {
+static OpenFailure FailureOfErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return OpenFailure::kNoPermission;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return OpenFailure::kGone;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return OpenFailure::kBusy;
+    default:
+      return OpenFailure::kUnknown;
+  }
+}
+
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, OpenError& error) {
+  error = OpenError{OpenFailure::kNoDevice, path};
   if (path.empty()) return nullptr;
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    error.kind = FailureOfErrno(errno);
+    return nullptr;
+  }
   termios t;
-  if (!isatty(fd) || tcgetattr(fd, &t) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+    error.kind = OpenFailure::kNotSerialPort;
+    ::close(fd);
+    return nullptr;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error.kind = errno == EWOULDBLOCK ? OpenFailure::kBusy : FailureOfErrno(errno);
     ::close(fd);
     return nullptr;
   }
   ioctl(fd, TIOCEXCL);
+  error = OpenError{};
   return std::make_unique<PosixSerialPort>(fd);
 }
 
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path) {
+  OpenError ignored;
+  return OpenSerialDevice(path, ignored);
+}
+
 std::unique_ptr<SerialPort> PosixSerialOpener::Open(const std::string& com_name) {
-  return OpenSerialDevice(map_.DevicePath(com_name));
+  OpenError ignored;
+  return Open(com_name, ignored);
+}
+
+std::unique_ptr<SerialPort> PosixSerialOpener::Open(const std::string& com_name, OpenError& error) {
+  return OpenSerialDevice(map_.DevicePath(com_name), error);
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@ packages=(
   xdg-utils               # xdg-open: opens the help document
   libbluetooth-dev        # RFCOMM socket headers for the Bluetooth channel (headers only)
   libsystemd-dev          # sd-bus: the known Bluetooth devices from bluetoothd
+  libudev-dev             # the serial devices present, with maker, product and by-id name
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "transport/channel_io.h"
 #include "transport/messages.h"
 #include "transport/mode_string.h"
+#include "transport/port_failure_text.h"
 
 namespace transport {
 
@@ -78,8 +79,15 @@ int OpenComPort(Transport& t, const std::string& mode) {
   s.last_request_len = 0;
   // Only one serial port is open at a time; a port left open would stay locked for the run.
   ReleaseComPort(t);
-  auto port = t.serial.Open(PortNameOfMode(mode));
-  if (!port) return kPortNotOpen;
+  const std::string name = PortNameOfMode(mode);
+  platform::OpenError why;
+  auto port = t.serial.Open(name, why);
+  if (!port) {
+    // The caller's own message follows; this one says what stands in the way.
+    if (std::string text = PortOpenFailureText(name, why); !text.empty())
+      t.boxes.Show(text, platform::MbIcon::kWarning);
+    return kPortNotOpen;
+  }
   port->DiscardOutput();
   port->DiscardInput();
   // What a pseudo-terminal cannot take (parity, 7 data bits, modem lines) is skipped.
