@@ -39,6 +39,8 @@ class SerialPort {
   // Blocks until at least one byte is waiting or `timeout_ms` has passed; true when bytes wait.
   // Never returns early without input, so a caller looping on it cannot spin.
   virtual bool WaitReadable(int timeout_ms) = 0;
+  // The descriptor a message pump can wait on for input; -1 when there is none (a fake port).
+  virtual int Descriptor() const { return -1; }
 };
 
 // Why a port did not open, so that the user can be told what to do.

@@ -35,6 +35,7 @@ bool WaitPumpingMs(platform::Clock& clock, platform::MessagePump& pump, int ms) 
     uint32_t elapsed = clock.TickMs() - start;
     if (elapsed >= static_cast<uint32_t>(ms)) return true;
     int left = ms - static_cast<int>(elapsed);
+    if (pump.WaitForEvent(-1, left) != platform::WaitResult::kUnsupported) continue;
     clock.SleepMs(static_cast<uint32_t>(std::max(0, std::min(left, pump.MaxBlockMs()))));
   }
 }

@@ -42,6 +42,8 @@ bool ReadWaitingBytes(Transport& t, int* count) {
   auto& s = t.state;
   int waiting = s.port->BytesWaiting();
   if (waiting < 0) return false;
+  s.input_hung_up = waiting == 0 && s.woke_readable;
+  s.woke_readable = false;
   if (waiting == 0) return true;
   int room = kBufferSize - *count;
   if (room <= 0) {
@@ -60,9 +62,21 @@ bool ReadWaitingBytes(Transport& t, int* count) {
 }
 
 void WaitForInput(Transport& t, const Countdown& countdown, bool pumping) {
+  auto& s = t.state;
   int block = CountdownBlockMs(countdown);
+  const int fd = s.port->Descriptor();
+  // Where the pump can wait on the port too, one wait covers input, the countdown and the
+  // window's messages. A port that woke as readable but had nothing to read has hung up; the
+  // port's own wait sits that out instead of waking at once again and again.
+  if (pumping && fd >= 0 && !s.input_hung_up) {
+    platform::WaitResult r = t.pump.WaitForEvent(fd, block);
+    if (r != platform::WaitResult::kUnsupported) {
+      s.woke_readable = r == platform::WaitResult::kReadable;
+      return;
+    }
+  }
   if (pumping) block = std::min(block, t.pump.MaxBlockMs());
-  t.state.port->WaitReadable(block);
+  s.port->WaitReadable(block);
 }
 
 bool PumpOne(Transport& t) {
@@ -97,6 +111,8 @@ int OpenComPort(Transport& t, const std::string& mode) {
   // Configuring may let bytes through that were queued before: none of them belong to us.
   port->DiscardInput();
   s.port = std::move(port);
+  s.woke_readable = false;
+  s.input_hung_up = false;
   SetModemLine(t, ModemLineFunction::kClearDtr);
   return kOk;
 }
