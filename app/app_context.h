@@ -4,6 +4,8 @@
 #include <string>
 
 #include "device/device_context.h"
+#include "platform/port_map.h"
+#include "platform/serial_devices.h"
 #include "platform/shell.h"
 #include "transport/transport.h"
 #include "ui/toolkit.h"
@@ -21,6 +23,9 @@ struct AppContext {
   std::string state_folder;
   // The installed share folder, where the help document is looked for after the state folder.
   std::string share_folder;
+  // The serial devices present and where each COM name leads; null where a test has no host.
+  platform::SerialDeviceList* serial_devices = nullptr;
+  platform::PortMap* port_map = nullptr;
 };
 
 }  // namespace app

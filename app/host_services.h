@@ -6,6 +6,7 @@
 #include "platform/bluetooth_stack.h"
 #include "platform/clock.h"
 #include "platform/port_map.h"
+#include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 #include "platform/shell.h"
 
@@ -13,6 +14,7 @@ namespace app {
 
 struct HostServices {
   platform::RealClock clock;
+  std::unique_ptr<platform::SerialDeviceList> serial_devices;
   platform::PortMap port_map;
   std::unique_ptr<platform::SerialOpener> serial;
   std::unique_ptr<platform::BluetoothStack> bluetooth;
@@ -20,6 +22,9 @@ struct HostServices {
 };
 
 // Builds the host services the options ask for; false with a reason for a bad option value.
-bool MakeHostServices(const Options& options, HostServices& out, std::string& error);
+// Reads the stored choice of device for each COM name from the working directory.
+// The serial devices' assignments are read from `state_folder`, where the state files are.
+bool MakeHostServices(const Options& options, const std::string& state_folder, HostServices& out,
+                      std::string& error);
 
 }  // namespace app

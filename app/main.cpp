@@ -48,9 +48,15 @@ void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServ
   WatchTraffic(options, transport);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
-  app::AppContext context{
-      toolkit,      transport, device, host.shell, PasswordSetting(options), folders.state.path,
-      folders.share};
+  app::AppContext context{toolkit,
+                          transport,
+                          device,
+                          host.shell,
+                          PasswordSetting(options),
+                          folders.state.path,
+                          folders.share,
+                          host.serial_devices.get(),
+                          &host.port_map};
   app::CVelmorApp(context).Run(options.empty_command_line);
 }
 
@@ -120,7 +126,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::HostServices host;
-  if (!app::MakeHostServices(options, host, error)) {
+  if (!app::MakeHostServices(options, folders.state.path, host, error)) {
     std::cerr << "velmor: " << error << "\n";
     return 2;
   }

@@ -134,6 +134,8 @@ void CVelmorDlg::OnClicked(int id) {
 
 void CVelmorDlg::OnProperties() {
   connection::CPropertiesNew dlg(ctx_.toolkit, ctx_.device, StateFile(kCommParameterIni));
+  if (ctx_.serial_devices != nullptr && ctx_.port_map != nullptr)
+    dlg.UsePorts(*ctx_.serial_devices, *ctx_.port_map);
   dlg.DoModal();
   // The channel follows the dialog whichever button closed it; only OK enables Connect.
   channel_mode_ = static_cast<uint8_t>(dlg.params.mode);

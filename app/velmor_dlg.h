@@ -103,6 +103,8 @@ class CVelmorDlg : public ui::Dialog {
   bool poll_in_progress_ = false;
   int skip_count_ = 0;
   int failure_count_ = 0;
+  // The banner from before the sensor stopped answering; "" while it answers.
+  std::string sensor_lost_banner_;
   device::DeviceInfo info_;
   // The online values of the last successful poll.
   device::ChannelValue velocity_, flow_, medium_, ambient_, analog1_, analog2_, sensor_output_;

@@ -116,6 +116,7 @@ void CVelmorDlg::ShowSystemInformation() {
       banner[0] = 0;
   }
   SetText(kBanner, banner);
+  sensor_lost_banner_.clear();
   if (channel_mode_ != transport::kModeServiceKit) Enable(kSetName, false);
   ShowUnits();
   Refresh();
@@ -262,11 +263,23 @@ int CVelmorDlg::Poll() {
       return result;
     }
     SwitchPollingOff();
+    // The sensor has stopped answering: the window says so and offers no settings until it
+    // answers again (a successful On or a new connection).
+    sensor_lost_banner_ = GetText(kBanner);
+    SetText(kBanner, "The sensor is not answering. Check the cable, then press On or Connect.");
+    for (int id : {kZeroFlowCal, kDisplay, kAnalogOutput, kFlowSettings, kZeroPressureCal, kClear,
+                   kSetName, kCommSetting}) {
+      Enable(id, false);
+    }
     MessageBox(res::LoadString(res::kIdsNoCommunication102), platform::MbIcon::kWarning);
     if (channel_mode_ == transport::kModeBluetooth) RestoreBluetooth();
     return result;
   }
   failure_count_ = 0;
+  if (!sensor_lost_banner_.empty()) {
+    SetText(kBanner, sensor_lost_banner_);
+    sensor_lost_banner_.clear();
+  }
   velocity_ = velocity, flow_ = flow, medium_ = medium, ambient_ = ambient;
   analog1_ = analog1, analog2_ = analog2, sensor_output_ = sensor;
   counter_ = counter, reverse_counter_ = reverse;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "transport/hart_frame.h"
 #include "transport/modbus_frame.h"
 #include "transport/transport.h"
+#include "ui/qt/qt_toolkit.h"
 
 namespace {
 
@@ -164,10 +166,29 @@ class CountingPump : public platform::MessagePump {
   int max_block_;
 };
 
+// Counts the turns of a wait loop (one DispatchOne each) on another pump: the window's.
+class CountingForwarder : public platform::MessagePump {
+ public:
+  explicit CountingForwarder(platform::MessagePump& inner) : inner_(inner) {}
+  platform::PumpResult DispatchOne() override {
+    ++calls;
+    return inner_.DispatchOne();
+  }
+  int MaxBlockMs() override { return inner_.MaxBlockMs(); }
+  platform::WaitResult WaitForEvent(int fd, int timeout_ms) override {
+    return inner_.WaitForEvent(fd, timeout_ms);
+  }
+  long calls = 0;
+
+ private:
+  platform::MessagePump& inner_;
+};
+
 struct Bench {
   int control;
   int report;
   transport::Transport& t;
+  const long* turns = nullptr;  // the pump's count of loop turns
 };
 
 // Reports of answers the program never took (lost to its discard after sending, or answering
@@ -234,6 +255,7 @@ void RunIdleCpu(Bench& b, char channel, const char* label, int delay_us) {
   WriteExact(b.control, &ph, sizeof ph);
   uint8_t out[64];
   int64_t wall = 0, cpu = 0;
+  const long turns0 = b.turns ? *b.turns : 0;
   for (int i = 0; i < kRounds; ++i) {
     transport::SendRequest(b.t, kRequest.data(), static_cast<int>(kRequest.size()));
     int64_t w0 = MonoNs(), c0 = CpuNs();
@@ -245,8 +267,10 @@ void RunIdleCpu(Bench& b, char channel, const char* label, int delay_us) {
       ReadExact(b.report, &written, sizeof written);
     }
   }
-  std::printf("%-34s waited %6.2f s  CPU %7.3f ms per s of waiting (%.3f %% of a core)\n", label,
+  std::printf("%-34s waited %6.2f s  CPU %7.3f ms per s of waiting (%.3f %% of a core)", label,
               wall / 1e9, (cpu / 1e6) / (wall / 1e9), 100.0 * cpu / wall);
+  if (b.turns) std::printf("  %.1f wake-ups per s", (*b.turns - turns0) / (wall / 1e9));
+  std::printf("\n");
 }
 
 }  // namespace
@@ -294,8 +318,17 @@ int main(int argc, char** argv) {
   CountingPump busy_pump(10);  // a window with a 10 ms timer running
   transport::Transport t(clock, idle_pump, boxes, opener, stack);
   transport::Transport tb(clock, busy_pump, boxes, opener, stack);
-  Bench b{control[1], report[0], t};
-  Bench bb{control[1], report[0], tb};
+  Bench b{control[1], report[0], t, &idle_pump.calls};
+  Bench bb{control[1], report[0], tb, &busy_pump.calls};
+  // The window's pump, as the program runs it on a desktop (offscreen here).
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  QApplication app(qt_argc, qt_argv);
+  ui::QtToolkit toolkit(clock);
+  CountingForwarder window_pump(toolkit.Pump());
+  transport::Transport tq(clock, window_pump, boxes, opener, stack);
+  Bench bq{control[1], report[0], tq, &window_pump.calls};
 
   std::printf("Added latency: last reply byte written -> ReceiveReply returned (%d exchanges)\n",
               count);
@@ -330,8 +363,16 @@ int main(int argc, char** argv) {
   transport::OpenComPort(tb, "COM1:115200,N,8,1");
   transport::SelectServiceKit(tb);
   RunIdleCpu(bb, 'S', "service kit, no reply, 10 ms timer", -1);
-  std::printf("  (the 10 ms timer pump was asked to dispatch %ld times)\n", busy_pump.calls);
   transport::ReleaseComPort(tb);
+
+  std::printf("\nThe window's pump (Qt, waiting on the port and one timer)\n");
+  transport::OpenComPort(tq, "COM1:115200,N,8,1");
+  transport::SelectServiceKit(tq);
+  RunLatency(bq, 'S', "service kit, window pump", count);
+  RunIdleCpu(bq, 'S', "service kit, no reply, window pump", -1);
+  transport::SelectBluetooth(tq, s);
+  RunIdleCpu(bq, 'B', "Bluetooth, 800 ms, window pump", 800000);
+  transport::ReleaseComPort(tq);
 
   Phase quit{'Q', 0, 0};
   WriteExact(control[1], &quit, sizeof quit);

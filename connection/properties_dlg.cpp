@@ -22,6 +22,11 @@ constexpr int32_t kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 1
 constexpr const char* kParityTexts[] = {"8,E,1", "8,O,1", "8,N,2", "8,N,1"};
 constexpr const char* kTransmissionTexts[] = {"RTU", "ASCII"};
 constexpr int kAsciiIndex = 1;
+// What a new Modbus channel starts with: 9600 baud, 8,E,1, RTU, slave 1.
+constexpr int kDefaultBaudIndex = 3;
+constexpr int kDefaultParityIndex = 0;
+constexpr int kDefaultTransmissionIndex = 0;
+constexpr char kDefaultSlave[] = "1";
 constexpr int kMinSlave = 1;
 constexpr int kMaxSlave = 247;
 // More preambles than this do not fit the HART frames the transport builds.
@@ -43,6 +48,13 @@ CPropertiesNew::CPropertiesNew(ui::Toolkit& toolkit, device::DeviceContext& devi
       device_(device),
       comm_parameter_file_(std::move(comm_parameter_file)) {}
 
+std::string CPropertiesNew::ChoicesFile() const {
+  const size_t slash = comm_parameter_file_.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : comm_parameter_file_.substr(0, slash + 1);
+  return folder + kConnectionChoicesFile;
+}
+
 bool CPropertiesNew::OnInitDialog() {
   for (int com = 1; com <= 9; ++com) {
     char text[8];
@@ -53,9 +65,28 @@ bool CPropertiesNew::OnInitDialog() {
   for (const char* p : kParityTexts) AddItem(kParity, p);
   for (const char* t : kTransmissionTexts) AddItem(kTransmissionMode, t);
 
+  choices_ = ReadConnectionChoices(ChoicesFile());
+  if (devices_ != nullptr) present_ = devices_->List();
+  ShowModbusDefaults();
   auto stored = app::ReadCommParameters(comm_parameter_file_);
-  if (!stored) return true;
+  if (!stored) {
+    // A new file starts with the Modbus defaults, so that they come back after a restart.
+    params.baud_index = kDefaultBaudIndex;
+    params.parity_index = kDefaultParityIndex;
+    params.transmission_index = kDefaultTransmissionIndex;
+    ShowPortDevice();
+    return true;
+  }
   params = *stored;
+  // The Modbus line settings and the preamble count stay in the file whichever channel was
+  // chosen last: show them again.
+  auto in_range = [](int32_t v, size_t n) { return v >= 0 && v < static_cast<int32_t>(n); };
+  if (in_range(params.baud_index, std::size(kBaudRates))) SetCurSel(kBaudrate, params.baud_index);
+  if (in_range(params.parity_index, std::size(kParityTexts)))
+    SetCurSel(kParity, params.parity_index);
+  if (in_range(params.transmission_index, std::size(kTransmissionTexts)))
+    SetCurSel(kTransmissionMode, params.transmission_index);
+  if (params.hart_preambles != 0) SetText(kPreambles, std::to_string(params.hart_preambles));
   switch (params.mode) {
     case transport::kModeServiceKit:
       SelectChannel(transport::kModeServiceKit);
@@ -63,11 +94,13 @@ bool CPropertiesNew::OnInitDialog() {
       break;
     case transport::kModeBluetooth:
       SelectChannel(transport::kModeBluetooth);
+      ShowLastSearchResult();
       break;
     case transport::kModeHart:
       SelectChannel(transport::kModeHart);
       SetCurSel(kPort, params.port_index);
       SetText(kPreambles, std::to_string(params.hart_preambles));
+      ShowLastSearchResult();
       break;
     case transport::kModeModbus:
       SelectChannel(transport::kModeModbus);
@@ -80,7 +113,86 @@ bool CPropertiesNew::OnInitDialog() {
     default:
       break;
   }
+  ShowPortDevice();
   return true;
+}
+
+void CPropertiesNew::ShowModbusDefaults() {
+  SetCurSel(kBaudrate, kDefaultBaudIndex);
+  SetCurSel(kParity, kDefaultParityIndex);
+  SetCurSel(kTransmissionMode, kDefaultTransmissionIndex);
+  SetText(kSlaveAddress, kDefaultSlave);
+}
+
+// The sensor chosen last is offered again, so that OK after a restart needs no new search.
+void CPropertiesNew::ShowLastSearchResult() {
+  if (params.mode == transport::kModeBluetooth && choices_.bluetooth_address != 0) {
+    bt_found_ = {
+        BluetoothSensor{choices_.bluetooth_address, MakeNameEntry(choices_.bluetooth_name)}};
+    ClearList(kResult);
+    AddItem(kResult, NameEntryShortText(bt_found_[0].name));
+    SetCurSel(kResult, 0);
+  }
+  if (params.mode == transport::kModeHart && params.address >= 0 &&
+      params.address <= kMaxHartPollingAddress) {
+    hart_found_ = {static_cast<uint8_t>(params.address)};
+    char line[24];
+    std::snprintf(line, sizeof line, "SlaveAddress%d", params.address);
+    ClearList(kResult);
+    AddItem(kResult, line);
+    SetCurSel(kResult, 0);
+  }
+}
+
+void CPropertiesNew::ShowPortDevice() {
+  ClearList(kPortDevice);
+  device_items_.clear();
+  const int slot = GetCurSel(kPort);
+  const bool usable = slot >= 0 && slot < kComSlots && params.mode != transport::kModeBluetooth;
+  Enable(kPortDevice, usable && port_map_ != nullptr);
+  if (slot < 0 || slot >= kComSlots) return;
+  const std::string com = "COM" + std::to_string(slot + 1);
+  if (port_map_ != nullptr) {
+    platform::PortTarget target = port_map_->Resolve(com);
+    if (target.source == platform::PortSource::kOverride ||
+        target.source == platform::PortSource::kDirectory) {
+      // The command line decides for this name; the stored choice waits behind it.
+      AddItem(kPortDevice, target.path + " (given on the command line)");
+      device_items_.push_back(choices_.com_device[slot]);
+      SetCurSel(kPortDevice, 0);
+      Enable(kPortDevice, false);
+      return;
+    }
+  }
+  const std::string builtin = "/dev/ttyS" + std::to_string(slot);
+  AddItem(kPortDevice, platform::ListsDevice(present_, builtin)
+                           ? "Not assigned (built-in port " + builtin + ")"
+                           : "Not assigned");
+  device_items_.push_back("");
+  const std::string& chosen = choices_.com_device[slot];
+  int selected = 0;
+  for (const platform::SerialDeviceInfo& d : present_) {
+    AddItem(kPortDevice, d.Description());
+    device_items_.push_back(d.StableName());
+    if (!chosen.empty() && (chosen == d.StableName() || chosen == d.path))
+      selected = static_cast<int>(device_items_.size()) - 1;
+  }
+  if (!chosen.empty() && selected == 0) {
+    AddItem(kPortDevice, chosen + " (not plugged in)");
+    device_items_.push_back(chosen);
+    selected = static_cast<int>(device_items_.size()) - 1;
+  }
+  SetCurSel(kPortDevice, selected);
+}
+
+void CPropertiesNew::OnSelChange(int id) {
+  if (id == kPort) ShowPortDevice();
+  if (id != kPortDevice) return;
+  const int slot = GetCurSel(kPort);
+  const int item = GetCurSel(kPortDevice);
+  if (slot < 0 || slot >= kComSlots || item < 0 || item >= static_cast<int>(device_items_.size()))
+    return;
+  choices_.com_device[slot] = device_items_[item];
 }
 
 void CPropertiesNew::SelectChannel(int mode) {
@@ -93,6 +205,7 @@ void CPropertiesNew::SelectChannel(int mode) {
   Enable(kResult, searchable);
   Enable(kSearch, searchable);
   Enable(kPort, mode != transport::kModeBluetooth);
+  ShowPortDevice();
   bool modbus = mode == transport::kModeModbus;
   for (int id : {kBaudrate, kSlaveAddress, kParity, kTransmissionMode}) Enable(id, modbus);
   if (mode == transport::kModeBluetooth) SetText(kResultCaption, "Bluetooth device");
@@ -236,6 +349,15 @@ void CPropertiesNew::OnOK() {
       return;
   }
   app::WriteCommParameters(comm_parameter_file_, params);
+  if (params.mode == transport::kModeBluetooth) {
+    choices_.bluetooth_address = selected_device.address;
+    choices_.bluetooth_name = NameEntryText(selected_device.name);
+  }
+  if (!WriteConnectionChoices(ChoicesFile(), choices_))
+    MessageBox(std::string("The choice of serial devices could not be saved in ") +
+                   ChoicesFile() + ".",
+               MbIcon::kWarning);
+  if (port_map_ != nullptr) ApplyPortAssignments(choices_, *port_map_);
   accepted = true;
   EndDialog(ui::kIdOk);
 }

@@ -7,6 +7,7 @@
 
 #include "state/state_files.h"
 #include "connection/bluetooth_discovery.h"
+#include "connection/connection_choices.h"
 #include "device/device_context.h"
 #include "ui/dialog.h"
 
@@ -18,8 +19,16 @@ class CPropertiesNew : public ui::Dialog {
   CPropertiesNew(ui::Toolkit& toolkit, device::DeviceContext& device,
                  std::string comm_parameter_file);
 
+  // The devices present and the map the choice of device for each COM name goes to; without
+  // them the dialog offers the COM names alone.
+  void UsePorts(platform::SerialDeviceList& devices, platform::PortMap& map) {
+    devices_ = &devices;
+    port_map_ = &map;
+  }
+
   bool OnInitDialog() override;
   void OnClicked(int id) override;
+  void OnSelChange(int id) override;
   void OnOK() override;
 
   // --- results -------------------------------------------------------------------------
@@ -30,6 +39,7 @@ class CPropertiesNew : public ui::Dialog {
 
   const std::vector<BluetoothSensor>& bluetooth_found() const { return bt_found_; }
   const std::vector<uint8_t>& hart_found() const { return hart_found_; }
+  const ConnectionChoices& choices() const { return choices_; }
 
  private:
   void SelectChannel(int mode);
@@ -40,11 +50,23 @@ class CPropertiesNew : public ui::Dialog {
   // when it is more than a frame can carry.
   bool PreambleCount(int32_t& count);
   bool SelectedPort(int32_t& index);
+  void ShowModbusDefaults();
+  void ShowLastSearchResult();
+  // Fills the device list for the COM name selected, with the device chosen for it selected.
+  void ShowPortDevice();
 
   device::DeviceContext& device_;
   std::string comm_parameter_file_;
+  // The serial devices' assignments, beside CommParameter.ini.
+  std::string ChoicesFile() const;
   std::vector<BluetoothSensor> bt_found_;
   std::vector<uint8_t> hart_found_;
+  platform::SerialDeviceList* devices_ = nullptr;
+  platform::PortMap* port_map_ = nullptr;
+  std::vector<platform::SerialDeviceInfo> present_;
+  ConnectionChoices choices_;
+  // The stable device name behind each entry of the device list ("" for "not assigned").
+  std::vector<std::string> device_items_;
 };
 
 // The baud rate of a baud-rate index; any other index is kept as the number itself.

@@ -15,6 +15,7 @@ class BluezBluetoothStack : public BluetoothStack {
   bool Connect(BtSocket s, uint64_t address, int channel) override;
   int Send(BtSocket s, const uint8_t* data, int len) override;
   int WaitReadable(BtSocket s, int timeout_ms) override;
+  int Descriptor(BtSocket s) const override { return s; }
   int Receive(BtSocket s, uint8_t* out, int max) override;
   void Close(BtSocket s) override;
 };

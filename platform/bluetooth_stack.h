@@ -36,6 +36,8 @@ class BluetoothStack {
   // (nothing waiting counts as an error only when the socket is broken; otherwise it is -2).
   virtual int Receive(BtSocket s, uint8_t* out, int max) = 0;
   virtual void Close(BtSocket s) = 0;
+  // The descriptor a message pump can wait on for input; -1 when there is none (a fake stack).
+  virtual int Descriptor(BtSocket /*s*/) const { return -1; }
 
   static constexpr int kReceiveNothingWaiting = -2;
 };

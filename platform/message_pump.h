@@ -5,6 +5,7 @@
 namespace platform {
 
 enum class PumpResult { kIdle, kDispatched, kQuit };
+enum class WaitResult { kUnsupported, kReadable, kTimedOut, kMessage };
 
 class MessagePump {
  public:
@@ -14,6 +15,13 @@ class MessagePump {
   // The longest a waiter may block (on a port, a socket or a sleep) before it must call
   // DispatchOne again so that no message waits longer than it should. kNoLimit: nothing pending.
   virtual int MaxBlockMs() = 0;
+  // Blocks until descriptor `fd` is readable (fd < 0: no descriptor), `timeout_ms` have passed
+  // or a message came in, whichever is first; a message that came in may have been handled
+  // already. kUnsupported from a pump that cannot wait on descriptors: the caller then blocks on
+  // its own, no longer than MaxBlockMs().
+  virtual WaitResult WaitForEvent(int /*fd*/, int /*timeout_ms*/) {
+    return WaitResult::kUnsupported;
+  }
   static constexpr int kNoLimit = INT_MAX;
 };
 

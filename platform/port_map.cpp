@@ -23,16 +23,34 @@ bool PortMap::AddOverride(const std::string& assignment) {
   return true;
 }
 
-std::string PortMap::DevicePath(const std::string& com_name) const {
+void PortMap::SetAssignment(int com_number, const std::string& device) {
+  if (device.empty())
+    assignments_.erase(com_number);
+  else
+    assignments_[com_number] = device;
+}
+
+std::string PortMap::Assignment(int com_number) const {
+  auto it = assignments_.find(com_number);
+  return it == assignments_.end() ? "" : it->second;
+}
+
+PortTarget PortMap::Resolve(const std::string& com_name) const {
   int n = ComNumber(com_name);
-  if (n == 0) return "";
-  if (auto it = overrides_.find(n); it != overrides_.end()) return it->second;
+  if (n == 0) return {};
+  if (auto it = overrides_.find(n); it != overrides_.end())
+    return {it->second, PortSource::kOverride};
   if (!directory_.empty()) {
     std::string candidate = directory_ + "/COM" + std::to_string(n);
     struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0) return candidate;
+    if (::stat(candidate.c_str(), &st) == 0) return {candidate, PortSource::kDirectory};
   }
-  return "/dev/ttyS" + std::to_string(n - 1);
+  if (auto it = assignments_.find(n); it != assignments_.end())
+    return {it->second, PortSource::kAssigned};
+  std::string builtin = "/dev/ttyS" + std::to_string(n - 1);
+  if (devices_ == nullptr || ListsDevice(devices_->List(), builtin))
+    return {builtin, PortSource::kBuiltIn};
+  return {};
 }
 
 }  // namespace platform

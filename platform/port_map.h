@@ -5,12 +5,25 @@
 //   1. an override for n (command-line option --port COMn=PATH), used as given;
 //   2. DIR/COMn when a port directory was given (--port-dir DIR) and that entry exists, so that
 //      a virtual sensor can publish its pseudo-terminal as a symbolic link DIR/COM3 without root;
-//   3. /dev/ttyS<n-1>, the host's n-th built-in serial port (COM1 is /dev/ttyS0).
+//   3. the device the user assigned to COMn in the properties dialog, kept by its stable
+//      /dev/serial/by-id name, so that COMn stays the same adapter after replugging (when it is
+//      unplugged, COMn names a device that is gone rather than some other port);
+//   4. /dev/ttyS<n-1>, the host's n-th built-in serial port (COM1 is /dev/ttyS0), when a UART is
+//      really behind it (when no device list is attached: always).
 // Names are taken without regard to case ("com3" is COM3); anything else has no device.
 #include <map>
 #include <string>
 
+#include "platform/serial_devices.h"
+
 namespace platform {
+
+enum class PortSource { kNone, kOverride, kDirectory, kAssigned, kBuiltIn };
+
+struct PortTarget {
+  std::string path;  // "" when nothing is behind the name
+  PortSource source = PortSource::kNone;
+};
 
 class PortMap {
  public:
@@ -18,14 +31,23 @@ class PortMap {
   // Parses "COMn=PATH" as given to --port; false when it is not of that form.
   bool AddOverride(const std::string& assignment);
   void SetDirectory(const std::string& dir) { directory_ = dir; }
-  // The device path for a COM name, or "" when the name is not COM1 to COM9.
-  std::string DevicePath(const std::string& com_name) const;
+  // The user's choice for COMn; "" removes it.
+  void SetAssignment(int com_number, const std::string& device);
+  std::string Assignment(int com_number) const;
+  // The devices present, asked when a built-in port is considered; may be null.
+  void SetDeviceList(SerialDeviceList* devices) { devices_ = devices; }
+
+  PortTarget Resolve(const std::string& com_name) const;
+  // The device path for a COM name, or "" when nothing is behind it.
+  std::string DevicePath(const std::string& com_name) const { return Resolve(com_name).path; }
   // 1 to 9 for "COM1" to "COM9", otherwise 0.
   static int ComNumber(const std::string& com_name);
 
  private:
   std::map<int, std::string> overrides_;
+  std::map<int, std::string> assignments_;
   std::string directory_;
+  SerialDeviceList* devices_ = nullptr;
 };
 
 }  // namespace platform

@@ -139,4 +139,11 @@ std::unique_ptr<SerialPort> FakeSerialOpener::Open(const std::string& com_name) 
   return it->second->Open();
 }
 
+std::unique_ptr<SerialPort> FakeSerialOpener::Open(const std::string& com_name, OpenError& error) {
+  auto port = Open(com_name);
+  auto reason = failures.find(com_name);
+  error = (port || reason == failures.end()) ? OpenError{} : reason->second;
+  return port;
+}
+
 }  // namespace platform

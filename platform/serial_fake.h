@@ -97,8 +97,11 @@ class FakeSerialOpener : public SerialOpener {
  public:
   void Attach(const std::string& com_name, FakeSerialPort* port) { ports_[com_name] = port; }
   std::unique_ptr<SerialPort> Open(const std::string& com_name) override;
+  std::unique_ptr<SerialPort> Open(const std::string& com_name, OpenError& error) override;
   // Every name asked for, in order (also the ones that failed).
   std::vector<std::string> opened;
+  // Why a name that does not open fails (default: no reason known).
+  std::map<std::string, OpenError> failures;
 
  private:
   std::map<std::string, FakeSerialPort*> ports_;

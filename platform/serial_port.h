@@ -39,6 +39,23 @@ class SerialPort {
   // Blocks until at least one byte is waiting or `timeout_ms` has passed; true when bytes wait.
   // Never returns early without input, so a caller looping on it cannot spin.
   virtual bool WaitReadable(int timeout_ms) = 0;
+  // The descriptor a message pump can wait on for input; -1 when there is none (a fake port).
+  virtual int Descriptor() const { return -1; }
+};
+
+// Why a port did not open, so that the user can be told what to do.
+enum class OpenFailure : uint8_t {
+  kUnknown,        // no reason known
+  kNoDevice,       // nothing is behind the COM name
+  kGone,           // the device is not there (unplugged)
+  kNoPermission,   // the device exists but this user may not open it
+  kBusy,           // another program holds it
+  kNotSerialPort,  // the path is not a terminal device
+};
+
+struct OpenError {
+  OpenFailure kind = OpenFailure::kUnknown;
+  std::string device;  // the path that was tried, "" when there was none
 };
 
 // Opens "COM1" to "COM9" exclusively: while one SerialPort of a name lives, a second open of the
@@ -47,6 +64,11 @@ class SerialOpener {
  public:
   virtual ~SerialOpener() = default;
   virtual std::unique_ptr<SerialPort> Open(const std::string& com_name) = 0;
+  // The same, telling why when the port does not open.
+  virtual std::unique_ptr<SerialPort> Open(const std::string& com_name, OpenError& error) {
+    error = OpenError{};
+    return Open(com_name);
+  }
 };
 
 }  // namespace platform

@@ -133,23 +133,25 @@ class PosixSerialPort : public SerialPort {
     }
   }
   void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
+  int Descriptor() const override { return fd_; }
   // On a pseudo-terminal the output queue after a drain is the request itself, not yet read by
   // the other end; discarding it would lose the request.
   void DiscardOutput() override {
     if (!pseudo_terminal_) tcflush(fd_, TCOFLUSH);
   }
+  // Poll alone tells whether input waits; the byte count is asked only after a hang-up, so that
+  // a wake costs one poll here and one count in the caller that reads.
   bool WaitReadable(int timeout_ms) override {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
     for (;;) {
-      if (BytesWaiting() > 0) return true;
       // Rounded up: a wait cut short by a fraction of a millisecond would return at once and spin.
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return false;
       pollfd p{fd_, POLLIN, 0};
-      int r = poll(&p, 1, static_cast<int>(left.count()));
+      int r = poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
       if (r < 0 && errno == EINTR) continue;
-      if (r == 0) return false;
+      if (r <= 0) return false;
+      if ((p.revents & POLLIN) && !(p.revents & (POLLHUP | POLLERR))) return true;
       if (BytesWaiting() > 0) return true;
       // Readable without data: the other end of a pseudo-terminal has gone (hang-up). Poll
       // would report that at once forever, so sit out the time as a silent line does.
@@ -167,21 +169,59 @@ class PosixSerialPort : public SerialPort {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path) {
+static OpenFailure FailureOfErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return OpenFailure::kNoPermission;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return OpenFailure::kGone;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return OpenFailure::kBusy;
+    default:
+      return OpenFailure::kUnknown;
+  }
+}
+
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, OpenError& error) {
+  error = OpenError{OpenFailure::kNoDevice, path};
   if (path.empty()) return nullptr;
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    error.kind = FailureOfErrno(errno);
+    return nullptr;
+  }
   termios t;
-  if (!isatty(fd) || tcgetattr(fd, &t) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+    error.kind = OpenFailure::kNotSerialPort;
+    ::close(fd);
+    return nullptr;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error.kind = errno == EWOULDBLOCK ? OpenFailure::kBusy : FailureOfErrno(errno);
     ::close(fd);
     return nullptr;
   }
   ioctl(fd, TIOCEXCL);
+  error = OpenError{};
   return std::make_unique<PosixSerialPort>(fd);
 }
 
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path) {
+  OpenError ignored;
+  return OpenSerialDevice(path, ignored);
+}
+
 std::unique_ptr<SerialPort> PosixSerialOpener::Open(const std::string& com_name) {
-  return OpenSerialDevice(map_.DevicePath(com_name));
+  OpenError ignored;
+  return Open(com_name, ignored);
+}
+
+std::unique_ptr<SerialPort> PosixSerialOpener::Open(const std::string& com_name, OpenError& error) {
+  return OpenSerialDevice(map_.DevicePath(com_name), error);
 }
 
 }  // namespace platform

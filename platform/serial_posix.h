@@ -12,6 +12,7 @@ class PosixSerialOpener : public SerialOpener {
  public:
   explicit PosixSerialOpener(const PortMap& map) : map_(map) {}
   std::unique_ptr<SerialPort> Open(const std::string& com_name) override;
+  std::unique_ptr<SerialPort> Open(const std::string& com_name, OpenError& error) override;
 
  private:
   const PortMap& map_;
@@ -19,5 +20,6 @@ class PosixSerialOpener : public SerialOpener {
 
 // The same for a device path, for tools and tests that have no COM name.
 std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path);
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, OpenError& error);
 
 }  // namespace platform

@@ -13,6 +13,7 @@ constexpr int kResultCaption = 1075;
 constexpr int kResult = 1044;
 constexpr int kSearch = 1006;
 constexpr int kPort = 1045;
+constexpr int kPortDevice = 1110;  // the serial device behind the chosen COM name
 constexpr int kBaudrate = 1046;
 constexpr int kSlaveAddress = 1002;
 constexpr int kParity = 1047;

@@ -14,6 +14,7 @@ packages=(
   libsystemd-dev          # sd-bus: the known Bluetooth devices from bluetoothd
   dpkg-dev file           # the package test: CPack finds the binaries' library dependencies
   clang-14 libfuzzer-14-dev libclang-rt-14-dev  # fuzz targets (scripts/fuzz.sh): clang, libFuzzer, sanitizers
+  libudev-dev             # the serial devices present, with maker, product and by-id name
 )
 if [ "${1:-}" = "--package" ]; then
   packages+=(

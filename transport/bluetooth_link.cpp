@@ -54,6 +54,10 @@ int ReadBluetoothReply(Transport& t, int n, bool repeat) {
       continue;
     }
     if (detail::PumpOne(t)) return kQuit;
+    if (!peer_closed && bt.Descriptor(s.socket) >= 0 &&
+        t.pump.WaitForEvent(bt.Descriptor(s.socket), CountdownBlockMs(cd)) !=
+            platform::WaitResult::kUnsupported)
+      continue;
     int block = std::min(CountdownBlockMs(cd), t.pump.MaxBlockMs());
     if (peer_closed) {
       t.clock.SleepMs(static_cast<uint32_t>(block));

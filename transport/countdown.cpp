@@ -42,6 +42,8 @@ PumpUntilResult PumpUntil(platform::Clock& clock, platform::MessagePump& pump,
     const uint32_t elapsed = clock.TickMs() - start;
     if (elapsed >= static_cast<uint32_t>(limit_ms)) return PumpUntilResult::kTimedOut;
     const int left = limit_ms - static_cast<int>(elapsed);
+    // A pump that can wait for the next message sleeps until it comes or the time is up.
+    if (pump.WaitForEvent(-1, left) != platform::WaitResult::kUnsupported) continue;
     clock.SleepMs(static_cast<uint32_t>(std::max(1, std::min(left, pump.MaxBlockMs()))));
   }
 }

@@ -6,6 +6,7 @@
 #include "transport/channel_io.h"
 #include "transport/messages.h"
 #include "transport/mode_string.h"
+#include "transport/port_failure_text.h"
 
 namespace transport {
 
@@ -41,6 +42,8 @@ bool ReadWaitingBytes(Transport& t, int* count) {
   auto& s = t.state;
   int waiting = s.port->BytesWaiting();
   if (waiting < 0) return false;
+  s.input_hung_up = waiting == 0 && s.woke_readable;
+  s.woke_readable = false;
   if (waiting == 0) return true;
   int room = kBufferSize - *count;
   if (room <= 0) {
@@ -59,9 +62,21 @@ bool ReadWaitingBytes(Transport& t, int* count) {
 }
 
 void WaitForInput(Transport& t, const Countdown& countdown, bool pumping) {
+  auto& s = t.state;
   int block = CountdownBlockMs(countdown);
+  const int fd = s.port->Descriptor();
+  // Where the pump can wait on the port too, one wait covers input, the countdown and the
+  // window's messages. A port that woke as readable but had nothing to read has hung up; the
+  // port's own wait sits that out instead of waking at once again and again.
+  if (pumping && fd >= 0 && !s.input_hung_up) {
+    platform::WaitResult r = t.pump.WaitForEvent(fd, block);
+    if (r != platform::WaitResult::kUnsupported) {
+      s.woke_readable = r == platform::WaitResult::kReadable;
+      return;
+    }
+  }
   if (pumping) block = std::min(block, t.pump.MaxBlockMs());
-  t.state.port->WaitReadable(block);
+  s.port->WaitReadable(block);
 }
 
 bool PumpOne(Transport& t) {
@@ -78,8 +93,15 @@ int OpenComPort(Transport& t, const std::string& mode) {
   s.last_request_len = 0;
   // Only one serial port is open at a time; a port left open would stay locked for the run.
   ReleaseComPort(t);
-  auto port = t.serial.Open(PortNameOfMode(mode));
-  if (!port) return kPortNotOpen;
+  const std::string name = PortNameOfMode(mode);
+  platform::OpenError why;
+  auto port = t.serial.Open(name, why);
+  if (!port) {
+    // The caller's own message follows; this one says what stands in the way.
+    if (std::string text = PortOpenFailureText(name, why); !text.empty())
+      t.boxes.Show(text, platform::MbIcon::kWarning);
+    return kPortNotOpen;
+  }
   port->DiscardOutput();
   port->DiscardInput();
   // What a pseudo-terminal cannot take (parity, 7 data bits, modem lines) is skipped.
@@ -89,6 +111,8 @@ int OpenComPort(Transport& t, const std::string& mode) {
   // Configuring may let bytes through that were queued before: none of them belong to us.
   port->DiscardInput();
   s.port = std::move(port);
+  s.woke_readable = false;
+  s.input_hung_up = false;
   SetModemLine(t, ModemLineFunction::kClearDtr);
   return kOk;
 }

@@ -66,6 +66,9 @@ struct TransportState {
   int32_t port_selector = 0;  // 1: port B, anything else: port A
   int32_t line2_speed = 0;    // 0: 1200 baud, 1: 115200 baud
   BluetoothLink bluetooth_link;
+  // The last wait on the port ended as readable; readable with nothing to read is a hang-up.
+  bool woke_readable = false;
+  bool input_hung_up = false;
 };
 
 // The message boxes of the layers below the dialogs: the user's, kept quiet once the user has

@@ -90,6 +90,22 @@ TEST_F(OnlineTest, OneFailedPollChangesNothingTheSecondStopsPollingWithMessage10
                              EXPECT_EQ(d.GetText(kOnOff), "On");
                              EXPECT_EQ(d.GetText(kFlow), "");
                              EXPECT_TRUE(d.IsEnabled(kConnect));
+                             EXPECT_TRUE(d.IsEnabled(kOnOff));
+                             // Lost: said in the banner, and no settings are offered.
+                             EXPECT_NE(d.GetText(kBanner).find("not answering"), std::string::npos);
+                             for (int id : {kClear, kSetName, kFlowSettings, kDisplay, kZeroFlowCal,
+                                            kAnalogOutput, kCommSetting}) {
+                               EXPECT_FALSE(d.IsEnabled(id)) << id;
+                             }
+                             sensor->faults.silent = false;
+                           }),
+                           // Back again: a successful On brings the banner and, after Off, the
+                           // settings back.
+                           Click(kOnOff), Wait(4500), OnMain([&](CVelmorDlg& d) {
+                             EXPECT_EQ(d.GetText(kBanner).rfind("Connected to", 0), 0u);
+                           }),
+                           Click(kOnOff), OnMain([&](CVelmorDlg& d) {
+                             EXPECT_TRUE(d.IsEnabled(kFlowSettings));
                            })});
   ASSERT_EQ(w.toolkit.messages().size(), 1u);
   EXPECT_EQ(w.toolkit.messages()[0].text, "No communication, please check cable and COM port!");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "state/state_files.h"
@@ -26,6 +27,10 @@ struct PropertiesTest : ::testing::Test {
       if (t.Topmost()) t.Topmost()->UserClick(ui::kIdCancel);
     });
     dlg.DoModal();
+    // A dialog closed by its steps leaves the cancel step unused: drop it, so that it does not
+    // close the next dialog of the test.
+    while (w.steps.RunNext(w.toolkit)) {
+    }
     EXPECT_TRUE(dlg.missing_ids().empty());
   }
 };
@@ -111,7 +116,12 @@ TEST_F(PropertiesTest, WithoutAFileNothingIsChosen) {
   CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [](CPropertiesNew& d) {
     for (int id : {kServiceKit, kBluetooth, kHart, kModbus}) EXPECT_FALSE(d.IsChecked(id));
-    for (int id : {kPort, kBaudrate, kParity, kTransmissionMode}) EXPECT_EQ(d.GetCurSel(id), -1);
+    EXPECT_EQ(d.GetCurSel(kPort), -1);
+    // A new Modbus channel starts at 9600 baud, 8,E,1, RTU, slave 1.
+    EXPECT_EQ(d.GetText(kBaudrate), "9600");
+    EXPECT_EQ(d.GetText(kParity), "8,E,1");
+    EXPECT_EQ(d.GetText(kTransmissionMode), "RTU");
+    EXPECT_EQ(d.GetText(kSlaveAddress), "1");
     EXPECT_EQ(d.ItemCount(kPort), 9);
     EXPECT_EQ(d.ItemText(kPort, 8), "COM9");
     EXPECT_EQ(d.ItemCount(kBaudrate), 8);
@@ -127,6 +137,8 @@ TEST_F(PropertiesTest, WithoutAFileNothingIsChosen) {
             (std::vector<std::string>{"Please select a channel !", "Please select a COM port !"}));
   EXPECT_TRUE(dlg.accepted);
   EXPECT_EQ(app::ReadCommParameters(app::kCommParameterIni)->port_index, 2);
+  // The defaults are kept, so that Modbus starts from them after a restart too.
+  EXPECT_EQ(app::ReadCommParameters(app::kCommParameterIni)->baud_index, 3);
 }
 
 struct ChannelCase {
@@ -344,6 +356,162 @@ TEST_F(PropertiesTest, BluetoothSearchFindsTheVirtualSensorsAndOkKeepsTheChosenO
   EXPECT_TRUE(dlg.accepted);
   EXPECT_EQ(dlg.selected_device.address, 0xB2u);
   EXPECT_EQ(NameEntryText(dlg.selected_device.name).substr(0, 14), "LUMEN_22222222");
+}
+
+// --- serial devices behind the COM names, and the last choices after a restart -------------
+
+platform::SerialDeviceInfo Adapter(const char* path, const char* serial) {
+  return {
+      path,   std::string("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_") + serial + "-if00-port0",
+      "FTDI", "FT232R USB UART",
+      serial, "0403:6001"};
+}
+
+struct PortDeviceTest : PropertiesTest {
+  platform::FakeSerialDeviceList devices;
+  platform::PortMap map;
+  PortDeviceTest() {
+    devices.devices = {Adapter("/dev/ttyUSB0", "AAAA1111"), Adapter("/dev/ttyUSB1", "BBBB2222")};
+    map.SetDeviceList(&devices);
+  }
+  void Open(const std::function<void(CPropertiesNew&)>& steps) {
+    CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
+    dlg.UsePorts(devices, map);
+    Run(dlg, steps);
+  }
+};
+
+TEST_F(PortDeviceTest, AChosenAdapterStaysBehindItsComNameAfterReplugging) {
+  Open([&](CPropertiesNew& d) {
+    d.UserClick(kServiceKit);
+    d.UserSelect(kPort, 1);
+    EXPECT_TRUE(d.IsEnabled(kPortDevice));
+    ASSERT_EQ(d.ItemCount(kPortDevice), 3);
+    EXPECT_EQ(d.ItemText(kPortDevice, 0), "Not assigned");
+    EXPECT_EQ(d.ItemText(kPortDevice, 2), "FT232R USB UART (FTDI), SN BBBB2222, /dev/ttyUSB1");
+    d.UserSelect(kPortDevice, 2);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(app::ReadCommParameters(app::kCommParameterIni)->port_index, 1);
+  const std::string by_id = devices.devices[1].by_id;
+  EXPECT_EQ(ReadConnectionChoices(kConnectionChoicesFile).com_device[1], by_id);
+  EXPECT_EQ(map.DevicePath("COM2"), by_id);
+
+  // Replugged in the other order: the adapter is found by its stable name, not its number.
+  devices.devices = {Adapter("/dev/ttyUSB0", "BBBB2222"), Adapter("/dev/ttyUSB1", "AAAA1111")};
+  platform::PortMap after_restart;
+  ApplyPortAssignments(ReadConnectionChoices(kConnectionChoicesFile), after_restart);
+  EXPECT_EQ(after_restart.DevicePath("COM2"), by_id);
+  Open([&](CPropertiesNew& d) {
+    EXPECT_EQ(d.GetText(kPort), "COM2");
+    EXPECT_EQ(d.GetText(kPortDevice), "FT232R USB UART (FTDI), SN BBBB2222, /dev/ttyUSB0");
+    // Another COM name shows its own choice.
+    d.UserSelect(kPort, 0);
+    EXPECT_EQ(d.GetText(kPortDevice), "Not assigned");
+  });
+
+  // Unplugged: still chosen, shown as such, and kept when OK is pressed.
+  devices.devices.clear();
+  Open([&](CPropertiesNew& d) {
+    EXPECT_EQ(d.GetText(kPortDevice), by_id + " (not plugged in)");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(ReadConnectionChoices(kConnectionChoicesFile).com_device[1], by_id);
+}
+
+TEST_F(PortDeviceTest, TheCommandLineDecidesWhereItNamesAPort) {
+  map.SetOverride(3, "/dev/pts/9");
+  Open([&](CPropertiesNew& d) {
+    d.UserClick(kModbus);
+    d.UserSelect(kPort, 2);
+    EXPECT_EQ(d.GetText(kPortDevice), "/dev/pts/9 (given on the command line)");
+    EXPECT_FALSE(d.IsEnabled(kPortDevice));
+    d.UserSelect(kPort, 0);
+    EXPECT_TRUE(d.IsEnabled(kPortDevice));
+    d.UserClick(kBluetooth);
+    EXPECT_FALSE(d.IsEnabled(kPortDevice));
+  });
+}
+
+TEST_F(PortDeviceTest, ABuiltInPortIsOfferedOnlyWhereAUartIsBehindIt) {
+  devices.devices.push_back({"/dev/ttyS0", "", "", "", "", ""});
+  Open([&](CPropertiesNew& d) {
+    d.UserClick(kServiceKit);
+    d.UserSelect(kPort, 0);
+    EXPECT_EQ(d.GetText(kPortDevice), "Not assigned (built-in port /dev/ttyS0)");
+    d.UserSelect(kPort, 1);
+    EXPECT_EQ(d.GetText(kPortDevice), "Not assigned");
+  });
+  EXPECT_EQ(map.DevicePath("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(map.DevicePath("COM2"), "");
+}
+
+TEST_F(PropertiesTest, TheLastBluetoothAndHartChoicesComeBackAfterARestart) {
+  vtest::VirtualSensors sensors(w);
+  sim::SensorConfig b;
+  b.serial_number = 22222222;
+  sensors.Bluetooth(5, 0xB2, b);
+  {
+    CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
+    Run(dlg, [&](CPropertiesNew& d) {
+      d.UserClick(kBluetooth);
+      d.UserClick(kSearch);
+      d.UserClick(ui::kIdOk);
+    });
+    ASSERT_TRUE(dlg.accepted) << ::testing::PrintToString(w.toolkit.MessageTexts());
+  }
+  {
+    // No search this time: the sensor chosen last is there and OK takes it.
+    CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
+    Run(dlg, [&](CPropertiesNew& d) {
+      EXPECT_TRUE(d.IsChecked(kBluetooth));
+      ASSERT_EQ(d.ItemCount(kResult), 1);
+      d.UserClick(ui::kIdOk);
+    });
+    EXPECT_TRUE(dlg.accepted);
+    EXPECT_EQ(dlg.selected_device.address, 0xB2u);
+    EXPECT_EQ(NameEntryText(dlg.selected_device.name).substr(0, 14), "LUMEN_22222222");
+  }
+  app::CommParameters hart;
+  hart.mode = transport::kModeHart;
+  hart.port_index = 1;
+  hart.address = 5;
+  hart.baud_index = 4;
+  hart.hart_preambles = 7;
+  app::WriteCommParameters(app::kCommParameterIni, hart);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
+  Run(dlg, [&](CPropertiesNew& d) {
+    EXPECT_EQ(d.GetText(kResult), "SlaveAddress5");
+    EXPECT_EQ(d.GetText(kPreambles), "7");
+    // The Modbus settings of the file wait for the Modbus channel.
+    EXPECT_EQ(d.GetText(kBaudrate), "19200");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_TRUE(dlg.accepted);
+  EXPECT_EQ(dlg.params.address, 5);
+  EXPECT_TRUE(w.toolkit.messages().empty());
+}
+
+TEST(ConnectionChoicesFile, KeepsWhatItUnderstandsAndSkipsTheRest) {
+  TempWorkingDir dir;
+  {
+    std::ofstream out("choices.conf");
+    out << "# comment\nCOM1 = /dev/serial/by-id/a\nCOM10=/dev/x\nnonsense\nCOM9=\n"
+           "bluetooth.address=zz\nbluetooth.name=Tank\n";
+  }
+  ConnectionChoices c = ReadConnectionChoices("choices.conf");
+  EXPECT_EQ(c.com_device[0], "/dev/serial/by-id/a");
+  EXPECT_EQ(c.com_device[8], "");
+  EXPECT_EQ(c.bluetooth_address, 0u);
+  c.bluetooth_address = 0x0012A1B2C3D4;
+  c.bluetooth_name = "LU line\nCOM2=/dev/evil";
+  ASSERT_TRUE(WriteConnectionChoices("choices.conf", c));
+  ConnectionChoices back = ReadConnectionChoices("choices.conf");
+  EXPECT_EQ(back.com_device[0], "/dev/serial/by-id/a");
+  EXPECT_EQ(back.com_device[1], "");  // a name cannot add a line
+  EXPECT_EQ(back.bluetooth_address, 0x0012A1B2C3D4u);
+  EXPECT_EQ(back.bluetooth_name, "LU line COM2=/dev/evil");
+  EXPECT_EQ(ReadConnectionChoices("missing.conf").com_device[0], "");
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 
 #include "ui/dialog.h"
 #include "ui/qt/app_icon.h"
@@ -387,6 +389,33 @@ platform::MbAnswer QtToolkit::Show(const std::string& text, platform::MbIcon ico
              : buttons == platform::MbButtons::kYesNo ? MbAnswer::kNo
                                                       : MbAnswer::kCancel;
   }
+}
+
+// Sleeps in Qt's own event wait, so that the port or socket, the countdown and every window event
+// wake it, and nothing else does.
+platform::WaitResult QtToolkit::WaitForEvent(int fd, int timeout_ms) {
+  using platform::WaitResult;
+  if (quit_message_) return WaitResult::kMessage;
+  if (!wait_timer_) {
+    wait_timer_ = std::make_unique<QTimer>();
+    wait_timer_->setSingleShot(true);
+    wait_timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(wait_timer_.get(), &QTimer::timeout,
+                     [this] { wait_result_ = WaitResult::kTimedOut; });
+  }
+  if (fd >= 0 && (!wait_notifier_ || wait_notifier_->socket() != fd)) {
+    wait_notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(wait_notifier_.get(), &QSocketNotifier::activated,
+                     [this] { wait_result_ = WaitResult::kReadable; });
+  }
+  if (fd >= 0) wait_notifier_->setEnabled(true);
+  wait_result_ = WaitResult::kMessage;
+  wait_timer_->start(std::max(0, timeout_ms));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  wait_timer_->stop();
+  // Off between waits: the descriptor may be closed, and a closed one would wake the loop.
+  if (wait_notifier_) wait_notifier_->setEnabled(false);
+  return wait_result_;
 }
 
 platform::PumpResult QtToolkit::DispatchOne() {

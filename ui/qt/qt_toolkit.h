@@ -6,6 +6,7 @@
 #include "ui/toolkit.h"
 
 class QDialog;
+class QSocketNotifier;
 class QTimer;
 class QWidget;
 
@@ -41,12 +42,17 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   struct Window;
   platform::PumpResult DispatchOne() override;
   int MaxBlockMs() override { return 10; }
+  platform::WaitResult WaitForEvent(int fd, int timeout_ms) override;
 
   platform::Clock& clock_;
   std::map<Dialog*, std::unique_ptr<Window>> windows_;
   std::vector<Dialog*> stack_;
   Dialog* capture_ = nullptr;
   bool quit_message_ = false;
+  // The one timer and the notifier of the descriptor the transport waits on, kept between waits.
+  std::unique_ptr<QTimer> wait_timer_;
+  std::unique_ptr<QSocketNotifier> wait_notifier_;
+  platform::WaitResult wait_result_ = platform::WaitResult::kMessage;
 };
 
 }  // namespace ui

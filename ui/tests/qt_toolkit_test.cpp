@@ -1,6 +1,7 @@
 #include "ui/qt/qt_toolkit.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <chrono>
 
 #include "transport/countdown.h"
 #include "ui/tests/test_dialog.h"
@@ -102,6 +104,51 @@ TEST_F(QtFixture, WaitsKeepTheWindowAlive) {
   };
   dlg.DoModal();
   EXPECT_GE(dlg.events.size(), 10u);
+}
+
+// The pump's own wait ends on input, on its timer or on a window event, and does not wake
+// in between. Like the transport's loops, the test waits again after a handled message.
+TEST_F(QtFixture, TheWaitEndsOnInputTimeOrAWindowEventOnly) {
+  using platform::WaitResult;
+  using Ms = std::chrono::milliseconds;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  platform::MessagePump& pump = tk.Pump();
+  int turns = 0;
+  auto wait = [&](int fd, int total_ms) {
+    auto start = std::chrono::steady_clock::now();
+    turns = 0;
+    for (;;) {
+      auto spent = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+      ++turns;
+      WaitResult r = pump.WaitForEvent(fd, std::max<int>(0, total_ms - spent.count()));
+      if (r != WaitResult::kMessage) return std::make_pair(r, spent.count());
+    }
+  };
+
+  auto [r1, ms1] = wait(fds[0], 150);
+  EXPECT_EQ(r1, WaitResult::kTimedOut);
+  EXPECT_LT(turns, 5);
+
+  QTimer::singleShot(30, [&] { ASSERT_EQ(write(fds[1], "x", 1), 1); });
+  auto [r2, ms2] = wait(fds[0], 2000);
+  EXPECT_EQ(r2, WaitResult::kReadable);
+  EXPECT_LT(ms2, 1000);
+  EXPECT_LT(turns, 5);
+  // Input already waiting ends the wait at once.
+  EXPECT_EQ(wait(fds[0], 2000).first, WaitResult::kReadable);
+  char c;
+  ASSERT_EQ(read(fds[0], &c, 1), 1);
+
+  bool handled = false;
+  QTimer::singleShot(30, [&] { handled = true; });
+  auto start = std::chrono::steady_clock::now();
+  while (!handled && pump.WaitForEvent(-1, 2000) != WaitResult::kTimedOut) {
+  }
+  EXPECT_TRUE(handled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(1000));
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace
