@@ -1,6 +1,7 @@
 // The program: the Qt window on a desktop, or a scripted run without one.
 #include <QApplication>
 #include <QFont>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "app/host_services.h"
 #include "app/options.h"
 #include "app/password_dlg.h"
+#include "app/record_command.h"
 #include "app/velmor_app.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
@@ -62,6 +64,27 @@ int RunScript(const app::Options& options, app::HostServices& host) {
   return runner.failed() ? 2 : 0;
 }
 
+volatile std::sig_atomic_t g_stop_recording = 0;
+
+void StopRecording(int) { g_stop_recording = 1; }
+
+// `velmor record`: headless, until the duration has passed or SIGINT or SIGTERM arrives.
+int RunRecord(const app::Options& options, app::HostServices& host) {
+  struct sigaction action {};
+  action.sa_handler = StopRecording;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  ui::HeadlessToolkit toolkit(host.clock, nullptr);
+  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
+                                 *host.bluetooth);
+  WatchTraffic(options, transport);
+  device::DeviceContext device(transport);
+  device::AttachDeviceTypeReset(device);
+  app::AppContext context{toolkit, transport, device, host.shell, PasswordSetting(options)};
+  return app::RunRecordCommand(options, context, toolkit, g_stop_recording, std::cerr);
+}
+
 bool HaveDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && *platform) return true;  // the user chose a platform (offscreen, vnc, ...)
@@ -101,6 +124,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!options.script.empty()) return RunScript(options, host);
+  if (options.record) return RunRecord(options, host);
   if (!HaveDisplay()) {
     std::cerr << "velmor: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
                  "set).\n"

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -21,6 +22,7 @@
 
 #include "ui/dialog.h"
 #include "ui/qt/app_icon.h"
+#include "ui/qt/trend_window.h"
 
 namespace ui {
 namespace {
@@ -387,6 +389,15 @@ platform::MbAnswer QtToolkit::Show(const std::string& text, platform::MbIcon ico
              : buttons == platform::MbButtons::kYesNo ? MbAnswer::kNo
                                                       : MbAnswer::kCancel;
   }
+}
+
+std::unique_ptr<TrendView> QtToolkit::OpenTrend(Dialog& owner, const TrendSetup& setup,
+                                                const recording::TrendBuffer& buffer) {
+  return std::make_unique<QtTrendView>(buffer, setup, WindowOf(owner));
+}
+
+void QtToolkit::SetClipboardText(const std::string& text) {
+  QApplication::clipboard()->setText(Q(text));
 }
 
 platform::PumpResult QtToolkit::DispatchOne() {
