@@ -66,7 +66,9 @@ int RunScript(const app::Options& options, app::HostServices& host) {
 
 volatile std::sig_atomic_t g_stop_recording = 0;
 
-void StopRecording(int) { g_stop_recording = 1; }
+void StopRecording(int) {
+  g_stop_recording = 1;
+}
 
 // `velmor record`: headless, until the duration has passed or SIGINT or SIGTERM arrives.
 int RunRecord(const app::Options& options, app::HostServices& host) {

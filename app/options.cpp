@@ -8,7 +8,8 @@ const char* UsageText() {
   return "usage: velmor [--script FILE] [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH]\n"
          "              [--traffic] [--service-password-sha256 HEX]\n"
          "       velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS]\n"
-         "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic] FILE.csv\n"
+         "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
+         "              FILE.csv\n"
          "  --script FILE      run the scenario FILE without a window and print a transcript\n"
          "  --port COMn=PATH   use the serial device PATH for COMn (n = 1 to 9)\n"
          "  --port-dir DIR     use DIR/COMn for COMn where it exists (virtual sensors put\n"
@@ -22,7 +23,8 @@ const char* UsageText() {
          "                     calibration dialogs (the default is the usual service password)\n"
          "  record             connect with the stored channel settings and record the online\n"
          "                     values into the new file FILE.csv, one row every --interval\n"
-         "                     (the last poll, or with --average the mean of the interval's polls),\n"
+         "                     (the last poll, or with --average the mean of the polls of\n"
+         "                     the interval),\n"
          "                     until --duration has passed or the program is interrupted\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }

@@ -31,7 +31,8 @@ class RecordSteps : public ui::StepSource {
     switch (stage_) {
       case kConnecting:
         if (!dlg_.IsEnabled(kConnect)) {
-          Fail("no channel chosen: choose one with Properties in the program's window first", toolkit);
+          Fail("no channel chosen: choose one with Properties in the program's window first",
+               toolkit);
           return true;
         }
         stage_ = kStarting;
@@ -73,8 +74,9 @@ class RecordSteps : public ui::StepSource {
           // Stopped on its own: a write failed or the sensor went away.
           failed_ = true;
           rows_ = dlg_.recorder().rows();
-          err_ << "velmor: " << (dlg_.recorder().error().empty() ? "the recording stopped"
-                                                                 : dlg_.recorder().error())
+          err_ << "velmor: "
+               << (dlg_.recorder().error().empty() ? "the recording stopped"
+                                                   : dlg_.recorder().error())
                << "\n";
         }
         err_ << "velmor: " << rows_ << " rows written to " << dlg_.recorder().path() << "\n";

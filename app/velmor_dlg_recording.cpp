@@ -40,9 +40,10 @@ std::vector<recording::Column> CVelmorDlg::ShownColumns() const {
   const uint16_t option = info_.option_identifier;
   std::vector<recording::Column> c;
   c.push_back({Quantity::kFlow, "Flow rate", flow::UnitLabel(u.flow), 2});
-  c.push_back({Quantity::kVelocity, Bare(GetText(kVelocityCaption)), flow::UnitLabel(u.velocity), 2});
-  c.push_back({Quantity::kCounter, "Consumption counter (standard)",
-               flow::UnitLabel(u.consumption), 0});
+  c.push_back(
+      {Quantity::kVelocity, Bare(GetText(kVelocityCaption)), flow::UnitLabel(u.velocity), 2});
+  c.push_back(
+      {Quantity::kCounter, "Consumption counter (standard)", flow::UnitLabel(u.consumption), 0});
   if (!structured) {
     c.push_back({Quantity::kReverseCounter, "Consumption counter (reverse)",
                  flow::UnitLabel(u.consumption), 0});
@@ -116,7 +117,7 @@ void CVelmorDlg::AfterPoll(bool ok) {
     s.Set(Quantity::kSensorOutput, sensor_output_.AsFloat());
     s.Set(Quantity::kAnalogOutput1, analog1_.AsFloat());
     s.Set(Quantity::kAnalogOutput2, analog2_.AsFloat());
-    s.flow_direction = IsChecked(kStandardDirection)   ? "Standard"
+    s.flow_direction = IsChecked(kStandardDirection)  ? "Standard"
                        : IsChecked(kReverseDirection) ? "Reverse"
                                                       : "";
   }
@@ -184,8 +185,8 @@ void CVelmorDlg::OnStartRecording() {
     MessageBox(error, platform::MbIcon::kWarning);
     return;
   }
-  auto path = recording::CreateRecordingFile(folder, FieldText(r.file_name), platform::UtcNowMs(),
-                                             error);
+  auto path =
+      recording::CreateRecordingFile(folder, FieldText(r.file_name), platform::UtcNowMs(), error);
   if (!path || !StartRecordingFile(*path, interval, r.average != 0, error)) {
     MessageBox(error, platform::MbIcon::kWarning);
   }
@@ -239,15 +240,24 @@ std::string CVelmorDlg::WindowText() const {
     int unit;
   };
   static constexpr Row kInfo[] = {
-      {"Main-SW-Version:", kMainSwVersion, 0},   {"Production-Date:", kProductionDate, 0},
-      {"Serial no.:", kSerialNo, 0},             {"Item no.:", kItemNo, 0},
-      {"Main-ID:", kMainId, 0},                  {"Option-ID:", kOptionId, 0},
-      {"Option-SW-Version:", kOptionSwVersion, 0}, {"Main-HW-Version:", kMainHwVersion, 0},
-      {"Option-HW-version:", kOptionHwVersion, 0}, {"Operating hours:", kOperatingHours, 0},
-      {"Since last reset:", kSinceLastReset, 0}, {"Max ambient temp.:", kMaxAmbientTemp, 0},
-      {"Min ambient temp.:", kMinAmbientTemp, 0}, {"Max medium temp.:", kMaxMediumTemp, 0},
-      {"Min medium temp.:", kMinMediumTemp, 0},  {"Last-Cal-Date:", kLastCalDate, 0},
-      {"Error code:", kErrorCode, 0},            {"Device name:", kDeviceName, 0},
+      {"Main-SW-Version:", kMainSwVersion, 0},
+      {"Production-Date:", kProductionDate, 0},
+      {"Serial no.:", kSerialNo, 0},
+      {"Item no.:", kItemNo, 0},
+      {"Main-ID:", kMainId, 0},
+      {"Option-ID:", kOptionId, 0},
+      {"Option-SW-Version:", kOptionSwVersion, 0},
+      {"Main-HW-Version:", kMainHwVersion, 0},
+      {"Option-HW-version:", kOptionHwVersion, 0},
+      {"Operating hours:", kOperatingHours, 0},
+      {"Since last reset:", kSinceLastReset, 0},
+      {"Max ambient temp.:", kMaxAmbientTemp, 0},
+      {"Min ambient temp.:", kMinAmbientTemp, 0},
+      {"Max medium temp.:", kMaxMediumTemp, 0},
+      {"Min medium temp.:", kMinMediumTemp, 0},
+      {"Last-Cal-Date:", kLastCalDate, 0},
+      {"Error code:", kErrorCode, 0},
+      {"Device name:", kDeviceName, 0},
       {"Option board type:", kOptionBoardType, 0},
   };
   static constexpr Row kOnline[] = {
@@ -271,7 +281,8 @@ std::string CVelmorDlg::WindowText() const {
     std::string value = GetText(r.id);
     if (value.empty()) continue;
     std::string caption =
-        r.caption ? r.caption : GetText(r.id == kVelocity ? kVelocityCaption : kSensorOutputCaption);
+        r.caption ? r.caption
+                  : GetText(r.id == kVelocity ? kVelocityCaption : kSensorOutputCaption);
     std::string unit = GetText(r.unit);
     online += Bare(caption) + ": " + value + (unit.empty() ? "" : " " + unit) + "\n";
   }

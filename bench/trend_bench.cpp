@@ -9,6 +9,8 @@
 // what to compare.
 //
 //   trend_bench [HOURS] [--png FILE]    writes a picture of the window with its day of values
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <unistd.h>
 
 #include "app/velmor_dlg.h"
 #include "recording/recorder.h"
@@ -112,9 +113,10 @@ int main(int argc, char** argv) {
     dlg.StopRecording("");
     std::remove(path.c_str());
 
-    std::printf("CPU per poll (ms, virtual sensor included): alone %.3f, trend open %.3f (%.2fx), "
-                "trend and recording %.3f (%.2fx)\n",
-                alone, with_trend, with_trend / alone, with_both, with_both / alone);
+    std::printf(
+        "CPU per poll (ms, virtual sensor included): alone %.3f, trend open %.3f (%.2fx), "
+        "trend and recording %.3f (%.2fx)\n",
+        alone, with_trend, with_trend / alone, with_both, with_both / alone);
 
     // A day and more: one repaint a virtual minute is enough to see the memory of painting.
     window->SetSpanSeconds(86400);
@@ -135,9 +137,10 @@ int main(int argc, char** argv) {
       }
     }
     const long kib_end = ResidentKiB();
-    std::printf("resident: at start %ld KiB, window closed %ld KiB, after %d h with the trend "
-                "open %ld KiB (+%ld KiB)\n",
-                kib_start, kib_window_closed, hours, kib_end, kib_end - kib_window_closed);
+    std::printf(
+        "resident: at start %ld KiB, window closed %ld KiB, after %d h with the trend "
+        "open %ld KiB (+%ld KiB)\n",
+        kib_start, kib_window_closed, hours, kib_end, kib_end - kib_window_closed);
 
     // Redraw of the full buffer.
     for (int span : {120, 3600, 86400}) {

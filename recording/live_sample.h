@@ -22,7 +22,9 @@ enum class Quantity {
 };
 inline constexpr int kQuantityCount = 9;
 
-inline constexpr int Index(Quantity q) { return static_cast<int>(q); }
+inline constexpr int Index(Quantity q) {
+  return static_cast<int>(q);
+}
 // Counters count: their mean over an interval means nothing, the last value is recorded.
 inline constexpr bool IsCounter(Quantity q) {
   return q == Quantity::kCounter || q == Quantity::kReverseCounter;

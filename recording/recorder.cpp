@@ -17,7 +17,9 @@ namespace {
 // jitter of the poll timer neither shifts nor merges intervals.
 constexpr uint64_t kRowToleranceMs = 1000;
 
-std::string Reason(int error_number) { return std::strerror(error_number); }
+std::string Reason(int error_number) {
+  return std::strerror(error_number);
+}
 
 }  // namespace
 

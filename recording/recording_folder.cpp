@@ -21,7 +21,9 @@ std::string ConfigHome() {
   return Home() + "/.config";
 }
 
-std::string SettingPath() { return ConfigHome() + "/velmor/recording-folder"; }
+std::string SettingPath() {
+  return ConfigHome() + "/velmor/recording-folder";
+}
 
 }  // namespace
 

@@ -18,8 +18,8 @@ void TrendBuffer::Add(int64_t wall_ms, const LiveSample& sample) {
   p.wall_ms = wall_ms;
   p.ok = sample.ok;
   for (int i = 0; i < kQuantityCount; ++i) {
-    p.values[i] = sample.ok ? static_cast<float>(sample.values[i])
-                            : std::numeric_limits<float>::quiet_NaN();
+    p.values[i] =
+        sample.ok ? static_cast<float>(sample.values[i]) : std::numeric_limits<float>::quiet_NaN();
   }
   ++generation_;
 }

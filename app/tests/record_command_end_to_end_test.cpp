@@ -1,7 +1,7 @@
 // `velmor record` against the virtual sensor process, in real time: SIGTERM ends it with a
 // complete file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,9 +83,9 @@ struct RecordCommand : ::testing::Test {
 
 TEST_F(RecordCommand, SigtermEndsTheRecordingWithACompleteFile) {
   const fs::path csv = dir / "run.csv";
-  pid_t velmor = Spawn({VELMOR_BIN, "record", "--interval", "00:00:02", "--port-dir", dir.string(),
-                        csv.string()},
-                       dir, dir / "velmor.log");
+  pid_t velmor = Spawn(
+      {VELMOR_BIN, "record", "--interval", "00:00:02", "--port-dir", dir.string(), csv.string()},
+      dir, dir / "velmor.log");
   ASSERT_GT(velmor, 0);
   // Connect (a few seconds), then the first rows.
   bool rows = WaitFor([&] { return CountRows(ReadAll(csv)) >= 10 + 3; }, 40);

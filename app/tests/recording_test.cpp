@@ -189,11 +189,14 @@ void RecordingTest::SixSecondRows(bool average) {
     EXPECT_EQ(row[11], "Standard");
     EXPECT_EQ(row[0].size(), 25u) << row[0];  // 2026-12-13T01:02:09+01:00
     EXPECT_EQ(std::stod(row[1]) - std::stod(rows[10 + k - 1][1]), 6.0);
-    for (auto [column, q] : {std::pair{2, Quantity::kFlow}, {3, Quantity::kVelocity},
-                             {6, Quantity::kMediumTemperature}, {9, Quantity::kAnalogOutput1}}) {
+    for (auto [column, q] : {std::pair{2, Quantity::kFlow},
+                             {3, Quantity::kVelocity},
+                             {6, Quantity::kMediumTemperature},
+                             {9, Quantity::kAnalogOutput1}}) {
       double expected = 0;
       if (average) {
-        for (size_t i = last[k - 1] + 1; i <= last[k]; ++i) expected += trend.at(i).values[Index(q)];
+        for (size_t i = last[k - 1] + 1; i <= last[k]; ++i)
+          expected += trend.at(i).values[Index(q)];
         expected /= 3;
       } else {
         expected = trend.at(last[k]).values[Index(q)];
@@ -211,7 +214,9 @@ void RecordingTest::SixSecondRows(bool average) {
   }
 }
 
-TEST_F(RecordingTest, SixSecondRowsHoldTheIntervalsLastPoll) { SixSecondRows(false); }
+TEST_F(RecordingTest, SixSecondRowsHoldTheIntervalsLastPoll) {
+  SixSecondRows(false);
+}
 
 TEST_F(RecordingTest, SixSecondRowsHoldTheMeanOfThreePollsAndCountersTheLastValue) {
   SixSecondRows(true);
@@ -219,10 +224,9 @@ TEST_F(RecordingTest, SixSecondRowsHoldTheMeanOfThreePollsAndCountersTheLastValu
 
 TEST_F(RecordingTest, AFailedPollIsARowWithoutValuesAndThePollGoesOn) {
   Run(Connected(4) + Settings("02", false) +
-      Steps{Click(kStartRecording), Wait(8500), OnMain([&](CVelmorDlg&) {
-              sensor->faults.silent = true;
-            }),
-            Wait(2000), OnMain([&](CVelmorDlg& d) {
+      Steps{Click(kStartRecording), Wait(8500),
+            OnMain([&](CVelmorDlg&) { sensor->faults.silent = true; }), Wait(2000),
+            OnMain([&](CVelmorDlg& d) {
               EXPECT_EQ(d.failure_count(), 1);
               sensor->faults.silent = false;
             }),
@@ -275,8 +279,7 @@ TEST_F(RecordingTest, AFullDeviceStopsTheRecordingWithOneMessageAndThePollGoesOn
               EXPECT_TRUE(d.polling());
               EXPECT_EQ(d.failure_count(), 0);
               EXPECT_FALSE(d.GetText(kFlow).empty());
-              EXPECT_NE(d.GetText(kRecordStatus).find("No space left on device"),
-                        std::string::npos)
+              EXPECT_NE(d.GetText(kRecordStatus).find("No space left on device"), std::string::npos)
                   << d.GetText(kRecordStatus);
               EXPECT_EQ(d.GetText(kStartRecording), "Start recording");
             }),
@@ -318,8 +321,7 @@ TEST_F(RecordingTest, StartRecordingIsOnlyForAConnectedSensorAndRefusesAnUnusabl
   Run(Steps{OnMain([](CVelmorDlg& d) { EXPECT_FALSE(d.IsEnabled(kStartRecording)); })} +
       Connected(4) +
       Steps{OnMain([](CVelmorDlg& d) { EXPECT_TRUE(d.IsEnabled(kStartRecording)); }),
-            Click(kStartRecording),
-            OnMain([](CVelmorDlg& d) {
+            Click(kStartRecording), OnMain([](CVelmorDlg& d) {
               EXPECT_FALSE(d.recorder().running());
               EXPECT_FALSE(d.polling());
             })} +
@@ -353,7 +355,8 @@ std::vector<uint8_t> IniWithRecordSettings() {
 TEST_F(RecordingTest, SettingsDialogShowsTheRecordAndAnUntouchedFieldKeepsEveryByte) {
   const std::vector<uint8_t> before = IniWithRecordSettings();
   TempWorkingDir::Write(kVelmorIni, before);
-  Run(Steps{Click(kRecordSettings), [&](ui::HeadlessToolkit& t) {
+  Run(Steps{Click(kRecordSettings),
+            [&](ui::HeadlessToolkit& t) {
               ui::Dialog& d = *t.Topmost();
               EXPECT_EQ(d.GetText(rs::kHours), "01");
               EXPECT_EQ(d.GetText(rs::kMinutes), "2");
@@ -363,9 +366,7 @@ TEST_F(RecordingTest, SettingsDialogShowsTheRecordAndAnUntouchedFieldKeepsEveryB
               EXPECT_TRUE(d.IsChecked(rs::kAverage));
               d.UserClick(ui::kIdOk);
             },
-            OnMain([&](CVelmorDlg& d) {
-              EXPECT_EQ(d.persistent().record.average, 7);
-            })});
+            OnMain([&](CVelmorDlg& d) { EXPECT_EQ(d.persistent().record.average, 7); })});
   std::vector<uint8_t> after = TempWorkingDir::Read(kVelmorIni);
   ASSERT_EQ(after.size(), 160u);
   // The password field is never written back (the window clears it); all else as it was.
@@ -431,7 +432,7 @@ TEST_F(RecordingTest, SettingsDialogWritesEditedFieldsInTheirPlacesAndChecksEver
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[33]), 99), long_description);
   EXPECT_EQ(after[132], 0);
   for (size_t i = 133; i < 136; ++i) EXPECT_EQ(after[i], before[i]) << i;  // not used
-  EXPECT_EQ(after[136], 0);  // average now off
+  EXPECT_EQ(after[136], 0);                                                // average now off
   // The folder went to our own setting, not into velmor.ini.
   EXPECT_EQ(recording::LoadRecordingFolder(), folder + "/sub");
 }
@@ -451,8 +452,10 @@ TEST_F(RecordingTest, AShortVelmorIniGivesTheDefaultInterval) {
   std::vector<uint8_t> after = TempWorkingDir::Read(kVelmorIni);
   ASSERT_EQ(after.size(), 160u);
   EXPECT_EQ(after[0], 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[4]), 9),
-            std::string("00\0" "00\0" "05\0", 9));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[4]), 9), std::string("00\0"
+                                                                                  "00\0"
+                                                                                  "05\0",
+                                                                                  9));
 }
 
 // --- trend and copy ------------------------------------------------------------------------------
@@ -467,7 +470,8 @@ TEST_F(RecordingTest, TheTrendWindowOpensBesideAndIsFedByEveryPoll) {
               for (const auto& s : trend->setup.series) shown.push_back(s.quantity);
               // No counters; pressure on the second model.
               EXPECT_EQ(std::count(shown.begin(), shown.end(), Quantity::kCounter), 0);
-              EXPECT_NE(std::find(shown.begin(), shown.end(), Quantity::kSensorOutput), shown.end());
+              EXPECT_NE(std::find(shown.begin(), shown.end(), Quantity::kSensorOutput),
+                        shown.end());
               for (const auto& s : trend->setup.series) {
                 if (s.quantity == Quantity::kSensorOutput) {
                   EXPECT_EQ(s.caption, "Pressure");
@@ -494,8 +498,9 @@ TEST_F(RecordingTest, CopyPutsTheSystemInformationAndTheOnlineValuesOnTheClipboa
   Run(Connected(4) +
       Steps{Click(kCopy), OnMain([&](CVelmorDlg&) {
               const std::string& text = w.toolkit.clipboard();
-              EXPECT_EQ(text.rfind("Connected to Boiler 3 via service kit\n\nSystem information\n", 0),
-                        0u)
+              EXPECT_EQ(
+                  text.rfind("Connected to Boiler 3 via service kit\n\nSystem information\n", 0),
+                  0u)
                   << text;
               EXPECT_NE(text.find("Serial no.: 20261213\n"), std::string::npos) << text;
               EXPECT_NE(text.find("Device name: Boiler 3\n"), std::string::npos);

@@ -59,7 +59,8 @@ struct RecorderTest : ::testing::Test {
     p.interval_s = interval;
     p.average = average;
     p.description = "Line 3, after the heater";
-    p.identity = {{"Device type", "4"}, {"Serial number", "123456"}, {"Channel", "Service kit COM1"}};
+    p.identity = {
+        {"Device type", "4"}, {"Serial number", "123456"}, {"Channel", "Service kit COM1"}};
     p.columns = {{Quantity::kFlow, "Flow rate", "m3/h", 2},
                  {Quantity::kCounter, "Consumption counter (standard)", "m3", 0},
                  {Quantity::kMediumTemperature, "Medium temperature", "C", 1}};

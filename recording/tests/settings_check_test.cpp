@@ -9,16 +9,21 @@ namespace {
 TEST(SettingsCheck, IntervalFieldsAreCheckedByNameAndRange) {
   struct Case {
     const char *h, *m, *s;
-    int total;           // -1: refused
+    int total;          // -1: refused
     const char* names;  // the field the message names
   } cases[] = {
-      {"00", "00", "05", 5, ""},       {"00", "00", "02", 2, ""},
-      {"1", "2", "3", 3723, ""},       {"99", "59", "59", 359999, ""},
+      {"00", "00", "05", 5, ""},
+      {"00", "00", "02", 2, ""},
+      {"1", "2", "3", 3723, ""},
+      {"99", "59", "59", 359999, ""},
       {"00", "00", "01", -1, "at least 00:00:02"},
       {"00", "00", "00", -1, "at least"},
-      {"", "00", "05", -1, "hours"},   {"0x", "00", "05", -1, "hours"},
-      {"00", "60", "00", -1, "minutes"}, {"00", "00", "60", -1, "seconds"},
-      {"00", "-1", "10", -1, "minutes"}, {"100", "00", "00", -1, "hours"},
+      {"", "00", "05", -1, "hours"},
+      {"0x", "00", "05", -1, "hours"},
+      {"00", "60", "00", -1, "minutes"},
+      {"00", "00", "60", -1, "seconds"},
+      {"00", "-1", "10", -1, "minutes"},
+      {"100", "00", "00", -1, "hours"},
   };
   for (const Case& c : cases) {
     int total = 0;
@@ -39,8 +44,8 @@ TEST(SettingsCheck, ClockTimesOfTheCommandLine) {
   EXPECT_EQ(s, 6);
   EXPECT_TRUE(ParseClockTime("48:00:00", s));
   EXPECT_EQ(s, 48 * 3600);
-  for (const char* bad : {"", "6", "00:06", "00:60:00", "00:00:60", "a:00:00", "00::00",
-                          "00:00:00:00", "-1:00:00"}) {
+  for (const char* bad :
+       {"", "6", "00:06", "00:60:00", "00:00:60", "a:00:00", "00::00", "00:00:00:00", "-1:00:00"}) {
     EXPECT_FALSE(ParseClockTime(bad, s)) << bad;
   }
   EXPECT_EQ(FormatClockTime(3723), "01:02:03");

@@ -35,16 +35,16 @@ struct SpanChoice {
   int seconds;
 };
 constexpr SpanChoice kSpans[] = {
-    {"2 minutes", 120},  {"5 minutes", 300}, {"10 minutes", 600}, {"30 minutes", 1800},
-    {"1 hour", 3600},    {"2 hours", 7200},  {"6 hours", 21600},  {"12 hours", 43200},
-    {"24 hours", 86400},
+    {"2 minutes", 120},   {"5 minutes", 300},  {"10 minutes", 600},
+    {"30 minutes", 1800}, {"1 hour", 3600},    {"2 hours", 7200},
+    {"6 hours", 21600},   {"12 hours", 43200}, {"24 hours", 86400},
 };
 
 QColor SeriesColor(recording::Quantity q) {
   static const QColor kColors[recording::kQuantityCount] = {
-      QColor(0, 90, 200),   QColor(0, 150, 60),   QColor(120, 120, 120),
-      QColor(120, 120, 120), QColor(210, 50, 30),  QColor(230, 140, 0),
-      QColor(130, 50, 170),  QColor(0, 160, 170),  QColor(170, 110, 60)};
+      QColor(0, 90, 200),    QColor(0, 150, 60),  QColor(120, 120, 120),
+      QColor(120, 120, 120), QColor(210, 50, 30), QColor(230, 140, 0),
+      QColor(130, 50, 170),  QColor(0, 160, 170), QColor(170, 110, 60)};
   return kColors[recording::Index(q)];
 }
 
@@ -134,7 +134,8 @@ void TrendPlot::paintEvent(QPaintEvent*) {
   // One pass over each visible series for its pixel columns.
   std::vector<std::vector<recording::PlotColumn>> cols(series.size());
   for (size_t i = 0; i < series.size(); ++i) {
-    if (visible[i]) cols[i] = recording::DecimateMinMax(b_, series[i].quantity, t0, t1, columns, gap);
+    if (visible[i])
+      cols[i] = recording::DecimateMinMax(b_, series[i].quantity, t0, t1, columns, gap);
   }
 
   // The range of each axis.
@@ -160,14 +161,15 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     }
     shown_ranges[unit] = {lo, hi};
     const AxisSetting& a = axes[unit];
-    range[unit] = a.automatic || a.max <= a.min ? std::make_pair(lo, hi) : std::make_pair(a.min, a.max);
+    range[unit] =
+        a.automatic || a.max <= a.min ? std::make_pair(lo, hi) : std::make_pair(a.min, a.max);
   }
 
   // Time grid, on whole local minutes or hours.
   p.setFont(font());
   const QFontMetrics fm = p.fontMetrics();
-  static constexpr int kSteps[] = {1,   2,   5,    10,   15,   30,   60,    120,   300,  600,
-                                   900, 1800, 3600, 7200, 10800, 21600, 43200};
+  static constexpr int kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,  300,
+                                   600, 900, 1800, 3600, 7200, 10800, 21600, 43200};
   int step_s = kSteps[std::size(kSteps) - 1];
   for (int s : kSteps) {
     if (static_cast<double>(s) * 1000 / span_ms * area.width() >= 90) {
@@ -223,7 +225,9 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     auto [lo, hi] = range[series[i].unit];
     const double scale = area.height() / (hi - lo);
     auto y_of = [&](float v) { return area.bottom() - (v - lo) * scale; };
-    p.setPen(QPen(SeriesColor(series[i].quantity), 1.5));
+    // A one-pixel pen: Qt draws it on its fast path; a wider one goes through the stroker, which
+    // costs many times more for a line of thousands of points.
+    p.setPen(QPen(SeriesColor(series[i].quantity), 1));
     QPolygonF line;
     auto flush = [&] {
       if (line.size() == 1) {
@@ -264,7 +268,8 @@ void TrendPlot::DrawReadout(QPainter& p, const QRect& area, int64_t t0) {
   QStringList lines;
   size_t i = b_.LowerBound(t);
   if (i == b_.size() && i > 0) --i;
-  if (i > 0 && i < b_.size() && std::llabs(b_.at(i - 1).wall_ms - t) < std::llabs(b_.at(i).wall_ms - t))
+  if (i > 0 && i < b_.size() &&
+      std::llabs(b_.at(i - 1).wall_ms - t) < std::llabs(b_.at(i).wall_ms - t))
     --i;
   if (b_.size() == 0 || std::llabs(b_.at(i).wall_ms - t) > poll_period_ms * kGapPeriods) {
     lines << QDateTime::fromMSecsSinceEpoch(t).toString("yyyy-MM-dd HH:mm:ss") << "no values";
@@ -283,7 +288,8 @@ void TrendPlot::DrawReadout(QPainter& p, const QRect& area, int64_t t0) {
   int w = 0;
   for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
   QRect box(0, 0, w + 12, static_cast<int>(lines.size()) * fm.height() + 8);
-  int x = cursor_x_ + 10 + box.width() > area.right() ? cursor_x_ - 10 - box.width() : cursor_x_ + 10;
+  int x =
+      cursor_x_ + 10 + box.width() > area.right() ? cursor_x_ - 10 - box.width() : cursor_x_ + 10;
   box.moveTopLeft(QPoint(x, area.top() + 8));
   p.setPen(QColor(120, 120, 120));
   p.setBrush(QColor(255, 255, 240, 235));
@@ -336,8 +342,10 @@ TrendWindow::TrendWindow(const recording::TrendBuffer& buffer, const TrendSetup&
   }
   QObject::connect(axis_, &QComboBox::activated, this, [this](int) { AxisChosen(); });
   QObject::connect(auto_scale_, &QCheckBox::toggled, this, [this](bool) { AxisEdited(); });
-  QObject::connect(axis_min_, &QDoubleSpinBox::valueChanged, this, [this](double) { AxisEdited(); });
-  QObject::connect(axis_max_, &QDoubleSpinBox::valueChanged, this, [this](double) { AxisEdited(); });
+  QObject::connect(axis_min_, &QDoubleSpinBox::valueChanged, this,
+                   [this](double) { AxisEdited(); });
+  QObject::connect(axis_max_, &QDoubleSpinBox::valueChanged, this,
+                   [this](double) { AxisEdited(); });
 
   auto* export_png = new QPushButton("Export PNG...", this);
   QObject::connect(export_png, &QPushButton::clicked, this, [this] { OnExport(); });
@@ -403,8 +411,8 @@ void TrendWindow::RebuildSeriesBoxes() {
   series_boxes_.clear();
   for (size_t i = 0; i < setup_.series.size(); ++i) {
     const recording::Column& c = setup_.series[i];
-    auto* box = new QCheckBox(Q(c.caption + (c.unit.empty() ? "" : " [" + c.unit + "]")),
-                              series_panel_);
+    auto* box =
+        new QCheckBox(Q(c.caption + (c.unit.empty() ? "" : " [" + c.unit + "]")), series_panel_);
     QPalette pal = box->palette();
     pal.setColor(QPalette::WindowText, SeriesColor(c.quantity));
     box->setPalette(pal);
@@ -423,7 +431,8 @@ void TrendWindow::AxisChosen() {
   updating_ = true;
   QString current = axis_->currentText();
   axis_->clear();
-  for (const std::string& u : plot_->Units()) axis_->addItem(Q(u.empty() ? std::string("-") : u), Q(u));
+  for (const std::string& u : plot_->Units())
+    axis_->addItem(Q(u.empty() ? std::string("-") : u), Q(u));
   int index = axis_->findText(current);
   axis_->setCurrentIndex(index >= 0 ? index : 0);
   std::string unit = axis_->currentData().toString().toStdString();
@@ -489,7 +498,9 @@ void TrendWindow::SetSpanSeconds(int seconds) {
   plot_->update();
 }
 
-QWidget* TrendWindow::plot() const { return plot_; }
+QWidget* TrendWindow::plot() const {
+  return plot_;
+}
 
 void TrendWindow::ShowSeries(recording::Quantity q, bool on) {
   for (size_t i = 0; i < setup_.series.size(); ++i) {
@@ -520,9 +531,13 @@ QtTrendView::QtTrendView(const recording::TrendBuffer& buffer, const TrendSetup&
   window_->show();
 }
 
-QtTrendView::~QtTrendView() { delete window_.data(); }
+QtTrendView::~QtTrendView() {
+  delete window_.data();
+}
 
-bool QtTrendView::IsOpen() const { return window_ && window_->isVisible(); }
+bool QtTrendView::IsOpen() const {
+  return window_ && window_->isVisible();
+}
 
 void QtTrendView::Raise() {
   if (!window_) return;

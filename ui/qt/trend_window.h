@@ -60,7 +60,8 @@ class TrendWindow : public QWidget {
   bool updating_ = false;
 };
 
-// The toolkit's handle of the window: the window lives as long as the handle, the user only hides it.
+// The toolkit's handle of the window: the window lives as long as the handle, the user only hides
+// it.
 class QtTrendView : public TrendView {
  public:
   QtTrendView(const recording::TrendBuffer& buffer, const TrendSetup& setup, QWidget* beside);
