@@ -13,7 +13,7 @@ trap 'kill "$sim" 2>/dev/null || true; rm -rf "$dir"' EXIT
 sim=$!
 for _ in $(seq 100); do [ -e "$dir/COM1" ] && break; sleep 0.05; done
 cd "$dir"
-printf '1' > CommunicationMode.ini
+printf '\x01' > CommunicationMode.ini
 printf '\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' > CommParameter.ini
 # Both runs: connect, about 4 s to the first poll, SECONDS of polls, disconnect.
 printf 'click 1007\nwait 8000\nclick 1006\nwait %d\nclick 1006\nwait 3000\nclick 1007\nwait 2000\nquit\n' \
@@ -22,7 +22,7 @@ printf 'click 1007\nwait 8000\nclick 1006\nwait %d\nclick 1006\nwait 3000\nclick
   --script session.txt > transcript.txt
 duration=$(printf '%02d:%02d:%02d' $(((seconds + 4) / 3600)) $(((seconds + 4) / 60 % 60)) $(((seconds + 4) % 60)))
 /usr/bin/time -f '%U %S %M' -o recording.txt "$root/build/app/velmor" record --interval 00:00:02 \
-  --average --duration "$duration" --port-dir "$dir" run.csv 2> record.log
+  --average --duration "$duration" --port-dir "$dir" run.csv 2> record.log || { cat record.log; exit 1; }
 read -r pu ps pm < polling.txt
 read -r ru rs rm < recording.txt
 rows=$(($(wc -l < run.csv) - 10))
