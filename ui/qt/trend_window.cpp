@@ -90,6 +90,13 @@ class TrendPlot : public QWidget {
   std::map<std::string, std::pair<double, double>> shown_ranges;
 
   int64_t NewestMs() const { return b_.size() ? b_.at(b_.size() - 1).wall_ms : 0; }
+  // A new sample changes the picture only once it reaches the next pixel column: at a span of
+  // 24 hours a column holds about 100 s of polls, so most polls need no repaint.
+  bool NeedsRepaint() const {
+    if (paused) return false;
+    const int64_t column_ms = span_ms / std::max(1, width() - kAxisWidth);
+    return NewestMs() - painted_end_ms_ >= column_ms;
+  }
   int64_t OldestMs() const { return b_.size() ? b_.at(0).wall_ms : 0; }
   int64_t EndMs() const { return paused ? view_end_ms : NewestMs(); }
   std::vector<std::string> Units() const {
@@ -117,6 +124,7 @@ class TrendPlot : public QWidget {
 
   const recording::TrendBuffer& b_;
   int cursor_x_ = -1;
+  int64_t painted_end_ms_ = 0;
 };
 
 void TrendPlot::paintEvent(QPaintEvent*) {
@@ -128,6 +136,7 @@ void TrendPlot::paintEvent(QPaintEvent*) {
   if (area.width() < 10 || area.height() < 10) return;
   const int64_t t1 = EndMs() > 0 ? EndMs() : QDateTime::currentMSecsSinceEpoch();
   const int64_t t0 = t1 - span_ms;
+  painted_end_ms_ = t1;
   const int columns = area.width();
   const int64_t gap = static_cast<int64_t>(poll_period_ms) * kGapPeriods;
 
@@ -486,7 +495,7 @@ void TrendWindow::UpdateScrollBar() {
 
 void TrendWindow::SamplesAdded() {
   UpdateScrollBar();
-  if (isVisible()) plot_->update();
+  if (isVisible() && plot_->NeedsRepaint()) plot_->update();
 }
 
 void TrendWindow::SetSpanSeconds(int seconds) {
