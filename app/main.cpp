@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "app/options.h"
 #include "app/password_dlg.h"
 #include "app/state_folder.h"
+#include "app/record_command.h"
 #include "app/velmor_app.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
@@ -78,6 +80,37 @@ int RunScript(const app::Options& options, app::HostServices& host, const Folder
   return runner.failed() ? 2 : 0;
 }
 
+volatile std::sig_atomic_t g_stop_recording = 0;
+
+void StopRecording(int) {
+  g_stop_recording = 1;
+}
+
+// `velmor record`: headless, until the duration has passed or SIGINT or SIGTERM arrives.
+int RunRecord(const app::Options& options, app::HostServices& host, const Folders& folders) {
+  struct sigaction action {};
+  action.sa_handler = StopRecording;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  ui::HeadlessToolkit toolkit(host.clock, nullptr);
+  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
+                                 *host.bluetooth);
+  WatchTraffic(options, transport);
+  device::DeviceContext device(transport);
+  device::AttachDeviceTypeReset(device);
+  app::AppContext context{toolkit,
+                          transport,
+                          device,
+                          host.shell,
+                          PasswordSetting(options),
+                          folders.state.path,
+                          folders.share,
+                          host.serial_devices.get(),
+                          &host.port_map};
+  return app::RunRecordCommand(options, context, toolkit, g_stop_recording, std::cerr);
+}
+
 bool HaveDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && *platform) return true;  // the user chose a platform (offscreen, vnc, ...)
@@ -133,9 +166,10 @@ int main(int argc, char** argv) {
   std::string folder_error;
   if (!app::PrepareStateFolder(folders.state, folder_error)) {
     std::cerr << "velmor: " << folder_error << "\n";
-    if (!options.script.empty() || !HaveDisplay()) return 2;
+    if (!options.script.empty() || options.record || !HaveDisplay()) return 2;
   }
   if (!options.script.empty()) return RunScript(options, host, folders);
+  if (options.record) return RunRecord(options, host, folders);
   if (!HaveDisplay()) {
     std::cerr << "velmor: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
                  "set).\n"

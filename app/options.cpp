@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "recording/settings_check.h"
 
 namespace app {
 namespace {
@@ -40,6 +41,9 @@ const char* UsageText() {
          "              [--traffic] [--service-password-sha256 HEX | --service-password-file "
          "FILE]\n"
          "       velmor --help | --version\n"
+         "       velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS]\n"
+         "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
+         "              FILE.csv\n"
          "  --script FILE      run the scenario FILE without a window and print a transcript\n"
          "  --port COMn=PATH   use the serial device PATH for COMn (n = 1 to 9)\n"
          "  --port-dir DIR     use DIR/COMn for COMn where it exists (virtual sensors put\n"
@@ -56,13 +60,30 @@ const char* UsageText() {
          "                     of other users' process lists\n"
          "  --help             print this text and the folders this run would use\n"
          "  --version          print the version\n"
+         "  record             connect with the stored channel settings and record the online\n"
+         "                     values into the new file FILE.csv, one row every --interval\n"
+         "                     (the last poll, or with --average the mean of the polls of\n"
+         "                     the interval),\n"
+         "                     until --duration has passed or the program is interrupted\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
   out = Options{};
   out.empty_command_line = argc <= 1;
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "record") {
+    out.record = true;
+    first = 2;
+  }
+  auto clock_time = [&](const std::string& option, const std::string& text, long& seconds) {
+    if (!recording::ParseClockTime(text, seconds)) {
+      error = option + " takes HH:MM:SS, not \"" + text + "\"";
+      return false;
+    }
+    return true;
+  };
+  for (int i = first; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string& into) {
       if (i + 1 >= argc) {
@@ -103,8 +124,40 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.help = true;
     } else if (arg == "--version") {
       out.version = true;
+    } else if (out.record && arg == "--interval") {
+      std::string v;
+      if (!value(v) || !clock_time(arg, v, out.record_interval_s)) return false;
+      if (out.record_interval_s < recording::kMinIntervalSeconds) {
+        error = "--interval must be at least 00:00:02 (the values are read every 2 seconds)";
+        return false;
+      }
+    } else if (out.record && arg == "--duration") {
+      std::string v;
+      if (!value(v) || !clock_time(arg, v, out.record_duration_s)) return false;
+      if (out.record_duration_s == 0) {
+        error = "--duration must be longer than 00:00:00";
+        return false;
+      }
+    } else if (out.record && arg == "--average") {
+      out.record_average = true;
+    } else if (out.record && !arg.empty() && arg[0] != '-' && out.record_file.empty()) {
+      out.record_file = arg;
     } else {
       error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (out.record && !out.help) {
+    if (!out.script.empty()) {
+      error = "record and --script do not go together";
+      return false;
+    }
+    if (out.record_interval_s == 0) {
+      error = "record needs --interval HH:MM:SS";
+      return false;
+    }
+    if (out.record_file.empty()) {
+      error = "record needs the FILE.csv to write";
       return false;
     }
   }

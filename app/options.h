@@ -15,6 +15,12 @@ struct Options {
   bool traffic = false;                     // --traffic: every request and reply to standard error
   bool help = false;
   bool version = false;  // --version
+  // velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS] FILE.csv
+  bool record = false;
+  long record_interval_s = 0;
+  bool record_average = false;
+  long record_duration_s = 0;  // 0: until interrupted
+  std::string record_file;
   // An empty command line drives the service-kit lines differently (every DTR/RTS change
   // clears both); any argument, our own options included, counts as a command line.
   bool empty_command_line = true;

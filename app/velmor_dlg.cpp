@@ -24,7 +24,10 @@ bool UsablePreambles(int32_t count) {
 }  // namespace
 
 CVelmorDlg::CVelmorDlg(AppContext& context)
-    : ui::Dialog(context.toolkit, res::MainWindowDialog()), ctx_(context) {}
+    : ui::Dialog(context.toolkit, res::MainWindowDialog()),
+      ctx_(context),
+      recorder_(context.transport.clock),
+      poll_time_(context.transport.clock, platform::UtcNowMs()) {}
 
 bool CVelmorDlg::OnInitDialog() {
   std::string about = res::LoadString(res::kIdsAboutBox);
@@ -127,6 +130,18 @@ void CVelmorDlg::OnClicked(int id) {
     case kFlowSettings:
       OnFlowSettings();
       break;
+    case kStartRecording:
+      OnStartRecording();
+      break;
+    case kRecordSettings:
+      OnRecordSettings();
+      break;
+    case kTrend:
+      OnTrend();
+      break;
+    case kCopy:
+      OnCopy();
+      break;
     default:
       break;
   }
@@ -218,6 +233,8 @@ void CVelmorDlg::StopPolling() {
 }
 
 void CVelmorDlg::OnDestroy() {
+  if (recorder_.running()) recorder_.Stop();
+  trend_.reset();
   SaveState();
   StopPolling();
   if (channel_mode_ != transport::kModeBluetooth) transport::CloseServiceLine(ctx_.transport);

@@ -1,14 +1,20 @@
 #pragma once
 // The main window: owns the channel and its parameters, the connection state and the poll.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_context.h"
 #include "state/state_files.h"
 #include "calibration/calibration_state.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_info.h"
+#include "recording/recorder.h"
+#include "recording/session_clock.h"
+#include "recording/trend_buffer.h"
 #include "ui/dialog.h"
+#include "ui/trend_view.h"
 
 namespace app {
 
@@ -48,6 +54,20 @@ class CVelmorDlg : public ui::Dialog {
   int Poll();
   void ShowSystemInformation();
 
+  // --- recording and trend (velmor_dlg_recording.cpp) ------------------------------------
+  // Records into `path`, a file just created, every `interval_s` seconds; switches polling on.
+  // False with the reason when the file cannot be written.
+  bool StartRecordingFile(const std::string& path, int interval_s, bool average,
+                          std::string& error);
+  void StopRecording(const std::string& status);
+  const recording::Recorder& recorder() const { return recorder_; }
+  const recording::TrendBuffer& trend_buffer() const { return trend_buffer_; }
+  // The system information and the online values as text, as the Copy button puts them on the
+  // clipboard.
+  std::string WindowText() const;
+  // What the trend window shows for the sensor connected now.
+  ui::TrendSetup TrendSetupNow() const;
+
  private:
   void LoadState();
   void SaveState();
@@ -80,6 +100,16 @@ class CVelmorDlg : public ui::Dialog {
   void OnFlowSettings();
   void LeaveProgram(int result);
   void StopPolling();
+  void OnStartRecording();
+  void OnRecordSettings();
+  void OnTrend();
+  void OnCopy();
+  void AfterPoll(bool ok);
+  void ReportRecordingFailure();
+  void UpdateRecordingControls();
+  std::vector<recording::Column> ShownColumns() const;
+  std::string ChannelText() const;
+  const std::string& RecordFolder();
 
   AppContext& ctx_;
   VelmorIni persistent_;
@@ -111,6 +141,14 @@ class CVelmorDlg : public ui::Dialog {
   device::CounterValue counter_, reverse_counter_;
   // The calibration dialogs' running averages, kept between their openings.
   calibration::CalibrationState calibration_;
+  // Recording and trend: fed by every poll, failed ones included.
+  recording::Recorder recorder_;
+  recording::SessionClock poll_time_;
+  recording::TrendBuffer trend_buffer_;
+  int32_t trend_serial_ = 0;  // the sensor the trend's samples are of
+  std::unique_ptr<ui::TrendView> trend_;
+  std::string record_folder_;
+  std::string recording_failure_;  // shown once the poll has finished
 };
 
 }  // namespace app

@@ -36,6 +36,7 @@ void CVelmorDlg::Disconnect() {
     Enable(id, false);
   }
   if (channel_mode_ != transport::kModeHart) ClearWindow();
+  UpdateRecordingControls();
 }
 
 void CVelmorDlg::Connect() {
@@ -87,6 +88,7 @@ void CVelmorDlg::EnableAfterConnect() {
   Enable(kFlowSettings, channel_mode_ != transport::kModeModbus);
   Enable(kZeroPressureCal, device_type_ == device::kDeviceTypeSecond);
   Enable(kSetName, channel_mode_ == transport::kModeServiceKit);
+  UpdateRecordingControls();
 }
 
 }  // namespace app

@@ -186,10 +186,16 @@ void CVelmorDlg::SwitchPollingOn() {
   if (channel_mode_ != transport::kModeBluetooth && device_type_ != device::kDeviceTypeStructured)
     transport::DrainInput(ctx_.transport);
   SetTimer(kPollTimer, kPollPeriodMs);
+  if (trend_) trend_->SetSetup(TrendSetupNow());
   EndWaitCursor();
 }
 
 void CVelmorDlg::SwitchPollingOff() {
+  // A recording needs the poll: it ends here with its file complete.
+  if (recorder_.running()) {
+    StopRecording("Recording stopped with the polling: " + std::to_string(recorder_.rows()) +
+                  " rows in " + recorder_.path());
+  }
   polling_ = false;
   SetText(kOnOff, "On");
   poll_active_ = false;
@@ -258,8 +264,10 @@ int CVelmorDlg::Poll() {
 
   if (result != 0) {
     ++failure_count_;
+    AfterPoll(false);
     if (failure_count_ < kFailuresToStop) {
       poll_in_progress_ = false;
+      ReportRecordingFailure();
       return result;
     }
     SwitchPollingOff();
@@ -283,8 +291,10 @@ int CVelmorDlg::Poll() {
   velocity_ = velocity, flow_ = flow, medium_ = medium, ambient_ = ambient;
   analog1_ = analog1, analog2_ = analog2, sensor_output_ = sensor;
   counter_ = counter, reverse_counter_ = reverse;
+  AfterPoll(true);
   if (poll_active_) ShowOnlineValues();
   poll_in_progress_ = false;
+  ReportRecordingFailure();
   return 0;
 }
 

@@ -20,6 +20,10 @@ class RealClock : public Clock {
   void SleepMs(uint32_t ms) override;
 };
 
+// Milliseconds since 1970-01-01 UTC from the host's calendar clock: only for time stamps shown or
+// written for people, never for waits (it may jump).
+int64_t UtcNowMs();
+
 // Virtual time for tests: it moves only when code sleeps or waits (or a test advances it).
 class FakeClock : public Clock {
  public:

@@ -101,6 +101,14 @@ ui::DialogLayout Build() {
                ui::kDisabled});
   y += 18;
   c.push_back({kOnOff, Kind::kPushButton, "On", {249, y, 60, 14}, ui::kDisabled});
+  c.push_back(
+      {kStartRecording, Kind::kPushButton, "Start recording", {313, y, 74, 14}, ui::kDisabled});
+  c.push_back({kRecordSettings, Kind::kPushButton, "Recording...", {391, y, 76, 14}});
+  y += 18;
+  c.push_back({kTrend, Kind::kPushButton, "Trend", {249, y, 60, 14}});
+  c.push_back({kCopy, Kind::kPushButton, "Copy", {313, y, 74, 14}});
+  y += 18;
+  c.push_back({kRecordStatus, Kind::kStatic, "", {249, y, 218, 18}});
 
   // Commands.
   struct Button {

@@ -33,6 +33,8 @@ const ui::DialogLayout* FindDialog(int id) {
       return &PressureDialog();
     case 186:
       return &InsertionDepthDialog();
+    case 210:
+      return &RecordSettingsDialog();
     default:
       return nullptr;
   }

@@ -22,5 +22,6 @@ const ui::DialogLayout& PropertiesDialog();       // 180
 const ui::DialogLayout& MBusSettingsDialog();     // 181
 const ui::DialogLayout& PressureDialog();         // 183
 const ui::DialogLayout& InsertionDepthDialog();   // 186
+const ui::DialogLayout& RecordSettingsDialog();   // 210, our own
 
 }  // namespace res

@@ -18,6 +18,12 @@ constexpr int kSetName = 1060;
 constexpr int kZeroPressureCal = 1070;
 constexpr int kCommSetting = 1074;
 constexpr int kHelp = 57670;
+// Recording and trend, our own
+constexpr int kStartRecording = 1080;
+constexpr int kRecordSettings = 1081;
+constexpr int kTrend = 1082;
+constexpr int kCopy = 1083;
+constexpr int kRecordStatus = 1084;
 
 // Online values and their unit fields
 constexpr int kFlow = 1002;

@@ -1,11 +1,13 @@
 #pragma once
 // What a dialog needs from the toolkit it runs on. Two backends implement it: ui/qt (real widgets)
 // and ui/headless (tests and scripted runs).
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/message_boxes.h"
 #include "platform/message_pump.h"
+#include "ui/trend_view.h"
 
 namespace ui {
 
@@ -30,6 +32,12 @@ class Toolkit : public platform::MessageBoxes {
   virtual bool AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) = 0;
   // Repaints at once (the original's UpdateWindow); headless does nothing.
   virtual void Refresh(Dialog& dialog) = 0;
+
+  // Opens the trend plot of `buffer` beside `owner`, not modal; `buffer` outlives the view.
+  virtual std::unique_ptr<TrendView> OpenTrend(Dialog& owner, const TrendSetup& setup,
+                                               const recording::TrendBuffer& buffer) = 0;
+  // Puts plain text on the clipboard.
+  virtual void SetClipboardText(const std::string& text) = 0;
 
   virtual platform::MessagePump& Pump() = 0;
   virtual platform::Clock& Clock() = 0;

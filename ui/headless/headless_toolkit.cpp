@@ -59,6 +59,44 @@ void HeadlessToolkit::Line(const std::string& line) {
   if (transcript_) *transcript_ << line << '\n' << std::flush;
 }
 
+namespace {
+
+// Stands in for the plot window: it keeps what the window would show, nothing is drawn.
+class HeadlessTrendView : public TrendView {
+ public:
+  explicit HeadlessTrendView(std::shared_ptr<HeadlessToolkit::TrendWindowState> state)
+      : state_(std::move(state)) {}
+  ~HeadlessTrendView() override { state_->open = false; }
+  bool IsOpen() const override { return state_->open; }
+  void Raise() override {
+    state_->open = true;
+    ++state_->raised;
+  }
+  void SamplesAdded() override {
+    if (state_->open) ++state_->samples_added;
+  }
+  void SetSetup(const TrendSetup& setup) override { state_->setup = setup; }
+
+ private:
+  std::shared_ptr<HeadlessToolkit::TrendWindowState> state_;
+};
+
+}  // namespace
+
+std::unique_ptr<TrendView> HeadlessToolkit::OpenTrend(Dialog&, const TrendSetup& setup,
+                                                      const recording::TrendBuffer&) {
+  trend_ = std::make_shared<TrendWindowState>();
+  trend_->open = true;
+  trend_->setup = setup;
+  Line("open trend " + Quote(setup.title));
+  return std::make_unique<HeadlessTrendView>(trend_);
+}
+
+void HeadlessToolkit::SetClipboardText(const std::string& text) {
+  clipboard_ = text;
+  Line("clipboard " + Quote(text));
+}
+
 int HeadlessToolkit::RunModal(Dialog& dialog) {
   stack_.push_back(&dialog);
   dialog.SetOpen(true);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,8 +39,26 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   bool AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) override;
   // The window-menu entries of a dialog: text and command.
   std::vector<std::pair<std::string, int>> SystemMenu(Dialog& dialog) const;
+  std::unique_ptr<TrendView> OpenTrend(Dialog& owner, const TrendSetup& setup,
+                                       const recording::TrendBuffer& buffer) override;
+  void SetClipboardText(const std::string& text) override;
   platform::MessagePump& Pump() override { return *this; }
   platform::Clock& Clock() override { return clock_; }
+
+  // What the stand-ins of the trend window and the clipboard saw.
+  const std::string& clipboard() const { return clipboard_; }
+  // The trend window opened last (nullptr before); it stays readable after its owner let it go.
+  struct TrendWindowState {
+    bool open = false;
+    int raised = 0;
+    long samples_added = 0;
+    TrendSetup setup;
+  };
+  const TrendWindowState* trend() const { return trend_.get(); }
+  // The user closes the trend window.
+  void CloseTrend() {
+    if (trend_) trend_->open = false;
+  }
 
   // --- MessageBoxes -------------------------------------------------------------------
   platform::MbAnswer Show(const std::string& text, platform::MbIcon icon,
@@ -105,6 +124,8 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   bool quit_message_ = false;
   bool wait_cursor_ = false;
   Dialog* capture_ = nullptr;
+  std::string clipboard_;
+  std::shared_ptr<TrendWindowState> trend_;
   uint32_t last_tick_;
   uint64_t now_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -23,6 +24,7 @@
 
 #include "ui/dialog.h"
 #include "ui/qt/app_icon.h"
+#include "ui/qt/trend_window.h"
 
 namespace ui {
 namespace {
@@ -416,6 +418,15 @@ platform::WaitResult QtToolkit::WaitForEvent(int fd, int timeout_ms) {
   // Off between waits: the descriptor may be closed, and a closed one would wake the loop.
   if (wait_notifier_) wait_notifier_->setEnabled(false);
   return wait_result_;
+}
+
+std::unique_ptr<TrendView> QtToolkit::OpenTrend(Dialog& owner, const TrendSetup& setup,
+                                                const recording::TrendBuffer& buffer) {
+  return std::make_unique<QtTrendView>(buffer, setup, WindowOf(owner));
+}
+
+void QtToolkit::SetClipboardText(const std::string& text) {
+  QApplication::clipboard()->setText(Q(text));
 }
 
 platform::PumpResult QtToolkit::DispatchOne() {

@@ -27,6 +27,9 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   void SetCapture(Dialog* dialog) override;
   void Refresh(Dialog& dialog) override;
   bool AppendSystemMenuItem(Dialog& dialog, const std::string& text, int command) override;
+  std::unique_ptr<TrendView> OpenTrend(Dialog& owner, const TrendSetup& setup,
+                                       const recording::TrendBuffer& buffer) override;
+  void SetClipboardText(const std::string& text) override;
   platform::MessagePump& Pump() override { return *this; }
   platform::Clock& Clock() override { return clock_; }
 

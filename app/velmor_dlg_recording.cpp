@@ -1,0 +1,301 @@
+// The main window's recording of the online values to a CSV file, the trend plot beside it, and
+// the copy of what the window shows. Both are fed by the poll, failed polls included.
+#include <cstdio>
+
+#include "app/record_settings_dlg.h"
+#include "app/velmor_dlg.h"
+#include "device/device_type.h"
+#include "units/unit_catalogue.h"
+#include "recording/recording_folder.h"
+#include "recording/settings_check.h"
+#include "resources/main_window_ids.h"
+
+namespace app {
+
+using namespace res::main_window;
+using recording::Quantity;
+
+namespace {
+
+constexpr uint16_t kAnalogModule = 0x8000;
+
+// A caption of the window without its colon and trailing blanks: "Velocity :" -> "Velocity".
+std::string Bare(std::string caption) {
+  while (!caption.empty() && (caption.back() == ':' || caption.back() == ' ')) caption.pop_back();
+  return caption;
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+// --- what the window shows ----------------------------------------------------------------------
+
+std::vector<recording::Column> CVelmorDlg::ShownColumns() const {
+  const device::UnitSelection& u = ctx_.device.units;
+  const bool structured = device_type_ == device::kDeviceTypeStructured;
+  const uint16_t option = info_.option_identifier;
+  std::vector<recording::Column> c;
+  c.push_back({Quantity::kFlow, "Flow rate", flow::UnitLabel(u.flow), 2});
+  c.push_back(
+      {Quantity::kVelocity, Bare(GetText(kVelocityCaption)), flow::UnitLabel(u.velocity), 2});
+  c.push_back(
+      {Quantity::kCounter, "Consumption counter (standard)", flow::UnitLabel(u.consumption), 0});
+  if (!structured) {
+    c.push_back({Quantity::kReverseCounter, "Consumption counter (reverse)",
+                 flow::UnitLabel(u.consumption), 0});
+    c.push_back({Quantity::kMediumTemperature, "Medium temperature",
+                 flow::UnitLabel(info_.medium_temperature.unit),
+                 info_.medium_temperature.decimals});
+  }
+  c.push_back({Quantity::kAmbientTemperature, "Ambient temperature",
+               flow::UnitLabel(info_.ambient_temperature.unit),
+               info_.ambient_temperature.decimals});
+  c.push_back({Quantity::kSensorOutput, Bare(GetText(kSensorOutputCaption)),
+               flow::UnitLabel(info_.sensor_output.unit), 2});
+  if (device_type_ == device::kDeviceTypeMain || option == kAnalogModule) {
+    c.push_back({Quantity::kAnalogOutput1, "Analog Output 1",
+                 flow::UnitLabel(info_.analog_output1.unit), 3});
+  }
+  if (device_type_ == device::kDeviceTypeMain) {
+    c.push_back({Quantity::kAnalogOutput2, "Analog Output 2",
+                 flow::UnitLabel(info_.analog_output2.unit), 3});
+  }
+  return c;
+}
+
+std::string CVelmorDlg::ChannelText() const {
+  char text[96];
+  switch (channel_mode_) {
+    case transport::kModeServiceKit:
+      std::snprintf(text, sizeof text, "Service kit COM%d", service_kit_port_index_ + 1);
+      break;
+    case transport::kModeBluetooth:
+      std::snprintf(text, sizeof text, "Bluetooth %s", connection::NameEntryText(bt_name_).c_str());
+      break;
+    case transport::kModeHart:
+      std::snprintf(text, sizeof text, "HART COM%d, polling address %d",
+                    persistent_.hart_port_index + 1, hart_polling_address_);
+      break;
+    case transport::kModeModbus:
+      std::snprintf(text, sizeof text, "Modbus RTU COM%d, slave %d", modbus_port_index_ + 1,
+                    modbus_slave_);
+      break;
+    default:
+      text[0] = 0;
+  }
+  return text;
+}
+
+ui::TrendSetup CVelmorDlg::TrendSetupNow() const {
+  ui::TrendSetup s;
+  std::string name = GetText(kDeviceName);
+  s.title = "Trend - " + (name.empty() ? std::string("sensor") : name) + " (serial no. " +
+            GetText(kSerialNo) + ")";
+  for (recording::Column& c : ShownColumns()) {
+    // Counters only grow: a plot of them says nothing the fields do not.
+    if (!recording::IsCounter(c.quantity)) s.series.push_back(std::move(c));
+  }
+  return s;
+}
+
+// --- the poll's samples -------------------------------------------------------------------------
+
+void CVelmorDlg::AfterPoll(bool ok) {
+  recording::LiveSample s;
+  s.ok = ok;
+  if (ok) {
+    s.Set(Quantity::kFlow, flow_.AsFloat());
+    s.Set(Quantity::kVelocity, velocity_.AsFloat());
+    s.Set(Quantity::kCounter, static_cast<int32_t>(counter_.value));
+    s.Set(Quantity::kReverseCounter, static_cast<int32_t>(reverse_counter_.value));
+    s.Set(Quantity::kMediumTemperature, medium_.AsFloat());
+    s.Set(Quantity::kAmbientTemperature, ambient_.AsFloat());
+    s.Set(Quantity::kSensorOutput, sensor_output_.AsFloat());
+    s.Set(Quantity::kAnalogOutput1, analog1_.AsFloat());
+    s.Set(Quantity::kAnalogOutput2, analog2_.AsFloat());
+    s.flow_direction = IsChecked(kStandardDirection)  ? "Standard"
+                       : IsChecked(kReverseDirection) ? "Reverse"
+                                                      : "";
+  }
+  // Samples of another sensor do not belong in the same plot.
+  if (trend_serial_ != info_.serial_number) {
+    trend_buffer_.Clear();
+    trend_serial_ = info_.serial_number;
+  }
+  trend_buffer_.Add(poll_time_.WallMs(), s);
+  if (trend_) trend_->SamplesAdded();
+
+  if (!recorder_.running()) return;
+  if (!recorder_.AddPoll(s)) {
+    // The poll goes on; only the recording ends, with one message once the poll has finished.
+    recording_failure_ = recorder_.error();
+    StopRecording(recorder_.error() + " " + std::to_string(recorder_.rows()) + " rows written.");
+    return;
+  }
+  SetText(kRecordStatus, "Recording to " + FileNameOf(recorder_.path()) + ": " +
+                             std::to_string(recorder_.rows()) + " rows");
+}
+
+void CVelmorDlg::ReportRecordingFailure() {
+  if (recording_failure_.empty()) return;
+  std::string text = recording_failure_;
+  recording_failure_.clear();
+  MessageBox(text + "\nThe values are still read; choose another folder to record again.",
+             platform::MbIcon::kWarning);
+}
+
+// --- recording ----------------------------------------------------------------------------------
+
+void CVelmorDlg::UpdateRecordingControls() {
+  Enable(kStartRecording, connected_);
+}
+
+const std::string& CVelmorDlg::RecordFolder() {
+  if (record_folder_.empty()) record_folder_ = recording::LoadRecordingFolder();
+  return record_folder_;
+}
+
+void CVelmorDlg::OnRecordSettings() {
+  RecordFolder();
+  CRecordSettingsDlg dlg(ctx_.toolkit, persistent_.record, record_folder_);
+  dlg.DoModal();
+}
+
+void CVelmorDlg::OnStartRecording() {
+  if (recorder_.running()) {
+    StopRecording("Recording stopped: " + std::to_string(recorder_.rows()) + " rows in " +
+                  recorder_.path());
+    return;
+  }
+  const RecordSettings& r = persistent_.record;
+  int interval = 0;
+  std::string error;
+  if (!RecordInterval(r, interval, error) ||
+      !recording::CheckFileName(FieldText(r.file_name), error)) {
+    MessageBox(error + "\nSet it with \"Recording...\".", platform::MbIcon::kWarning);
+    return;
+  }
+  const std::string& folder = RecordFolder();
+  // The documents folder is made when missing; a folder the user chose must be there.
+  if (folder == recording::DocumentsFolder() && !recording::MakeFolders(folder, error)) {
+    MessageBox(error, platform::MbIcon::kWarning);
+    return;
+  }
+  auto path =
+      recording::CreateRecordingFile(folder, FieldText(r.file_name), platform::UtcNowMs(), error);
+  if (!path || !StartRecordingFile(*path, interval, r.average != 0, error)) {
+    MessageBox(error, platform::MbIcon::kWarning);
+  }
+}
+
+bool CVelmorDlg::StartRecordingFile(const std::string& path, int interval_s, bool average,
+                                    std::string& error) {
+  recording::RecordingPlan plan;
+  plan.interval_s = interval_s;
+  plan.average = average;
+  plan.description = FieldText(persistent_.record.description);
+  plan.identity = {{"Device type", std::to_string(device_type_)},
+                   {"Serial number", GetText(kSerialNo)},
+                   {"Device name", GetText(kDeviceName)},
+                   {"Firmware", GetText(kMainSwVersion)},
+                   {"Channel", ChannelText()}};
+  plan.columns = ShownColumns();
+  if (!recorder_.Start(path, plan, platform::UtcNowMs())) {
+    error = recorder_.error();
+    return false;
+  }
+  SetText(kStartRecording, "Stop recording");
+  Enable(kRecordSettings, false);
+  SetText(kRecordStatus, "Recording to " + FileNameOf(path) + ": 0 rows");
+  if (!polling_) SwitchPollingOn();
+  return true;
+}
+
+void CVelmorDlg::StopRecording(const std::string& status) {
+  recorder_.Stop();
+  SetText(kStartRecording, "Start recording");
+  Enable(kRecordSettings, true);
+  SetText(kRecordStatus, status);
+}
+
+// --- trend and copy -----------------------------------------------------------------------------
+
+void CVelmorDlg::OnTrend() {
+  if (!trend_) {
+    trend_ = ctx_.toolkit.OpenTrend(*this, TrendSetupNow(), trend_buffer_);
+    return;
+  }
+  trend_->SetSetup(TrendSetupNow());
+  trend_->Raise();
+}
+
+std::string CVelmorDlg::WindowText() const {
+  struct Row {
+    const char* caption;
+    int id;
+    int unit;
+  };
+  static constexpr Row kInfo[] = {
+      {"Main-SW-Version:", kMainSwVersion, 0},
+      {"Production-Date:", kProductionDate, 0},
+      {"Serial no.:", kSerialNo, 0},
+      {"Item no.:", kItemNo, 0},
+      {"Main-ID:", kMainId, 0},
+      {"Option-ID:", kOptionId, 0},
+      {"Option-SW-Version:", kOptionSwVersion, 0},
+      {"Main-HW-Version:", kMainHwVersion, 0},
+      {"Option-HW-version:", kOptionHwVersion, 0},
+      {"Operating hours:", kOperatingHours, 0},
+      {"Since last reset:", kSinceLastReset, 0},
+      {"Max ambient temp.:", kMaxAmbientTemp, 0},
+      {"Min ambient temp.:", kMinAmbientTemp, 0},
+      {"Max medium temp.:", kMaxMediumTemp, 0},
+      {"Min medium temp.:", kMinMediumTemp, 0},
+      {"Last-Cal-Date:", kLastCalDate, 0},
+      {"Error code:", kErrorCode, 0},
+      {"Device name:", kDeviceName, 0},
+      {"Option board type:", kOptionBoardType, 0},
+  };
+  static constexpr Row kOnline[] = {
+      {"Flow rate:", kFlow, kFlowUnit},
+      {nullptr, kVelocity, kVelocityUnit},
+      {"Consumption counter (standard):", kConsumption, kConsumptionUnit},
+      {"Consumption counter (reverse):", kReverseConsumption, kReverseConsumptionUnit},
+      {"Medium temperature:", kMediumTemp, kMediumTempUnit},
+      {"Ambient temperature:", kAmbientTemp, kAmbientTempUnit},
+      {"Analog Output 1:", kAnalogOut1, kAnalogOut1Unit},
+      {"Analog Output 2:", kAnalogOut2, kAnalogOut2Unit},
+      {nullptr, kSensorOutput, kSensorOutputUnit},
+  };
+  std::string out;
+  std::string banner = GetText(kBanner);
+  if (!banner.empty()) out += banner + "\n\n";
+  out += "System information\n";
+  for (const Row& r : kInfo) out += std::string(r.caption) + " " + GetText(r.id) + "\n";
+  std::string online;
+  for (const Row& r : kOnline) {
+    std::string value = GetText(r.id);
+    if (value.empty()) continue;
+    std::string caption =
+        r.caption ? r.caption
+                  : GetText(r.id == kVelocity ? kVelocityCaption : kSensorOutputCaption);
+    std::string unit = GetText(r.unit);
+    online += Bare(caption) + ": " + value + (unit.empty() ? "" : " " + unit) + "\n";
+  }
+  if (!online.empty()) {
+    if (IsChecked(kStandardDirection)) online += "Flow direction: Standard\n";
+    if (IsChecked(kReverseDirection)) online += "Flow direction: Reverse\n";
+    out += "\nOnline values\n" + online;
+  }
+  return out;
+}
+
+void CVelmorDlg::OnCopy() {
+  ctx_.toolkit.SetClipboardText(WindowText());
+}
+
+}  // namespace app

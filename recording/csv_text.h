@@ -1,0 +1,25 @@
+#pragma once
+// The text of the recording file: RFC 4180 records in UTF-8, ISO 8601 time stamps with the UTC
+// offset, numbers with a decimal point whatever the locale.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace recording {
+
+// A field, quoted when it holds a comma, a quote, a line break or leading or trailing blanks.
+std::string CsvField(std::string_view text);
+// The fields joined by commas and ended by CR LF.
+std::string CsvRecord(const std::vector<std::string>& fields);
+// "2026-12-13T02:30:06+01:00": local time of the host's time zone.
+std::string LocalIso8601(int64_t utc_ms);
+// "2026-12-13_02-30-06": local time for file names.
+std::string FileTimeStamp(int64_t utc_ms);
+// "12.35" with `decimals` (0 to 6) digits after the point; empty for a value that is not finite.
+std::string FixedNumber(double value, int decimals);
+// The text with every byte that does not belong to a valid UTF-8 sequence replaced by U+FFFD
+// (device names come from the sensor and may hold anything).
+std::string ValidUtf8(std::string_view text);
+
+}  // namespace recording

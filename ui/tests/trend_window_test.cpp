@@ -1,0 +1,95 @@
+// The Qt trend window: opened through the toolkit beside its owner, painted with gaps, exported.
+#include "ui/qt/trend_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <cmath>
+#include <filesystem>
+
+#include "recording/trend_buffer.h"
+
+namespace ui {
+namespace {
+
+using recording::Quantity;
+
+TrendSetup SampleSetup() {
+  TrendSetup s;
+  s.title = "Trend - test";
+  s.series = {{Quantity::kFlow, "Flow rate", "m3/h", 2},
+              {Quantity::kMediumTemperature, "Medium temperature", "C", 1},
+              {Quantity::kAnalogOutput1, "Analog Output 1", "mA", 3}};
+  return s;
+}
+
+// Counts pixels of roughly the flow's colour in the plot.
+int BluePixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      QColor c = image.pixelColor(x, y);
+      if (c.blue() > 150 && c.red() < 80 && c.green() < 140) ++n;
+    }
+  }
+  return n;
+}
+
+TEST(TrendWindow, DrawsADayOfSamplesWithGapsAndExportsIt) {
+  recording::TrendBuffer buffer;
+  const int64_t start = 1797123723000;
+  for (int i = 0; i < 50000; ++i) {
+    recording::LiveSample s;
+    s.ok = i % 5000 != 0;
+    s.Set(Quantity::kFlow, 100 + 20 * std::sin(i / 500.0));
+    s.Set(Quantity::kMediumTemperature, 20 + i / 10000.0);
+    s.Set(Quantity::kAnalogOutput1, 4 + 16 * (i % 100) / 100.0);
+    buffer.Add(start + 2000LL * i, s);
+  }
+  TrendWindow window(buffer, SampleSetup());
+  window.resize(900, 440);
+  window.show();
+  window.SetSpanSeconds(86400);
+  window.ShowSeries(Quantity::kMediumTemperature, true);
+  QApplication::processEvents();
+  QImage image = window.plot()->grab().toImage();
+  EXPECT_GT(BluePixels(image), 500);
+
+  // The cursor readout names the values at the pointer.
+  QMouseEvent move(QEvent::MouseMove, QPointF(400, 100), QPointF(400, 100), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window.plot(), &move);
+  QImage with_cursor = window.plot()->grab().toImage();
+  EXPECT_NE(image, with_cursor);
+
+  std::string path = std::filesystem::temp_directory_path() / "velmor-trend-test.png";
+  ASSERT_TRUE(window.ExportPng(QString::fromStdString(path)));
+  QImage saved(QString::fromStdString(path));
+  EXPECT_EQ(saved.size(), window.plot()->size());
+  std::filesystem::remove(path);
+
+  // A series switched off leaves the plot.
+  window.ShowSeries(Quantity::kFlow, false);
+  QApplication::processEvents();
+  EXPECT_LT(BluePixels(window.plot()->grab().toImage()), 50);
+}
+
+TEST(TrendWindow, ItOpensBesideTheOwnerAndTheUserMayCloseAndReopenIt) {
+  recording::TrendBuffer buffer(100);
+  QWidget owner;
+  owner.setGeometry(100, 100, 300, 200);
+  QtTrendView view(buffer, SampleSetup(), &owner);
+  ASSERT_TRUE(view.window());
+  EXPECT_TRUE(view.IsOpen());
+  EXPECT_GE(view.window()->x(), owner.frameGeometry().right());
+  view.window()->close();
+  EXPECT_FALSE(view.IsOpen());
+  view.SamplesAdded();  // harmless while hidden
+  view.Raise();
+  EXPECT_TRUE(view.IsOpen());
+}
+
+}  // namespace
+}  // namespace ui
