@@ -3,6 +3,7 @@
 #include "app/connect_dlg.h"
 #include "app/velmor_dlg.h"
 #include "resources/main_window_ids.h"
+#include "ui/busy_scope.h"
 
 namespace app {
 
@@ -23,9 +24,8 @@ void CVelmorDlg::Disconnect() {
   dlg.channel_mode = channel_mode_;
   dlg.DoModal();
   if (channel_mode_ == transport::kModeHart) {
-    BeginWaitCursor();
+    ui::WaitCursorScope wait(*this);
     ClearWindow();
-    EndWaitCursor();
   }
   connected_ = false;
   SetText(kConnect, "Connect");

@@ -16,6 +16,7 @@
 #include "resources/zero_flow_ids.h"
 #include "transport/countdown.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 
 namespace calibration {
 
@@ -151,11 +152,11 @@ void CTempCal::OnOK() {
 void CTempCal::CalibrateBySensor() {
   polling_ = false;
   device_.transport.clock.SleepMs(kBeforeCalibrationMs);
-  BeginWaitCursor();
-  SetCapture();
-  const int result = device::StartZeroCalibration(device_);
-  ReleaseCapture();
-  EndWaitCursor();
+  int result;
+  {
+    ui::BusyScope busy(*this);
+    result = device::StartZeroCalibration(device_);
+  }
   if (result != device::kOk) {
     MessageBox("Communication error!");
   } else {

@@ -8,6 +8,7 @@
 #include "resources/dialogs.h"
 #include "resources/properties_ids.h"
 #include "resources/strings.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
 
 namespace connection {
@@ -240,10 +241,12 @@ void CPropertiesNew::Search() {
 }
 
 void CPropertiesNew::SearchBluetooth() {
-  BeginWaitCursor();
   std::vector<BluetoothSensor> found;
-  bool any = DiscoverBluetoothSensors(device_, found);
-  EndWaitCursor();
+  bool any;
+  {
+    ui::WaitCursorScope wait(*this);
+    any = DiscoverBluetoothSensors(device_, found);
+  }
   if (!any) {
     MessageBox(res::LoadString(res::kIdsNoDeviceFound), MbIcon::kWarning, MbButtons::kOkCancel);
     return;
@@ -277,11 +280,13 @@ void CPropertiesNew::SearchHart() {
   int32_t port = 0;
   int32_t count = 0;
   if (!SelectedPort(port) || !PreambleCount(count)) return;
-  BeginWaitCursor();
   device_.transport.state.hart_preambles = count;
   std::vector<uint8_t> found;
-  bool any = SearchHartSensors(device_, port, count, found);
-  EndWaitCursor();
+  bool any;
+  {
+    ui::WaitCursorScope wait(*this);
+    any = SearchHartSensors(device_, port, count, found);
+  }
   if (!any) {
     MessageBox(kNoHartDeviceFound);
     return;
