@@ -13,6 +13,7 @@
 #include "resources/dialogs.h"
 #include "resources/pressure_ids.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
 
 namespace calibration {
@@ -112,22 +113,22 @@ void CPressureCali::OnOK() {
     return;
   }
   busy_ = true;
-  BeginWaitCursor();
-  SetCapture();
-  const float ambient = static_cast<float>(ambient_hpa);
-  int result = device::EnterUpdateMode(device_);
-  if (result == device::kOk) result = device::WriteAmbientPressure(device_, ambient / kHpaPerBar);
-  if (result == device::kOk) {
-    const float offset = NewPressureOffset(MeanHpa(), samples_.offset_bar, ambient);
-    result = device::WritePressureOffset(device_, offset);
-    if (result == device::kOk) samples_.offset_bar = offset;
-    // Even an unanswered write may have changed the offset: measure afresh next time.
-    ForgetSamples();
+  int result;
+  {
+    ui::BusyScope busy(*this);
+    const float ambient = static_cast<float>(ambient_hpa);
+    result = device::EnterUpdateMode(device_);
+    if (result == device::kOk) result = device::WriteAmbientPressure(device_, ambient / kHpaPerBar);
+    if (result == device::kOk) {
+      const float offset = NewPressureOffset(MeanHpa(), samples_.offset_bar, ambient);
+      result = device::WritePressureOffset(device_, offset);
+      if (result == device::kOk) samples_.offset_bar = offset;
+      // Even an unanswered write may have changed the offset: measure afresh next time.
+      ForgetSamples();
+    }
+    device::LeaveUpdateMode(device_);
+    KillTimer(kPollTimer);
   }
-  device::LeaveUpdateMode(device_);
-  KillTimer(kPollTimer);
-  ReleaseCapture();
-  EndWaitCursor();
   busy_ = false;
   MessageBox(result == device::kOk ? "OK!" : "Failed!");
   Close(result == device::kOk ? ui::kIdOk : ui::kIdCancel);
@@ -137,20 +138,20 @@ void CPressureCali::RemoveOffset() {
   if (busy_ || closing_) return;
   polling_ = false;
   busy_ = true;
-  BeginWaitCursor();
-  SetCapture();
-  int result = device::EnterUpdateMode(device_);
-  if (result == device::kOk) {
-    result = device::WritePressureOffset(device_, 0.0f);
-    ForgetSamples();
+  int result;
+  {
+    ui::BusyScope busy(*this);
+    result = device::EnterUpdateMode(device_);
+    if (result == device::kOk) {
+      result = device::WritePressureOffset(device_, 0.0f);
+      ForgetSamples();
+    }
+    // The offset the sensor still holds stays the base of the next calibration when the write
+    // failed.
+    if (result == device::kOk) samples_.offset_bar = 0.0f;
+    device::LeaveUpdateMode(device_);
+    device_.transport.clock.SleepMs(kAfterRemoveMs);
   }
-  // The offset the sensor still holds stays the base of the next calibration when the write
-  // failed.
-  if (result == device::kOk) samples_.offset_bar = 0.0f;
-  device::LeaveUpdateMode(device_);
-  device_.transport.clock.SleepMs(kAfterRemoveMs);
-  ReleaseCapture();
-  EndWaitCursor();
   busy_ = false;
   polling_ = true;
   if (result == device::kOk) {
