@@ -43,8 +43,11 @@ struct Folders {
   std::string share;
 };
 
-void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
-                const Folders& folders) {
+// The program's world over the host (transport, device context, application context), handed
+// to `body` for as long as it runs.
+template <typename Body>
+auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
+                 const Folders& folders, Body body) {
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
   WatchTraffic(options, transport);
@@ -59,7 +62,14 @@ void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServ
                           folders.share,
                           host.serial_devices.get(),
                           &host.port_map};
-  app::CVelmorApp(context).Run(options.empty_command_line);
+  return body(context);
+}
+
+void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
+                const Folders& folders) {
+  WithContext(toolkit, options, host, folders, [&](app::AppContext& context) {
+    app::CVelmorApp(context).Run(options.empty_command_line);
+  });
 }
 
 int RunScript(const app::Options& options, app::HostServices& host, const Folders& folders) {
@@ -94,21 +104,9 @@ int RunRecord(const app::Options& options, app::HostServices& host, const Folder
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   ui::HeadlessToolkit toolkit(host.clock, nullptr);
-  transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
-                                 *host.bluetooth);
-  WatchTraffic(options, transport);
-  device::DeviceContext device(transport);
-  device::AttachDeviceTypeReset(device);
-  app::AppContext context{toolkit,
-                          transport,
-                          device,
-                          host.shell,
-                          PasswordSetting(options),
-                          folders.state.path,
-                          folders.share,
-                          host.serial_devices.get(),
-                          &host.port_map};
-  return app::RunRecordCommand(options, context, toolkit, g_stop_recording, std::cerr);
+  return WithContext(toolkit, options, host, folders, [&](app::AppContext& context) {
+    return app::RunRecordCommand(options, context, toolkit, g_stop_recording, std::cerr);
+  });
 }
 
 bool HaveDisplay() {
