@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/device_context.h"
+#include "history/journal.h"
 #include "platform/port_map.h"
 #include "platform/serial_devices.h"
 #include "platform/shell.h"
@@ -26,6 +27,8 @@ struct AppContext {
   // The serial devices present and where each COM name leads; null where a test has no host.
   platform::SerialDeviceList* serial_devices = nullptr;
   platform::PortMap* port_map = nullptr;
+  // The service history every write to a sensor is journaled in; null when there is none.
+  history::Journal* journal = nullptr;
 };
 
 }  // namespace app

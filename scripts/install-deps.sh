@@ -15,6 +15,8 @@ packages=(
   dpkg-dev file           # the package test: CPack finds the binaries' library dependencies
   clang-14 libfuzzer-14-dev libclang-rt-14-dev  # fuzz targets (scripts/fuzz.sh): clang, libFuzzer, sanitizers
   libudev-dev             # the serial devices present, with maker, product and by-id name
+  nlohmann-json3-dev      # settings files (JSON)
+  libsqlite3-dev          # the service history
 )
 if [ "${1:-}" = "--package" ]; then
   packages+=(
