@@ -88,7 +88,10 @@ TEST(Layers, NoIncludeReachesUpOrSideways) {
        ++it) {
     const fs::path rel = fs::relative(it->path(), root);
     const std::string top = rel.begin()->string();
-    if (it->is_directory() && (top.empty() || top[0] == '.' || kSupportFolders.count(top))) {
+    // Build trees (any folder CMake configured, whatever its name) hold generated files.
+    const bool build_tree = it->is_directory() && fs::exists(it->path() / "CMakeCache.txt");
+    if (it->is_directory() &&
+        (top.empty() || top[0] == '.' || kSupportFolders.count(top) || build_tree)) {
       if (rel == fs::path(top)) it.disable_recursion_pending();
       continue;
     }
