@@ -156,9 +156,13 @@ void CPropertiesNew::ShowPortDevice() {
   if (port_map_ != nullptr) {
     platform::PortTarget target = port_map_->Resolve(com);
     if (target.source == platform::PortSource::kOverride ||
-        target.source == platform::PortSource::kDirectory) {
-      // The command line decides for this name; the stored choice waits behind it.
-      AddItem(kPortDevice, target.path + " (given on the command line)");
+        target.source == platform::PortSource::kDirectory ||
+        target.source == platform::PortSource::kVirtualSensor) {
+      // The command line or a running virtual sensor decides for this name; the stored choice
+      // waits behind it.
+      AddItem(kPortDevice, target.path + (target.source == platform::PortSource::kVirtualSensor
+                                              ? " (virtual sensor velmor-sim)"
+                                              : " (given on the command line)"));
       device_items_.push_back(choices_.com_device[slot]);
       SetCurSel(kPortDevice, 0);
       Enable(kPortDevice, false);

@@ -45,6 +45,12 @@ PortTarget PortMap::Resolve(const std::string& com_name) const {
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0) return {candidate, PortSource::kDirectory};
   }
+  if (!virtual_folder_.empty()) {
+    std::string candidate = virtual_folder_ + "/COM" + std::to_string(n);
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && virtual_live_ && virtual_live_())
+      return {candidate, PortSource::kVirtualSensor};
+  }
   if (auto it = assignments_.find(n); it != assignments_.end())
     return {it->second, PortSource::kAssigned};
   std::string builtin = "/dev/ttyS" + std::to_string(n - 1);

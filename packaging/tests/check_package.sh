@@ -87,27 +87,57 @@ grep -qF "Help document: $root/usr/share/velmor/Service software LUMEN.chm" <<<"
   fail "velmor --help does not find the packaged help document: $help"
 [ ! -e "$config" ] || fail "--help created $config"
 
-# A session: choose the service kit on COM1, connect, look, disconnect.
-lines="$work/lines"
-mkdir -p "$lines"
-"$root/usr/bin/velmor-sim" --port-dir "$lines" --sensor kit=COM1,type=4,serial=24681357,name=Unpacked \
-  >"$work/sim.out" 2>"$work/sim.log" &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -qx ready "$work/sim.out" 2>/dev/null && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "velmor-sim ended: $(cat "$work/sim.log")"
-  sleep 0.05
-done
-grep -qx ready "$work/sim.out" || fail "velmor-sim did not get ready"
-printf '%s\n' 'click 1027' 'click 1004' 'select 1045 0' 'click 1' 'click 1007' 'wait 6000' 'dump' \
+# As from the menu: velmor-sim started with no options publishes its line in the user's runtime
+# folder, and velmor, started with no options, finds it there. A session: choose the service kit
+# on COM1, connect, look, disconnect.
+runtime="$work/runtime"
+mkdir -m 700 "$runtime"
+start_sim() {
+  XDG_RUNTIME_DIR="$runtime" "$root/usr/bin/velmor-sim" >"$work/sim.out" 2>"$work/sim.log" &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    grep -qx ready "$work/sim.out" 2>/dev/null && break
+    kill -0 "$sim_pid" 2>/dev/null || fail "velmor-sim ended: $(cat "$work/sim.log")"
+    sleep 0.05
+  done
+  grep -qx ready "$work/sim.out" || fail "velmor-sim did not get ready"
+}
+session() {
+  (cd "$run" && XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$runtime" \
+    "$root/usr/bin/velmor" --script "$work/session.txt" 2>&1)
+}
+start_sim
+grep -qF "kit $runtime/velmor-sim/COM1: type 4" "$work/sim.out" || fail "velmor-sim serves: $(cat "$work/sim.out")"
+printf '%s\n' 'click 1027' 'click 1004' 'select 1045 0' 'dump' 'click 1' 'click 1007' 'wait 6000' 'dump' \
   'click 1007' 'wait 1500' 'quit' >"$work/session.txt"
 status=0
-transcript="$(cd "$run" && XDG_CONFIG_HOME="$config" \
-  "$root/usr/bin/velmor" --port-dir "$lines" --script "$work/session.txt" 2>&1)" || status=$?
+transcript="$(session)" || status=$?
 [ "$status" -eq 0 ] || fail "the session ended with status $status: $transcript"
-grep -qF '"Connected to Unpacked via service kit"' <<<"$transcript" || fail "not connected: $transcript"
-grep -qF '"24681357"' <<<"$transcript" || fail "no serial number: $transcript"
+grep -qF "$runtime/velmor-sim/COM1 (virtual sensor velmor-sim)" <<<"$transcript" ||
+  fail "the properties dialog does not show the virtual sensor's line: $transcript"
+grep -qF '"Connected to Compressor 2 via service kit"' <<<"$transcript" || fail "not connected: $transcript"
+grep -qF '"23051234"' <<<"$transcript" || fail "no serial number: $transcript"
 if grep -q '^message' <<<"$transcript"; then fail "messages in the session: $transcript"; fi
+
+# A second velmor-sim does not take the folder of a running one.
+if XDG_RUNTIME_DIR="$runtime" timeout 5 "$root/usr/bin/velmor-sim" >/dev/null 2>"$work/second.log"; then
+  fail "a second velmor-sim started"
+fi
+grep -qF "another velmor-sim" "$work/second.log" || fail "second velmor-sim: $(cat "$work/second.log")"
+
+# Killed, it leaves its link behind; the program does not follow it to whatever terminal now has
+# that number, and a new velmor-sim clears it and serves again.
+kill -KILL "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+[ -L "$runtime/velmor-sim/COM1" ] || fail "no link left behind to test with"
+printf '%s\n' 'click 1007' 'wait 6000' 'dump' 'quit' >"$work/session.txt"
+transcript="$(session)" || true
+if grep -qF '"Connected to' <<<"$transcript"; then fail "connected over a dead virtual sensor's link: $transcript"; fi
+start_sim
+printf '%s\n' 'click 1007' 'wait 6000' 'dump' 'click 1007' 'wait 1500' 'quit' >"$work/session.txt"
+transcript="$(session)" || true
+grep -qF '"Connected to Compressor 2 via service kit"' <<<"$transcript" || fail "not connected again: $transcript"
 
 # The state files went to the user's folder, created private; nothing into the working directory.
 [ "$(stat -c %a "$config/velmor")" = 700 ] || fail "$config/velmor has mode $(stat -c %a "$config/velmor")"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/virtual_sensor_folder.h"
 #include "sim/process/sim_options.h"
 #include "sim/process/sim_server.h"
 #include "velmor_version.h"
@@ -21,7 +22,7 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
   sim::SimOptions options;
   std::string error;
-  if (!sim::ParseSimOptions(argc, argv, options, error)) {
+  if (!sim::ParseSimOptions(argc, argv, options, error, platform::DefaultVirtualSensorFolder())) {
     std::fprintf(stderr, "velmor-sim: %s\n%s", error.c_str(), sim::SimUsageText());
     return 2;
   }
@@ -40,14 +41,24 @@ int main(int argc, char** argv) {
   sigaction(SIGHUP, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  sim::SimServer server(options);
-  if (!server.Start(error)) {
+  if (!options.shared_folder.empty() &&
+      !platform::ClaimVirtualSensorFolder(options.shared_folder, error)) {
     std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
     return 1;
   }
-  std::fputs(server.Describe().c_str(), stdout);
-  std::fputs("ready\n", stdout);
-  std::fflush(stdout);
-  server.Run(g_stop);
-  return 0;
+  int status = 0;
+  {
+    sim::SimServer server(options);
+    if (server.Start(error)) {
+      std::fputs(server.Describe().c_str(), stdout);
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+      server.Run(g_stop);
+    } else {
+      std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+      status = 1;
+    }
+  }
+  if (!options.shared_folder.empty()) platform::ReleaseVirtualSensorFolder(options.shared_folder);
+  return status;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/bluetooth_sim.h"
 #include "platform/port_map.h"
+#include "platform/virtual_sensor_folder.h"
 
 namespace sim {
 
@@ -56,7 +57,10 @@ const char* SimUsageText() {
          "  badsum  noise=N (bytes before each reply)  split=N (pieces per reply)\n"
          "  drop=N (Bluetooth: the link drops after every N replies)\n"
          "  mute=N (falls silent once its option module restarted N times)\n"
-         "Without --sensor: --sensor kit=COM1,type=4.\n";
+         "Without --sensor: --sensor kit=COM1,type=4.\n"
+         "Without --port-dir or --bt-socket the lines and the socket go to the user's own\n"
+         "folder $XDG_RUNTIME_DIR/velmor-sim (or /tmp/velmor-sim-UID), where velmor finds\n"
+         "them when it is started without --port-dir and --bt-sim.\n";
 }
 
 bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& error) {
@@ -154,7 +158,8 @@ bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& er
   return true;
 }
 
-bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error) {
+bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error,
+                     const std::string& default_folder) {
   out = SimOptions{};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -205,12 +210,12 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error)
     (s.place == Place::kBluetooth ? bluetooth : serial_lines) = true;
   }
   if (serial_lines && out.port_dir.empty()) {
-    error = "sensors on COM lines need --port-dir DIR";
-    return false;
+    out.shared_folder = default_folder;
+    out.port_dir = default_folder;
   }
   if (bluetooth && out.bt_socket.empty()) {
-    error = "Bluetooth sensors need --bt-socket PATH";
-    return false;
+    out.shared_folder = default_folder;
+    out.bt_socket = default_folder + "/" + platform::kVirtualSensorBtSocket;
   }
   return true;
 }

@@ -25,6 +25,9 @@ struct SensorSetup {
 struct SimOptions {
   std::string port_dir;     // --port-dir DIR: DIR/COMn links to the pseudo-terminals
   std::string bt_socket;    // --bt-socket PATH: the virtual Bluetooth devices
+  // The user's shared folder (platform/virtual_sensor_folder.h) when --port-dir or --bt-socket
+  // was left out but is needed: velmor-sim claims it, and the program finds it there.
+  std::string shared_folder;
   bool log = false;         // --log: every request and reply on standard error
   uint32_t answer_ms = 15;  // --answer-ms N: the least time before any answer on a real line
   bool help = false;
@@ -34,8 +37,10 @@ struct SimOptions {
 
 // Parses one --sensor text such as "kit=COM1,type=4" or "bt=0080251A2B3C,type=5,drop=3".
 bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& error);
-// Parses argv. With no --sensor, one main-model sensor on the service kit of COM1.
-bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error);
+// Parses argv. With no --sensor, one main-model sensor on the service kit of COM1. Lines or
+// Bluetooth devices with no place given go to `default_folder`.
+bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error,
+                     const std::string& default_folder);
 const char* SimUsageText();
 
 }  // namespace sim

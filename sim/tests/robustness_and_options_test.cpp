@@ -83,22 +83,31 @@ TEST(SimOptions, SensorDescriptions) {
   }
 }
 
-TEST(SimOptions, DefaultSensorAndRequiredPlaces) {
+TEST(SimOptions, DefaultSensorAndPlaces) {
   SimOptions o;
   std::string error;
+  const std::string shared = "/run/user/1000/velmor-sim";
   char a0[] = "velmor-sim", a1[] = "--port-dir", a2[] = "/tmp/x";
   char* argv[] = {a0, a1, a2};
-  ASSERT_TRUE(ParseSimOptions(3, argv, o, error)) << error;
+  ASSERT_TRUE(ParseSimOptions(3, argv, o, error, shared)) << error;
   ASSERT_EQ(o.sensors.size(), 1u);
   EXPECT_EQ(o.sensors[0].place, Place::kServiceKit);
   EXPECT_EQ(o.sensors[0].com_name, "COM1");
   EXPECT_EQ(o.sensors[0].config.device_type, 4);
+  EXPECT_EQ(o.port_dir, "/tmp/x");
+  EXPECT_EQ(o.shared_folder, "") << "places given: the shared folder is not claimed";
 
+  // Places left out go to the shared folder, which is then claimed.
   char b1[] = "--sensor", b2[] = "bt=0080251A2B3C";
   char* no_socket[] = {a0, b1, b2};
-  EXPECT_FALSE(ParseSimOptions(3, no_socket, o, error));
-  char* no_dir[] = {a0};
-  EXPECT_FALSE(ParseSimOptions(1, no_dir, o, error));
+  ASSERT_TRUE(ParseSimOptions(3, no_socket, o, error, shared)) << error;
+  EXPECT_EQ(o.bt_socket, shared + "/bt.sock");
+  EXPECT_EQ(o.port_dir, "");
+  EXPECT_EQ(o.shared_folder, shared);
+  char* nothing[] = {a0};
+  ASSERT_TRUE(ParseSimOptions(1, nothing, o, error, shared)) << error;
+  EXPECT_EQ(o.port_dir, shared);
+  EXPECT_EQ(o.shared_folder, shared);
 }
 
 // --help and --version answer without any place to serve on.
@@ -107,10 +116,10 @@ TEST(SimOptions, HelpAndVersionNeedNothingElse) {
   std::string error;
   char a0[] = "velmor-sim", help[] = "--help", version[] = "--version";
   char* with_help[] = {a0, help};
-  ASSERT_TRUE(ParseSimOptions(2, with_help, o, error)) << error;
+  ASSERT_TRUE(ParseSimOptions(2, with_help, o, error, "/tmp/unused")) << error;
   EXPECT_TRUE(o.help);
   char* with_version[] = {a0, version};
-  ASSERT_TRUE(ParseSimOptions(2, with_version, o, error)) << error;
+  ASSERT_TRUE(ParseSimOptions(2, with_version, o, error, "/tmp/unused")) << error;
   EXPECT_TRUE(o.version);
   EXPECT_FALSE(o.help);
 }
