@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "app/password_dlg.h"
 #include "app/state_folder.h"
+#include "platform/virtual_sensor_folder.h"
 #include "app/record_command.h"
 #include "app/velmor_app.h"
 #include "transport/transport.h"
@@ -153,7 +154,11 @@ int main(int argc, char** argv) {
   }
   Folders folders{app::ChooseStateFolder(app::CurrentStateFolderInputs()), app::OwnShareFolder()};
   if (options.help) {
-    std::cout << app::UsageText() << app::DescribeFiles(folders.state, folders.share);
+    const std::string virtual_folder = platform::DefaultVirtualSensorFolder();
+    std::cout << app::UsageText() << app::DescribeFiles(folders.state, folders.share)
+              << "  Virtual sensor folder (without --port-dir and --bt-sim): " << virtual_folder
+              << (platform::VirtualSensorFolderLive(virtual_folder) ? " (a velmor-sim serves it)\n"
+                                                                    : " (no velmor-sim now)\n");
     return 0;
   }
   app::HostServices host;
