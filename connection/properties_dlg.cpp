@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/files.h"
 #include "state/state_files.h"
 #include "connection/hart_search.h"
 #include "resources/dialogs.h"
@@ -357,12 +358,21 @@ void CPropertiesNew::OnOK() {
       MessageBox("Please select a channel !");
       return;
   }
-  app::WriteCommParameters(comm_parameter_file_, params);
+  // A state file that is not a regular file was reported at start; any other failure is said
+  // here, once, as the choice then only lasts until the program ends.
+  const bool params_saved =
+      app::WriteCommParameters(comm_parameter_file_, params) ||
+      platform::CheckRegularFile(comm_parameter_file_) == platform::FileStatus::kNotRegular;
   if (params.mode == transport::kModeBluetooth) {
     choices_.bluetooth_address = selected_device.address;
     choices_.bluetooth_name = NameEntryText(selected_device.name);
   }
-  if (!WriteConnectionChoices(ChoicesFile(), choices_))
+  const bool choices_saved = WriteConnectionChoices(ChoicesFile(), choices_);
+  if (!params_saved)
+    MessageBox("The channel settings could not be saved in " + comm_parameter_file_ +
+                   "; they are used until the program ends.",
+               MbIcon::kWarning);
+  else if (!choices_saved)
     MessageBox(std::string("The choice of serial devices could not be saved in ") +
                    ChoicesFile() + ".",
                MbIcon::kWarning);

@@ -76,6 +76,21 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ModbusSlaveAddress,
                                            SlaveCase{"247", true}, SlaveCase{"248", false},
                                            SlaveCase{"", false}));
 
+// A channel file that cannot be written is said, and the choice still holds for this run.
+TEST_F(PropertiesTest, AChannelFileThatCannotBeWrittenIsSaid) {
+  CPropertiesNew dlg(w.toolkit, w.device, "no-such-folder/CommParameter.ini");
+  Run(dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kServiceKit);
+    d.UserSelect(kPort, 0);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_TRUE(dlg.accepted);
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"The channel settings could not be saved in "
+                                      "no-such-folder/CommParameter.ini; they are used until the "
+                                      "program ends."}));
+}
+
 TEST_F(PropertiesTest, ModbusAsciiIsRefusedAndNothingIsWritten) {
   CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
   Run(dlg, [&](CPropertiesNew& d) {
