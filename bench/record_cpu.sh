@@ -7,14 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
-dir="$(mktemp -d /tmp/velmor-bench-XXXXXX)"
-trap 'kill "$sim" 2>/dev/null || true; rm -rf "$dir"' EXIT
-"$root/build/sim/velmor-sim" --port-dir "$dir" --sensor kit=COM1,type=4 >/dev/null &
-sim=$!
-for _ in $(seq 100); do [ -e "$dir/COM1" ] && break; sleep 0.05; done
-cd "$dir"
-printf '\x01' > CommunicationMode.ini
-printf '\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' > CommParameter.ini
+source "$root/bench/sim_session.sh"
 # Both runs: connect, about 4 s to the first poll, SECONDS of polls, disconnect.
 printf 'click 1007\nwait 8000\nclick 1006\nwait %d\nclick 1006\nwait 3000\nclick 1007\nwait 2000\nquit\n' \
   "$((seconds * 1000 + 4000))" > session.txt
