@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,8 @@ class Probe : public ui::Dialog {
     });
     return true;
   }
+  void OnClicked(int id) override { clicks.push_back(id); }
+  std::vector<int> clicks;
 
  private:
   ui::QtToolkit& tk_;
@@ -194,6 +197,26 @@ TEST_P(LookFixture, SystemInformationLooksReadOnlyAndTheDeviceNameEditable) {
   });
   self = &probe;
   probe.DoModal();
+}
+
+// Return presses the default button (Connect), but in the device name field it presses Set name:
+// what was typed there is meant for it.
+TEST_P(LookFixture, ReturnPressesTheDefaultButtonOrTheButtonOfTheFieldsRow) {
+  using namespace res::main_window;
+  Probe* self = nullptr;
+  auto press_return = [](QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  };
+  Probe probe(tk, res::MainWindowDialog(), [&](QDialog& w) {
+    self->Enable(kConnect);
+    self->Enable(kSetName);
+    press_return(tk.ControlWidget(*self, kDeviceName));
+    press_return(&w);
+  });
+  self = &probe;
+  probe.DoModal();
+  EXPECT_EQ(probe.clicks, (std::vector<int>{kSetName, kConnect}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, LookFixture, ::testing::Values(8, 12),

@@ -230,14 +230,14 @@ std::string QtToolkit::ShownText(Window& win, int id, const std::string& text) {
   return shown;
 }
 
-void QtToolkit::Fit(Window& win, const DialogLayout& layout) {
+void QtToolkit::Fit(Window& win, const DialogLayout& layout, bool place) {
   NeedFunction need = [&](size_t i, int width) {
     NeededSize n = TextNeed(*win.widgets[i], layout.controls[i].kind, width);
     // A closed drop-down list is as high as the style draws it.
     if (layout.controls[i].kind == Kind::kDropList) n.h = win.widgets[i]->sizeHint().height();
     return n;
   };
-  GrowToFit(win.placement, layout, need);
+  if (!GrowToFit(win.placement, layout, need) && !place) return;
   for (size_t i = 0; i < win.widgets.size(); ++i) {
     const PixelRect& r = win.placement.rects[i];
     win.widgets[i]->setGeometry(r.x, r.y, r.w, r.h);
@@ -316,7 +316,7 @@ int QtToolkit::RunModal(Dialog& dialog) {
   stack_.push_back(&dialog);
   dialog.SetOpen(true);
   for (const auto& [id, cw] : win->controls) ControlChanged(dialog, id);
-  Fit(*win, layout);
+  Fit(*win, layout, true);
 
   // An editable field followed in its row by a button hands Return to that button.
   for (size_t e = 0; e < layout.controls.size(); ++e) {
@@ -468,7 +468,7 @@ void QtToolkit::ControlChanged(Dialog& dialog, int id) {
     }
   }
   // A new text that does not fit makes room for itself (once the first placement is made).
-  if (text_shown && !win.placement.rects.empty()) Fit(win, dialog.model().layout());
+  if (text_shown && !win.placement.rects.empty()) Fit(win, dialog.model().layout(), false);
 }
 
 void QtToolkit::CaptionChanged(Dialog& dialog) {

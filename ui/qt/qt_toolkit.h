@@ -49,8 +49,9 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   platform::WaitResult WaitForEvent(int fd, int timeout_ms) override;
   // The text a control shows: its own, with the control's mnemonic marked.
   static std::string ShownText(Window& win, int id, const std::string& text);
-  // Makes room for every text of the window and puts its widgets in place.
-  static void Fit(Window& win, const DialogLayout& layout);
+  // Makes room for every text of the window; puts its widgets in place when anything moved, or
+  // always with `place`.
+  static void Fit(Window& win, const DialogLayout& layout, bool place);
   // The topmost dialog window that is on the screen; nullptr when none is.
   QWidget* TopVisibleWindow() const;
 

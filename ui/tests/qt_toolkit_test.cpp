@@ -156,6 +156,26 @@ TEST_F(QtFixture, NumbersAreRightAlignedTextsAndIdentifiersLeft) {
                                                              {"V1.2", false}}));
 }
 
+// A text the program sets later gets its room too, and its neighbour moves aside.
+TEST_F(QtFixture, ALongerTextSetWhileOpenMakesRoomForItself) {
+  test::SampleDialog dlg(tk);
+  dlg.on_init = [&](test::SampleDialog& d) {
+    QTimer::singleShot(0, [&] {
+      auto* go = Widget<QPushButton>(tk, d, 10);
+      auto* off = Widget<QPushButton>(tk, d, 11);
+      int gap = off->x() - go->geometry().right();
+      int window_width = tk.WindowOf(d)->width();
+      d.SetText(10, "Start the long recording now");
+      int need = go->fontMetrics().horizontalAdvance(go->text().remove('&'));
+      EXPECT_GT(go->width(), need);
+      EXPECT_EQ(off->x() - go->geometry().right(), gap);
+      EXPECT_GT(tk.WindowOf(d)->width(), window_width);
+      d.EndDialog(kIdOk);
+    });
+  };
+  dlg.DoModal();
+}
+
 TEST_F(QtFixture, WaitsKeepTheWindowAlive) {
   test::SampleDialog dlg(tk);
   dlg.on_init = [&](test::SampleDialog& d) {
