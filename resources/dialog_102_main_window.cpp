@@ -128,12 +128,12 @@ ui::DialogLayout Build() {
       {kHelp, "&Help", 0},
       {kExit, "Exit", 0},
   };
-  // Two rows of five.
+  // Two rows of five. Connect is the window's main action, the button Return presses.
   for (size_t i = 0; i < std::size(kButtons); ++i) {
     int x = 7 + static_cast<int>(i % 5) * 94;
     int by = 308 + static_cast<int>(i / 5) * 18;
     c.push_back({kButtons[i].id,
-                 Kind::kPushButton,
+                 kButtons[i].id == kConnect ? Kind::kDefPushButton : Kind::kPushButton,
                  kButtons[i].caption,
                  {x, by, 90, 15},
                  kButtons[i].style});

@@ -1,7 +1,10 @@
 // Renders every dialog of the resource tables with the Qt toolkit, as it looks when it opens
 // (before any code fills it), into DIR/dialog_<id>.png: a quick look at every layout.
 //
-//   dialog_gallery DIR        (QT_QPA_PLATFORM=offscreen works without a display)
+//   dialog_gallery DIR [POINTS]   (QT_QPA_PLATFORM=offscreen works without a display)
+//
+// POINTS is the dialog font's size (the program's 8 when left out); QT_SCALE_FACTOR and
+// QT_FONT_DPI show the dialogs as a HiDPI screen or a larger system font would.
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
@@ -42,14 +45,14 @@ class Snapshot : public ui::Dialog {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: dialog_gallery DIR\n");
+    std::fprintf(stderr, "usage: dialog_gallery DIR [POINTS]\n");
     return 2;
   }
   if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   QFont font = QApplication::font();
-  font.setPointSize(8);
+  font.setPointSize(argc > 2 ? std::atoi(argv[2]) : 8);
   QApplication::setFont(font);
   platform::RealClock clock;
   ui::QtToolkit tk(clock);

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,16 +24,14 @@
 #include <algorithm>
 
 #include "ui/dialog.h"
+#include "ui/dialog_geometry.h"
+#include "ui/mnemonics.h"
 #include "ui/qt/app_icon.h"
+#include "ui/qt/dialog_look.h"
 #include "ui/qt/trend_window.h"
 
 namespace ui {
 namespace {
-
-// Dialog units to pixels for an 8-point dialog font.
-QRect ToPixels(const Rect& r) {
-  return QRect(r.x * 3 / 2, r.y * 13 / 8, r.w * 3 / 2, r.h * 13 / 8);
-}
 
 QString Q(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
@@ -70,11 +69,40 @@ class DialogWidget : public QDialog {
   Dialog& dialog_;
 };
 
+bool IsButton(Kind kind) {
+  return kind == Kind::kPushButton || kind == Kind::kDefPushButton;
+}
+
+// Return in an editable field with its own button beside it (Device name and Set name) presses
+// that button, not the dialog's default: what was typed belongs to that button.
+class RowButtonOnReturn : public QObject {
+ public:
+  RowButtonOnReturn(QLineEdit* edit, QPushButton* button) : QObject(edit), button_(button) {
+    edit->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    if (button_->isEnabled() && button_->isVisible()) button_->click();
+    return true;
+  }
+
+ private:
+  QPushButton* button_;
+};
+
 }  // namespace
 
 struct QtToolkit::Window {
   DialogWidget* widget = nullptr;
   std::map<int, QWidget*> controls;
+  std::vector<QWidget*> widgets;  // every control, in resource order
+  std::map<int, size_t> index;    // resource position of each control with an id
+  Placement placement;
+  std::map<int, char> mnemonics;  // the letter each button shows, by id
   std::map<int, QTimer*> timers;
   bool ended = false;
   int result = 0;
@@ -99,108 +127,244 @@ QWidget* QtToolkit::ControlWidget(Dialog& dialog, int id) const {
   return c == it->second->controls.end() ? nullptr : c->second;
 }
 
+namespace {
+
+QWidget* MakeWidget(Dialog& dialog, const ControlState& c, QWidget* parent) {
+  const ControlLayout& cs = *c.layout;
+  int id = cs.id;
+  switch (cs.kind) {
+    case Kind::kPushButton:
+    case Kind::kDefPushButton: {
+      auto* b = new QPushButton(Q(c.text), parent);
+      b->setAutoDefault(false);
+      QObject::connect(b, &QPushButton::clicked, [&dialog, id] { dialog.UserClick(id); });
+      return b;
+    }
+    case Kind::kCheckBox: {
+      auto* b = new QCheckBox(Q(c.text), parent);
+      QObject::connect(b, &QCheckBox::clicked, [&dialog, id] { dialog.UserClick(id); });
+      return b;
+    }
+    case Kind::kRadioButton: {
+      auto* b = new QRadioButton(Q(c.text), parent);
+      b->setAutoExclusive(false);  // the dialog model keeps the group
+      QObject::connect(b, &QRadioButton::clicked, [&dialog, id] { dialog.UserClick(id); });
+      return b;
+    }
+    case Kind::kEdit: {
+      auto* e = new QLineEdit(parent);
+      DressEdit(*e, cs.style & kReadOnly);
+      if (cs.max_length > 0) e->setMaxLength(cs.max_length);
+      if (cs.style & kPassword) e->setEchoMode(QLineEdit::Password);
+      if (cs.style & kDigitsOnly) {
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      }
+      QObject::connect(e, &QLineEdit::textEdited,
+                       [&dialog, id](const QString& t) { dialog.UserType(id, S(t)); });
+      return e;
+    }
+    case Kind::kStatic: {
+      auto* l = new QLabel(Q(c.text), parent);
+      l->setWordWrap(cs.rect.h > 10);
+      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return l;
+    }
+    case Kind::kGroupBox:
+      return new QGroupBox(Q(c.text), parent);
+    case Kind::kDropList: {
+      auto* cb = new QComboBox(parent);
+      QObject::connect(cb, &QComboBox::activated,
+                       [&dialog, id](int index) { dialog.UserSelect(id, index); });
+      return cb;
+    }
+    case Kind::kListBox: {
+      auto* lw = new QListWidget(parent);
+      QObject::connect(lw, &QListWidget::currentRowChanged,
+                       [&dialog, id](int row) { dialog.UserSelect(id, row); });
+      return lw;
+    }
+    case Kind::kProgress: {
+      auto* p = new QProgressBar(parent);
+      p->setTextVisible(false);
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+// Controls Tab reaches: everything one can act on, but not a read-only field (the mouse still
+// can, to copy from it).
+bool TakesTab(const ControlLayout& c) {
+  switch (c.kind) {
+    case Kind::kEdit:
+      return !(c.style & kReadOnly);
+    case Kind::kStatic:
+    case Kind::kGroupBox:
+    case Kind::kProgress:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Buttons and check boxes get a mnemonic, except Cancel, which Escape reaches, and OK when it is
+// the default button, which Return reaches. Radio buttons do not: arrows move within a group,
+// and a list of units would use up the alphabet.
+bool TakesMnemonic(const ControlLayout& c) {
+  bool kind = IsButton(c.kind) || c.kind == Kind::kCheckBox;
+  return kind && c.id != kStaticId && c.id != kIdCancel;
+}
+
+}  // namespace
+
+std::string QtToolkit::ShownText(Window& win, int id, const std::string& text) {
+  auto own = win.mnemonics.find(id);
+  if (own == win.mnemonics.end()) return text;
+  std::string taken;
+  for (const auto& [other, letter] : win.mnemonics) {
+    if (other != id && letter) taken += letter;
+  }
+  std::string shown = WithMnemonic(text, taken, own->second);
+  own->second = MnemonicOf(shown);
+  return shown;
+}
+
+void QtToolkit::Fit(Window& win, const DialogLayout& layout, bool place) {
+  NeedFunction need = [&](size_t i, int width) {
+    NeededSize n = TextNeed(*win.widgets[i], layout.controls[i].kind, width);
+    // A closed drop-down list is as high as the style draws it.
+    if (layout.controls[i].kind == Kind::kDropList) n.h = win.widgets[i]->sizeHint().height();
+    return n;
+  };
+  if (!GrowToFit(win.placement, layout, need) && !place) return;
+  for (size_t i = 0; i < win.widgets.size(); ++i) {
+    const PixelRect& r = win.placement.rects[i];
+    win.widgets[i]->setGeometry(r.x, r.y, r.w, r.h);
+  }
+  win.widget->setFixedSize(win.placement.width, win.placement.height);
+}
+
 int QtToolkit::RunModal(Dialog& dialog) {
   auto window = std::make_unique<Window>();
-  QWidget* parent = stack_.empty() ? nullptr : WindowOf(*stack_.back());
+  Window* win = window.get();
+  // A dialog opens over the visible window beneath it.
+  QWidget* parent = TopVisibleWindow();
   auto* w = new DialogWidget(dialog, parent);
-  window->widget = w;
+  win->widget = w;
   const DialogLayout& layout = dialog.model().layout();
   w->setWindowTitle(Q(dialog.Caption()));
   w->setWindowIcon(AppIcon());
-  w->setFixedSize(ToPixels({0, 0, layout.width, layout.height}).size());
 
-  // Group boxes first, so that they lie behind the controls drawn over them.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const ControlState* c : dialog.model().All()) {
-      const ControlLayout& cs = *c->layout;
-      bool group = cs.kind == Kind::kGroupBox;
-      if ((pass == 0) != group) continue;
-      QWidget* cw = nullptr;
-      int id = cs.id;
-      switch (cs.kind) {
-        case Kind::kPushButton:
-        case Kind::kDefPushButton: {
-          auto* b = new QPushButton(Q(c->text), w);
-          b->setAutoDefault(false);
-          b->setDefault(cs.kind == Kind::kDefPushButton);
-          QObject::connect(b, &QPushButton::clicked, [&dialog, id] { dialog.UserClick(id); });
-          cw = b;
-          break;
-        }
-        case Kind::kCheckBox: {
-          auto* b = new QCheckBox(Q(c->text), w);
-          QObject::connect(b, &QCheckBox::clicked, [&dialog, id] { dialog.UserClick(id); });
-          cw = b;
-          break;
-        }
-        case Kind::kRadioButton: {
-          auto* b = new QRadioButton(Q(c->text), w);
-          b->setAutoExclusive(false);  // the dialog model keeps the group
-          QObject::connect(b, &QRadioButton::clicked, [&dialog, id] { dialog.UserClick(id); });
-          cw = b;
-          break;
-        }
-        case Kind::kEdit: {
-          auto* e = new QLineEdit(w);
-          e->setReadOnly(cs.style & kReadOnly);
-          if (cs.max_length > 0) e->setMaxLength(cs.max_length);
-          if (cs.style & kPassword) e->setEchoMode(QLineEdit::Password);
-          if (cs.style & kDigitsOnly) {
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-          }
-          QObject::connect(e, &QLineEdit::textEdited,
-                           [&dialog, id](const QString& t) { dialog.UserType(id, S(t)); });
-          cw = e;
-          break;
-        }
-        case Kind::kStatic: {
-          auto* l = new QLabel(Q(c->text), w);
-          l->setWordWrap(cs.rect.h > 10);
-          cw = l;
-          break;
-        }
-        case Kind::kGroupBox:
-          cw = new QGroupBox(Q(c->text), w);
-          break;
-        case Kind::kDropList: {
-          auto* cb = new QComboBox(w);
-          QObject::connect(cb, &QComboBox::activated,
-                           [&dialog, id](int index) { dialog.UserSelect(id, index); });
-          cw = cb;
-          break;
-        }
-        case Kind::kListBox: {
-          auto* lw = new QListWidget(w);
-          QObject::connect(lw, &QListWidget::currentRowChanged,
-                           [&dialog, id](int row) { dialog.UserSelect(id, row); });
-          cw = lw;
-          break;
-        }
-        case Kind::kProgress: {
-          auto* p = new QProgressBar(w);
-          p->setTextVisible(false);
-          cw = p;
-          break;
-        }
-      }
-      QRect geometry = ToPixels(cs.rect);
-      // A drop-down list's height in the table includes its opened list; closed it is one line.
-      if (cs.kind == Kind::kDropList) geometry.setHeight(cw->sizeHint().height());
-      cw->setGeometry(geometry);
-      cw->setEnabled(c->enabled);
-      cw->setVisible(c->visible);
-      if (id != kStaticId) window->controls[id] = cw;
+  std::vector<const ControlState*> states = dialog.model().All();
+  for (size_t i = 0; i < states.size(); ++i) {
+    QWidget* cw = MakeWidget(dialog, *states[i], w);
+    cw->setEnabled(states[i]->enabled);
+    cw->setVisible(states[i]->visible);
+    // Group boxes lie behind the controls drawn over them.
+    if (layout.controls[i].kind == Kind::kGroupBox) cw->lower();
+    win->widgets.push_back(cw);
+    int id = layout.controls[i].id;
+    if (id != kStaticId) {
+      win->controls[id] = cw;
+      win->index[id] = i;
     }
   }
+  win->placement = PlaceInUnits(layout, UnitsOf(w->font()));
 
-  Window* win = window.get();
+  // The default button: the one the table names, else OK, else a lone button.
+  std::vector<size_t> all_buttons;
+  for (size_t i = 0; i < layout.controls.size(); ++i) {
+    if (IsButton(layout.controls[i].kind)) all_buttons.push_back(i);
+  }
+  auto named = std::find_if(all_buttons.begin(), all_buttons.end(), [&](size_t i) {
+    return layout.controls[i].kind == Kind::kDefPushButton;
+  });
+  auto ok = std::find_if(all_buttons.begin(), all_buttons.end(),
+                         [&](size_t i) { return layout.controls[i].id == kIdOk; });
+  size_t chosen = named != all_buttons.end() ? *named
+                  : ok != all_buttons.end()  ? *ok
+                  : all_buttons.size() == 1  ? all_buttons.front()
+                                             : layout.controls.size();
+  if (chosen < layout.controls.size()) {
+    static_cast<QPushButton*>(win->widgets[chosen])->setDefault(true);
+  }
+
+  // Mnemonics, unique in the window: buttons choose before check boxes, and larger buttons (the
+  // window's main commands) before smaller ones, each kind in screen order.
+  std::vector<size_t> buttons, checks;
+  for (size_t i = 0; i < layout.controls.size(); ++i) {
+    const ControlLayout& c = layout.controls[i];
+    if (!TakesMnemonic(c) || (c.id == kIdOk && i == chosen)) continue;
+    (IsButton(c.kind) ? buttons : checks).push_back(i);
+  }
+  std::vector<size_t> choosers = ScreenOrder(win->placement, buttons);
+  std::stable_sort(choosers.begin(), choosers.end(), [&](size_t l, size_t r) {
+    const Rect& a = layout.controls[l].rect;
+    const Rect& b = layout.controls[r].rect;
+    return a.w * a.h > b.w * b.h;
+  });
+  for (size_t i : ScreenOrder(win->placement, checks)) choosers.push_back(i);
+  std::vector<std::string> texts;
+  for (size_t i : choosers) texts.push_back(states[i]->text);
+  texts = WithMnemonics(texts);
+  for (size_t k = 0; k < choosers.size(); ++k) {
+    win->mnemonics[layout.controls[choosers[k]].id] = MnemonicOf(texts[k]);
+  }
+
   windows_[&dialog] = std::move(window);
   stack_.push_back(&dialog);
   dialog.SetOpen(true);
   for (const auto& [id, cw] : win->controls) ControlChanged(dialog, id);
+  Fit(*win, layout, true);
+
+  // An editable field followed in its row by a button hands Return to that button.
+  for (size_t e = 0; e < layout.controls.size(); ++e) {
+    const ControlLayout& c = layout.controls[e];
+    if (c.kind != Kind::kEdit || (c.style & kReadOnly)) continue;
+    const Rect& er = c.rect;
+    size_t best = layout.controls.size();
+    for (size_t b : all_buttons) {
+      const Rect& br = layout.controls[b].rect;
+      bool same_row = br.y < er.y + er.h && er.y < br.y + br.h;
+      if (!same_row || br.x < er.x + er.w) continue;
+      if (best == layout.controls.size() || br.x < layout.controls[best].rect.x) best = b;
+    }
+    if (best == layout.controls.size() || best == chosen) continue;
+    // Only when nothing else lies between the field and the button.
+    bool between = false;
+    for (size_t o = 0; o < layout.controls.size(); ++o) {
+      const Rect& r = layout.controls[o].rect;
+      if (o == e || o == best || layout.controls[o].kind == Kind::kGroupBox) continue;
+      bool same_row = r.y < er.y + er.h && er.y < r.y + r.h;
+      if (same_row && r.x >= er.x + er.w && r.x < layout.controls[best].rect.x) between = true;
+    }
+    if (!between) {
+      new RowButtonOnReturn(static_cast<QLineEdit*>(win->widgets[e]),
+                            static_cast<QPushButton*>(win->widgets[best]));
+    }
+  }
+
   dialog.OnInitDialog();
   int result = win->result;
   if (!win->ended) {
+    // Tab follows the screen, as the controls lie once the texts are in.
+    std::vector<size_t> tab;
+    for (size_t i = 0; i < layout.controls.size(); ++i) {
+      if (TakesTab(layout.controls[i])) tab.push_back(i);
+    }
+    std::vector<size_t> order = ScreenOrder(win->placement, tab);
+    for (size_t k = 0; k + 1 < order.size(); ++k) {
+      QWidget::setTabOrder(win->widgets[order[k]], win->widgets[order[k + 1]]);
+    }
+    // The first control that takes input has the focus when the dialog opens.
+    for (size_t i : order) {
+      const ControlState* c = states[i];
+      if (c->enabled && c->visible) {
+        win->widgets[i]->setFocus();
+        break;
+      }
+    }
     win->running = true;
     result = w->exec();
   }
@@ -212,6 +376,14 @@ int QtToolkit::RunModal(Dialog& dialog) {
   windows_.erase(&dialog);
   delete w;
   return result;
+}
+
+QWidget* QtToolkit::TopVisibleWindow() const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    QDialog* w = WindowOf(**it);
+    if (w && w->isVisible()) return w;
+  }
+  return nullptr;
 }
 
 void QtToolkit::EndModal(Dialog& dialog, int result) {
@@ -226,34 +398,51 @@ void QtToolkit::EndModal(Dialog& dialog, int result) {
 void QtToolkit::ControlChanged(Dialog& dialog, int id) {
   auto it = windows_.find(&dialog);
   if (it == windows_.end()) return;
-  auto cit = it->second->controls.find(id);
+  Window& win = *it->second;
+  auto cit = win.controls.find(id);
   const ControlState* c = dialog.model().Find(id);
-  if (cit == it->second->controls.end() || !c) return;
+  if (cit == win.controls.end() || !c) return;
   QWidget* w = cit->second;
   QSignalBlocker block(w);
   w->setEnabled(c->enabled);
   w->setVisible(c->visible);
   QString text = Q(c->text);
+  bool text_shown = false;
   switch (c->layout->kind) {
     case Kind::kPushButton:
-    case Kind::kDefPushButton:
-      static_cast<QPushButton*>(w)->setText(text);
+    case Kind::kDefPushButton: {
+      auto* b = static_cast<QPushButton*>(w);
+      QString shown = Q(ShownText(win, id, c->text));
+      text_shown = b->text() != shown;
+      b->setText(shown);
       break;
+    }
     case Kind::kCheckBox:
     case Kind::kRadioButton: {
       auto* b = static_cast<QAbstractButton*>(w);
-      b->setText(text);
+      QString shown = Q(ShownText(win, id, c->text));
+      text_shown = b->text() != shown;
+      b->setText(shown);
       b->setChecked(c->checked);
       break;
     }
     case Kind::kEdit: {
       auto* e = static_cast<QLineEdit*>(w);
       if (e->text() != text) e->setText(text);
+      // Numbers line up on the right. A field decides by the text the program puts there, not
+      // while the user types into it; digits-only fields always hold numbers.
+      if (!(c->layout->style & kDigitsOnly) && !text.trimmed().isEmpty() &&
+          (e->isReadOnly() || !e->hasFocus())) {
+        e->setAlignment((ReadsAsNumber(text) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+      }
       break;
     }
-    case Kind::kStatic:
-      static_cast<QLabel*>(w)->setText(text);
+    case Kind::kStatic: {
+      auto* l = static_cast<QLabel*>(w);
+      text_shown = l->text() != text;
+      l->setText(text);
       break;
+    }
     case Kind::kGroupBox:
       static_cast<QGroupBox*>(w)->setTitle(text);
       break;
@@ -278,6 +467,8 @@ void QtToolkit::ControlChanged(Dialog& dialog, int id) {
       break;
     }
   }
+  // A new text that does not fit makes room for itself (once the first placement is made).
+  if (text_shown && !win.placement.rects.empty()) Fit(win, dialog.model().layout(), false);
 }
 
 void QtToolkit::CaptionChanged(Dialog& dialog) {
@@ -334,7 +525,9 @@ bool QtToolkit::AppendSystemMenuItem(Dialog& dialog, const std::string& text, in
 platform::MbAnswer QtToolkit::Show(const std::string& text, platform::MbIcon icon,
                                    platform::MbButtons buttons) {
   using platform::MbAnswer;
-  QMessageBox box(stack_.empty() ? nullptr : WindowOf(*stack_.back()));
+  // Over the window the user sees: a dialog still opening is not on the screen yet, so a box it
+  // raises from its initialisation goes over the window beneath it.
+  QMessageBox box(TopVisibleWindow());
   box.setWindowTitle("Velmor");
   box.setText(Q(text));
   switch (icon) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "ui/dialog_layout.h"
 #include "ui/toolkit.h"
 
 class QDialog;
@@ -46,6 +47,13 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   platform::PumpResult DispatchOne() override;
   int MaxBlockMs() override { return 10; }
   platform::WaitResult WaitForEvent(int fd, int timeout_ms) override;
+  // The text a control shows: its own, with the control's mnemonic marked.
+  static std::string ShownText(Window& win, int id, const std::string& text);
+  // Makes room for every text of the window; puts its widgets in place when anything moved, or
+  // always with `place`.
+  static void Fit(Window& win, const DialogLayout& layout, bool place);
+  // The topmost dialog window that is on the screen; nullptr when none is.
+  QWidget* TopVisibleWindow() const;
 
   platform::Clock& clock_;
   std::map<Dialog*, std::unique_ptr<Window>> windows_;

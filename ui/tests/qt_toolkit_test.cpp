@@ -91,6 +91,91 @@ TEST_F(QtFixture, MessageBoxShowsTextIconAndButtonsAndReturnsTheChoice) {
   EXPECT_EQ(seen_icon, QMessageBox::Warning);
 }
 
+// A box raised while a dialog opens (from its initialisation, before it is on the screen) goes
+// over the window the user sees, not to a corner of the screen.
+TEST_F(QtFixture, AMessageBoxFromAnOpeningDialogGoesOverTheWindowBeneath) {
+  test::SampleDialog outer(tk);
+  QWidget* box_parent = nullptr;
+  QWidget* outer_window = nullptr;
+  QPoint box_centre;
+  QRect outer_frame;
+  outer.on_init = [&](test::SampleDialog&) {
+    QTimer::singleShot(0, [&] {
+      test::SampleDialog inner(tk);
+      inner.on_init = [&](test::SampleDialog& d) {
+        QTimer::singleShot(0, [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          ASSERT_NE(box, nullptr);
+          box_parent = box->parentWidget();
+          box_centre = box->frameGeometry().center();
+          outer_window = tk.WindowOf(outer);
+          outer_frame = outer_window->frameGeometry();
+          box->button(QMessageBox::Ok)->click();
+        });
+        d.MessageBox("Port not found");
+        d.EndDialog(kIdCancel);
+      };
+      inner.DoModal();
+      outer.EndDialog(kIdOk);
+    });
+  };
+  outer.DoModal();
+  ASSERT_NE(box_parent, nullptr);
+  EXPECT_EQ(box_parent, outer_window);
+  EXPECT_TRUE(outer_frame.contains(box_centre))
+      << box_centre.x() << "," << box_centre.y() << " outside " << outer_frame.x() << ","
+      << outer_frame.y() << " " << outer_frame.width() << "x" << outer_frame.height();
+}
+
+// Numbers line up on the right: digits-only fields always, other fields when the program puts a
+// number there; identifiers padded with zeros and texts stay on the left.
+TEST_F(QtFixture, NumbersAreRightAlignedTextsAndIdentifiersLeft) {
+  test::SampleDialog dlg(tk);
+  std::vector<std::pair<std::string, bool>> seen;
+  dlg.on_init = [&](test::SampleDialog& d) {
+    QTimer::singleShot(0, [&] {
+      auto right = [&](int id) {
+        return bool(Widget<QLineEdit>(tk, d, id)->alignment() & Qt::AlignRight);
+      };
+      EXPECT_TRUE(right(16)) << "digits only";
+      for (const char* text : {"12.5", "-0.25", "1,5", "0", "00a3", "0041", "2024-05-01", "V1.2"}) {
+        d.SetText(17, text);
+        seen.push_back({text, right(17)});
+      }
+      d.EndDialog(kIdOk);
+    });
+  };
+  dlg.DoModal();
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"12.5", true},
+                                                             {"-0.25", true},
+                                                             {"1,5", true},
+                                                             {"0", true},
+                                                             {"00a3", false},
+                                                             {"0041", false},
+                                                             {"2024-05-01", false},
+                                                             {"V1.2", false}}));
+}
+
+// A text the program sets later gets its room too, and its neighbour moves aside.
+TEST_F(QtFixture, ALongerTextSetWhileOpenMakesRoomForItself) {
+  test::SampleDialog dlg(tk);
+  dlg.on_init = [&](test::SampleDialog& d) {
+    QTimer::singleShot(0, [&] {
+      auto* go = Widget<QPushButton>(tk, d, 10);
+      auto* off = Widget<QPushButton>(tk, d, 11);
+      int gap = off->x() - go->geometry().right();
+      int window_width = tk.WindowOf(d)->width();
+      d.SetText(10, "Start the long recording now");
+      int need = go->fontMetrics().horizontalAdvance(go->text().remove('&'));
+      EXPECT_GT(go->width(), need);
+      EXPECT_EQ(off->x() - go->geometry().right(), gap);
+      EXPECT_GT(tk.WindowOf(d)->width(), window_width);
+      d.EndDialog(kIdOk);
+    });
+  };
+  dlg.DoModal();
+}
+
 TEST_F(QtFixture, WaitsKeepTheWindowAlive) {
   test::SampleDialog dlg(tk);
   dlg.on_init = [&](test::SampleDialog& d) {
