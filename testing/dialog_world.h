@@ -67,9 +67,8 @@ struct DialogWorld : ::testing::Test {
 
   // Sent requests that begin with `prefix`.
   int CountSent(const std::vector<uint8_t>& prefix) const {
-    return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const auto& s) {
-      return StartsWith(s, prefix);
-    }));
+    return static_cast<int>(std::count_if(sent.begin(), sent.end(),
+                                          [&](const auto& s) { return StartsWith(s, prefix); }));
   }
   // Index of the first sent request that begins with `prefix`, from `from` on; -1 when none.
   int IndexOfSent(const std::vector<uint8_t>& prefix, int from = 0) const {

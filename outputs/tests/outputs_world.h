@@ -24,9 +24,7 @@ struct OutputsTest : vtest::DialogWorld {
 
   void ServiceKit(int type, int option = -1) { ConnectServiceKit(type, WithOption(option)); }
   void Bluetooth(int type, int option = -1) { ConnectBluetooth(type, WithOption(option)); }
-  void Hart(uint8_t polling_address, int preambles = 5) {
-    ConnectHart(polling_address, preambles);
-  }
+  void Hart(uint8_t polling_address, int preambles = 5) { ConnectHart(polling_address, preambles); }
   void Modbus(int type, uint8_t slave) { ConnectModbus(type, slave); }
 
   // Runs `dlg` modally; `steps` act on it once it is open (not when it closed while opening).
