@@ -7,6 +7,7 @@
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
 #include "transport/countdown.h"
+#include "ui/busy_scope.h"
 
 namespace app {
 
@@ -28,10 +29,12 @@ void CVelmorDlg::OnZeroFlowCal() {
   poll_active_ = false;
   transport::WaitPumping(clock, ctx_.toolkit.Pump(), kBeforeZeroFlowS);
   {
-    BeginWaitCursor();
-    calibration::CTempCal dlg(ctx_.toolkit, ctx_.device, calibration_.zero_flow, channel_mode_,
-                              device_type_);
-    EndWaitCursor();
+    // The dialog is built under the wait cursor.
+    calibration::CTempCal dlg = [&] {
+      ui::WaitCursorScope busy(*this);
+      return calibration::CTempCal(ctx_.toolkit, ctx_.device, calibration_.zero_flow, channel_mode_,
+                                   device_type_);
+    }();
     dlg.DoModal();
   }
   transport::WaitPumping(clock, ctx_.toolkit.Pump(), kAfterZeroFlowS);

@@ -11,6 +11,7 @@
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
 #include "transport/countdown.h"
+#include "ui/busy_scope.h"
 
 namespace app {
 
@@ -173,7 +174,7 @@ void CVelmorDlg::SwitchPollingOn() {
   polling_ = true;
   ClearOnlineValues();
   Refresh();
-  BeginWaitCursor();
+  ui::WaitCursorScope busy(*this);
   SetText(kOnOff, "Off");
   for (int id : {kZeroFlowCal, kDisplay, kAnalogOutput, kFlowSettings, kZeroPressureCal, kClear,
                  kSetName, kConnect, kCommSetting}) {
@@ -187,7 +188,6 @@ void CVelmorDlg::SwitchPollingOn() {
     transport::DrainInput(ctx_.transport);
   SetTimer(kPollTimer, kPollPeriodMs);
   if (trend_) trend_->SetSetup(TrendSetupNow());
-  EndWaitCursor();
 }
 
 void CVelmorDlg::SwitchPollingOff() {
@@ -199,25 +199,26 @@ void CVelmorDlg::SwitchPollingOff() {
   polling_ = false;
   SetText(kOnOff, "On");
   poll_active_ = false;
-  BeginWaitCursor();
-  // Lets a poll that is waiting for the sensor finish before the timer goes.
-  transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
-  KillTimer(kPollTimer);
-  transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
-  poll_in_progress_ = false;
-  ClearOnlineValues();
-  const uint16_t option = info_.option_identifier;
-  if (device_type_ != device::kDeviceTypeStructured) Enable(kDisplay, true);
-  Enable(kZeroFlowCal, true);
-  if (channel_mode_ != transport::kModeModbus) Enable(kFlowSettings, true);
-  if (option == kAnalogModule || device_type_ == device::kDeviceTypeMain)
-    Enable(kAnalogOutput, true);
-  if (channel_mode_ == transport::kModeServiceKit) Enable(kSetName, true);
-  Enable(kClear, true);
-  Enable(kConnect, true);
-  if (device_type_ == device::kDeviceTypeSecond) Enable(kZeroPressureCal, true);
-  if (option != kAnalogModule) Enable(kCommSetting, true);
-  EndWaitCursor();
+  {
+    ui::WaitCursorScope busy(*this);
+    // Lets a poll that is waiting for the sensor finish before the timer goes.
+    transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
+    KillTimer(kPollTimer);
+    transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
+    poll_in_progress_ = false;
+    ClearOnlineValues();
+    const uint16_t option = info_.option_identifier;
+    if (device_type_ != device::kDeviceTypeStructured) Enable(kDisplay, true);
+    Enable(kZeroFlowCal, true);
+    if (channel_mode_ != transport::kModeModbus) Enable(kFlowSettings, true);
+    if (option == kAnalogModule || device_type_ == device::kDeviceTypeMain)
+      Enable(kAnalogOutput, true);
+    if (channel_mode_ == transport::kModeServiceKit) Enable(kSetName, true);
+    Enable(kClear, true);
+    Enable(kConnect, true);
+    if (device_type_ == device::kDeviceTypeSecond) Enable(kZeroPressureCal, true);
+    if (option != kAnalogModule) Enable(kCommSetting, true);
+  }
   Refresh();
 }
 

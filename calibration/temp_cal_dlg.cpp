@@ -170,23 +170,22 @@ void CTempCal::CalibrateMainModel() {
   polling_ = false;
   device_.transport.clock.SleepMs(kBeforeCalibrationMs);
   progress_running_ = true;
-  BeginWaitCursor();
-  SetCapture();
-  const Measurement m = Measure();
-  // The bar shows the measurement only: it stops where the measurement stopped.
-  progress_running_ = false;
-  measured_samples_ = m.count;
+  Measurement m;
+  int code = kNoSamples;
+  {
+    ui::BusyScope busy(*this);
+    m = Measure();
+    // The bar shows the measurement only: it stops where the measurement stopped.
+    progress_running_ = false;
+    measured_samples_ = m.count;
+    if (!m.aborted && m.count > 0) {
+      code = WriteZeroPoint(device_, device_.transport.clock, static_cast<float>(m.sum / m.count));
+    }
+  }
   if (m.aborted) {
-    ReleaseCapture();
-    EndWaitCursor();
     Finish(ui::kIdCancel);
     return;
   }
-  const int code = m.count == 0 ? kNoSamples
-                                : WriteZeroPoint(device_, device_.transport.clock,
-                                                 static_cast<float>(m.sum / m.count));
-  ReleaseCapture();
-  EndWaitCursor();
   if (code == kCharacteristicInconsistent) {
     MessageBox(res::LoadString(res::kIdsCharacteristicInconsistent), MbIcon::kWarning);
   } else if (code != kCalibrationOk) {

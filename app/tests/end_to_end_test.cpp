@@ -1,74 +1,39 @@
 // The real program against the virtual sensor process over pseudo-terminals, in real time:
 // scripted sessions that connect and disconnect.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
-extern char** environ;
+#include "testing/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::milliseconds;
 
-class SimProcess {
- public:
-  SimProcess(const fs::path& dir, const std::vector<std::string>& sensors) {
-    std::vector<std::string> args = {VELMOR_SIM_BIN, "--port-dir", dir.string(), "--bt-socket",
-                                     (dir / "bt.sock").string()};
-    for (const auto& s : sensors) {
-      args.push_back("--sensor");
-      args.push_back(s);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, VELMOR_SIM_BIN, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool running() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Runs a shell command and returns its output and exit status.
-std::pair<std::string, int> Capture(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {out, -1};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-// Runs `velmor ARGS` in `dir`, with the user's folders under `dir`/config (never the real home).
-std::pair<std::string, int> RunVelmor(const fs::path& dir, const std::string& args) {
-  return Capture("cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + (dir / "config").string() +
-                 "' '" + VELMOR_BIN + "' " + args + " 2>&1");
+// Runs `velmor ARGS` in `dir`, with the user's folders under `dir`/config (never the real home):
+// its output (standard error within it) and exit status. A run longer than a minute fails.
+std::pair<std::string, int> RunVelmor(const fs::path& dir, const std::vector<std::string>& args) {
+  vtest::ChildSetup setup;
+  setup.argv = {VELMOR_BIN};
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.env = {"XDG_CONFIG_HOME=" + (dir / "config").string()};
+  setup.dir = dir;
+  setup.merge_stderr = true;
+  const vtest::ChildResult r = vtest::RunChild(setup, milliseconds(60000));
+  EXPECT_EQ(r.start_error, "");
+  EXPECT_FALSE(r.timed_out) << "velmor did not end within a minute: " << r.out;
+  return {r.out, r.status.exited ? r.status.code : -1};
 }
 
 // Runs `velmor --script` in `dir` and returns its transcript and exit status.
 std::pair<std::string, int> RunScript(const fs::path& dir, const std::string& script) {
   std::ofstream(dir / "session.txt") << script;
-  return RunVelmor(dir, "--port-dir '" + dir.string() + "' --script session.txt");
+  return RunVelmor(dir, {"--port-dir", dir.string(), "--script", "session.txt"});
 }
 
 struct EndToEnd : ::testing::Test {
@@ -78,21 +43,15 @@ struct EndToEnd : ::testing::Test {
     dir = mkdtemp(tmpl);
   }
   void TearDown() override { fs::remove_all(dir); }
-  bool WaitForPort(const std::string& com) {
-    for (int i = 0; i < 100; ++i) {
-      if (fs::exists(dir / com)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
 };
 
 TEST_F(EndToEnd, ServiceKitAndModbusSessionsConnectAndDisconnect) {
-  SimProcess sim(dir, {"kit=COM1,type=4,serial=12345678,name=Tank",
-                       "modbus=COM2,type=5,slave=17,option=0x8001"});
-  ASSERT_TRUE(sim.running());
-  ASSERT_TRUE(WaitForPort("COM1"));
-  ASSERT_TRUE(WaitForPort("COM2"));
+  vtest::SimProcess sim(
+      VELMOR_SIM_BIN, dir,
+      {"kit=COM1,type=4,serial=12345678,name=Tank", "modbus=COM2,type=5,slave=17,option=0x8001"});
+  ASSERT_TRUE(sim.ready()) << sim.start_error() << sim.err();
+  ASSERT_TRUE(fs::exists(dir / "COM1"));
+  ASSERT_TRUE(fs::exists(dir / "COM2"));
 
   // The service kit: the choice made in the properties dialog, connect, look, disconnect.
   auto [kit, kit_status] = RunScript(dir,
@@ -148,7 +107,7 @@ TEST_F(EndToEnd, ServiceKitAndModbusSessionsConnectAndDisconnect) {
 // Started in a folder that holds state files, the program keeps using that folder, and
 // --help says which folder a run uses.
 TEST_F(EndToEnd, AFolderWithStateFilesKeepsThem) {
-  auto [help, help_status] = RunVelmor(dir, "--help");
+  auto [help, help_status] = RunVelmor(dir, {"--help"});
   EXPECT_EQ(help_status, 0);
   EXPECT_NE(help.find("State folder of this run: " + (dir / "config" / "velmor").string() +
                       " (the user's folder)"),
@@ -157,7 +116,7 @@ TEST_F(EndToEnd, AFolderWithStateFilesKeepsThem) {
   EXPECT_FALSE(fs::exists(dir / "config"));
 
   std::ofstream(dir / "CommunicationMode.ini", std::ios::binary) << '\x01';
-  std::tie(help, help_status) = RunVelmor(dir, "--help");
+  std::tie(help, help_status) = RunVelmor(dir, {"--help"});
   EXPECT_NE(help.find("State folder of this run: " + dir.string() +
                       " (the working directory, which holds state files)"),
             std::string::npos)

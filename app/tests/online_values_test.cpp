@@ -71,6 +71,25 @@ TEST_F(OnlineTest, TheFirstPollComesAtTheSecondTickAndFillsEveryFieldWithItsUnit
   EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
 }
 
+// Switching the polling off lets a poll under way finish under the wait cursor, which is gone
+// again when the window takes the user's clicks; switching it on leaves none either.
+TEST_F(OnlineTest, TheWaitCursorShowsOnlyWhileSwitchingThePolling) {
+  int busy_seen = 0;
+  Run(Connected(4) +
+      Steps{Click(kOnOff), [](ui::HeadlessToolkit& t) { EXPECT_FALSE(t.wait_cursor()); },
+            Wait(5000),
+            [&](ui::HeadlessToolkit& t) {
+              t.ActAt(t.Now() + 500, [&](ui::HeadlessToolkit& k) {
+                EXPECT_TRUE(k.wait_cursor());
+                ++busy_seen;
+              });
+              EXPECT_TRUE(t.Topmost()->UserClick(kOnOff));
+              EXPECT_FALSE(t.wait_cursor());
+            }} +
+      ToggleConnection());
+  EXPECT_EQ(busy_seen, 1);
+}
+
 TEST_F(OnlineTest, OneFailedPollChangesNothingTheSecondStopsPollingWithMessage102) {
   std::string shown_flow;
   Run(Connected(4) + Steps{Click(kOnOff), Wait(4500), OnMain([&](CVelmorDlg& d) {

@@ -1,37 +1,31 @@
 // `velmor record` against the virtual sensor process, in real time: SIGTERM ends it with a
 // complete file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "testing/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
-pid_t Spawn(std::vector<std::string> args, const fs::path& dir, const fs::path& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+// `velmor ARGS` started in `dir`.
+std::unique_ptr<vtest::ChildProcess> StartVelmor(const std::vector<std::string>& args,
+                                                 const fs::path& dir) {
+  vtest::ChildSetup setup;
+  setup.argv = {VELMOR_BIN};
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.dir = dir;
+  return std::make_unique<vtest::ChildProcess>(setup);
 }
 
 std::string ReadAll(const fs::path& p) {
@@ -45,27 +39,22 @@ int CountRows(const std::string& text) {
   return rows;
 }
 
-// Waits (sleeping) until `done` holds or `seconds` have passed.
-template <typename F>
-bool WaitFor(F done, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
+// Waits until `file` holds at least `rows` rows, at most `limit`.
+bool WaitForRows(const fs::path& file, int rows, milliseconds limit) {
+  return vtest::WaitForFile(
+      file, [&](const std::string& text) { return CountRows(text) >= rows; }, limit);
 }
 
 struct RecordCommand : ::testing::Test {
   fs::path dir;
-  pid_t sim = -1;
+  std::unique_ptr<vtest::SimProcess> sim;
   void SetUp() override {
     char tmpl[] = "/tmp/velmor-rec-XXXXXX";
     dir = mkdtemp(tmpl);
-    sim = Spawn({VELMOR_SIM_BIN, "--port-dir", dir.string(), "--sensor",
-                 "kit=COM1,type=4,serial=12345678,name=Tank"},
-                dir, dir / "sim.log");
-    ASSERT_GT(sim, 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "COM1"); }, 5));
+    sim = std::make_unique<vtest::SimProcess>(
+        VELMOR_SIM_BIN, dir, std::vector<std::string>{"kit=COM1,type=4,serial=12345678,name=Tank"});
+    ASSERT_TRUE(sim->ready()) << sim->start_error() << sim->err();
+    ASSERT_TRUE(fs::exists(dir / "COM1"));
     // The stored channel: the service kit on COM1.
     std::ofstream(dir / "CommunicationMode.ini", std::ios::binary).put(1);
     std::ofstream params(dir / "CommParameter.ini", std::ios::binary);
@@ -73,33 +62,24 @@ struct RecordCommand : ::testing::Test {
     params.write(bytes, sizeof bytes);
   }
   void TearDown() override {
-    if (sim > 0) {
-      kill(sim, SIGTERM);
-      waitpid(sim, nullptr, 0);
-    }
+    sim.reset();
     fs::remove_all(dir);
   }
 };
 
 TEST_F(RecordCommand, SigtermEndsTheRecordingWithACompleteFile) {
   const fs::path csv = dir / "run.csv";
-  pid_t velmor = Spawn(
-      {VELMOR_BIN, "record", "--interval", "00:00:02", "--port-dir", dir.string(), csv.string()},
-      dir, dir / "velmor.log");
-  ASSERT_GT(velmor, 0);
+  auto velmor = StartVelmor(
+      {"record", "--interval", "00:00:02", "--port-dir", dir.string(), csv.string()}, dir);
+  ASSERT_TRUE(velmor->started()) << velmor->start_error();
   // Connect (a few seconds), then the first rows.
-  bool rows = WaitFor([&] { return CountRows(ReadAll(csv)) >= 10 + 3; }, 40);
-  EXPECT_TRUE(rows) << ReadAll(dir / "velmor.log") << ReadAll(csv);
-  kill(velmor, SIGTERM);
-  int status = 0;
-  bool ended = WaitFor([&] { return waitpid(velmor, &status, WNOHANG) == velmor; }, 20);
-  if (!ended) {
-    kill(velmor, SIGKILL);
-    waitpid(velmor, &status, 0);
-  }
-  ASSERT_TRUE(ended) << "velmor record did not end on SIGTERM";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(dir / "velmor.log");
+  bool rows = WaitForRows(csv, 10 + 3, seconds(40));
+  EXPECT_TRUE(rows) << velmor->err() << ReadAll(csv);
+  velmor->Signal(SIGTERM);
+  const std::optional<vtest::ExitStatus> status = velmor->Wait(seconds(20));
+  ASSERT_TRUE(status) << "velmor record did not end on SIGTERM";
+  ASSERT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0) << velmor->err();
   std::string text = ReadAll(csv);
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -119,7 +99,7 @@ TEST_F(RecordCommand, SigtermEndsTheRecordingWithACompleteFile) {
     pos = end + 2;
   }
   EXPECT_GE(data_rows, 3);
-  std::string log = ReadAll(dir / "velmor.log");
+  std::string log = velmor->err();
   EXPECT_NE(log.find(std::to_string(data_rows) + " rows written to"), std::string::npos) << log;
   // The program disconnected before it ended: the state files are written as at every exit.
   EXPECT_TRUE(fs::exists(dir / "velmor.ini"));
@@ -127,24 +107,24 @@ TEST_F(RecordCommand, SigtermEndsTheRecordingWithACompleteFile) {
 
 TEST_F(RecordCommand, DurationEndsItAndAnExistingFileIsNeverOverwritten) {
   const fs::path csv = dir / "short.csv";
-  pid_t velmor = Spawn({VELMOR_BIN, "record", "--interval", "00:00:02", "--average", "--duration",
-                        "00:00:07", "--port-dir", dir.string(), csv.string()},
-                       dir, dir / "velmor.log");
-  int status = 0;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(velmor, &status, WNOHANG) == velmor; }, 40));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(dir / "velmor.log");
+  auto velmor = StartVelmor({"record", "--interval", "00:00:02", "--average", "--duration",
+                             "00:00:07", "--port-dir", dir.string(), csv.string()},
+                            dir);
+  std::optional<vtest::ExitStatus> status = velmor->Wait(seconds(40));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0) << velmor->err();
   std::string first = ReadAll(csv);
   EXPECT_NE(first.find("Record average value,yes\r\n"), std::string::npos) << first;
   EXPECT_GE(CountRows(first), 10 + 2);
 
   // The same file again: refused, the file untouched.
-  velmor = Spawn({VELMOR_BIN, "record", "--interval", "00:00:02", "--duration", "00:00:04",
-                  "--port-dir", dir.string(), csv.string()},
-                 dir, dir / "again.log");
-  ASSERT_TRUE(WaitFor([&] { return waitpid(velmor, &status, WNOHANG) == velmor; }, 40));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(ReadAll(dir / "again.log").find("File exists"), std::string::npos)
-      << ReadAll(dir / "again.log");
+  velmor = StartVelmor({"record", "--interval", "00:00:02", "--duration", "00:00:04", "--port-dir",
+                        dir.string(), csv.string()},
+                       dir);
+  status = velmor->Wait(seconds(40));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 1);
+  EXPECT_NE(velmor->err().find("File exists"), std::string::npos) << velmor->err();
   EXPECT_EQ(ReadAll(csv), first);
 }
 

@@ -62,7 +62,12 @@ TEST_F(CalibrationButtonsTest, TheZeroFlowDialogRunsBetweenItsPausesAndTheWindow
               clicked = w.clock.Now();
             }),
             Click(kZeroFlowCal), EnterPassword("pavo"),
-            OnTop(134, [&](ui::Dialog&) { opened = w.clock.Now(); }), Wait(1100),
+            OnTop(134,
+                  [&](ui::Dialog&) {
+                    opened = w.clock.Now();
+                    EXPECT_FALSE(w.toolkit.wait_cursor());  // only while it was built
+                  }),
+            Wait(1100),
             OnTop(134,
                   [&](ui::Dialog& d) {
                     EXPECT_FALSE(d.GetText(res::zero_flow::kSensorOutput).empty());

@@ -176,6 +176,59 @@ TEST_F(ZeroFlowTest, AQuitMessageEndsTheMeasurementAndSkipsTheCalibration) {
   EXPECT_EQ(Bytes(param::kZeroSignalU0), u0);
 }
 
+// While the sensor is measured and written the dialog shows the wait cursor and holds the mouse;
+// both are back before any message shows and when the dialog closes, whichever way the
+// calibration ends.
+enum class Ending { kWritten, kRefused, kQuit };
+
+class ZeroFlowBusy : public ZeroFlowTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(ZeroFlowBusy, DuringTheMeasurementOnlyAndNeverUnderAMessage) {
+  Connect(4);
+  if (GetParam() == Ending::kRefused) {
+    sim::SetCellDeviceFloat(model(), param::kUpperSignalU1,
+                            sim::CellDeviceFloat(model(), param::kZeroSignalU0) - 1.0f);
+  }
+  auto dlg = Dialog(4);
+  int busy_seen = 0;
+  const int result = Run(*dlg, {Wait(600), [&](ui::HeadlessToolkit& t) {
+                                  if (GetParam() == Ending::kQuit) t.PostQuitMessage();
+                                  // Half way through the measurement (1.2 s, then 19 periods).
+                                  t.ActAt(t.Now() + 6000, [&](ui::HeadlessToolkit& k) {
+                                    EXPECT_TRUE(k.wait_cursor());
+                                    EXPECT_EQ(k.capture(), dlg.get());
+                                    ++busy_seen;
+                                  });
+                                  EXPECT_TRUE(dlg->UserClick(ui::kIdOk));
+                                }});
+  EXPECT_FALSE(w.toolkit.wait_cursor());
+  EXPECT_EQ(w.toolkit.capture(), nullptr);
+  for (const auto& m : w.toolkit.messages()) {
+    EXPECT_FALSE(m.wait_cursor) << m.text;
+    EXPECT_FALSE(m.captured) << m.text;
+  }
+  switch (GetParam()) {
+    case Ending::kWritten:
+      EXPECT_EQ(result, ui::kIdOk);
+      EXPECT_EQ(Messages(), (std::vector<std::string>{kReally, "Successful!"}));
+      EXPECT_EQ(busy_seen, 1);
+      break;
+    case Ending::kRefused:
+      EXPECT_EQ(result, ui::kIdCancel);
+      EXPECT_EQ(Messages(), (std::vector<std::string>{kReally, kFailed122}));
+      EXPECT_EQ(busy_seen, 1);
+      break;
+    case Ending::kQuit:
+      EXPECT_EQ(result, ui::kIdCancel);
+      EXPECT_EQ(Messages(), (std::vector<std::string>{kReally}));
+      EXPECT_EQ(dlg->measured_samples(), 0);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ZeroFlowBusy,
+                         ::testing::Values(Ending::kWritten, Ending::kRefused, Ending::kQuit));
+
 TEST_F(ZeroFlowTest, AnswerOtherThanOkClosesWithoutTalkingToTheSensor) {
   Connect(4);
   const Cell4 u0 = Bytes(param::kZeroSignalU0);

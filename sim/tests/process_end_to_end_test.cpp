@@ -2,14 +2,10 @@
 // socket, and the program's transport and device layers, on the host's own serial and Bluetooth
 // back-ends, identify each one and read its device information.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,65 +19,34 @@
 #include "platform/message_pump.h"
 #include "platform/port_map.h"
 #include "platform/serial_posix.h"
-#include "transport/hart_frame.h"
+#include "testing/child_process.h"
+#include "testing/open_channel.h"
 #include "transport/transport.h"
-
-extern char** environ;
 
 namespace sim {
 namespace {
 
-// velmor-sim as a child process; it is stopped with SIGTERM when the test ends.
-class SimProcess {
+// A fresh folder for the lines, and velmor-sim serving `sensors` there until the test ends.
+class SimInFolder {
  public:
-  explicit SimProcess(const std::vector<std::string>& args) {
-    char pattern[] = "/tmp/velmor-sim-XXXXXX";
-    const char* d = mkdtemp(pattern);
-    dir_ = d ? d : "/tmp";
-    std::vector<std::string> all = {VELMOR_SIM_PATH, "--port-dir", dir_, "--bt-socket",
-                                    dir_ + "/bt.sock"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // Wait for "ready" (at most a few seconds).
-    FILE* f = fdopen(out[0], "r");
-    char line[256];
-    while (pid_ > 0 && f != nullptr && std::fgets(line, sizeof line, f) != nullptr) {
-      if (std::string(line) == "ready\n") {
-        ready_ = true;
-        break;
-      }
-    }
-    out_ = f;
+  explicit SimInFolder(const std::vector<std::string>& sensors)
+      : dir_(MakeFolder()), process_(VELMOR_SIM_PATH, dir_, sensors) {}
+  ~SimInFolder() {
+    process_.Stop();
+    std::filesystem::remove_all(dir_);
   }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (out_ != nullptr) std::fclose(out_);
-    std::remove((dir_ + "/bt.sock").c_str());
-    rmdir(dir_.c_str());
-  }
-  bool ready() const { return ready_; }
+  bool ready() const { return process_.ready(); }
   const std::string& dir() const { return dir_; }
+  std::string Why() const { return process_.start_error() + process_.err(); }
 
  private:
+  static std::string MakeFolder() {
+    char pattern[] = "/tmp/velmor-sim-XXXXXX";
+    const char* d = mkdtemp(pattern);
+    return d ? d : "/tmp";
+  }
   std::string dir_;
-  pid_t pid_ = -1;
-  bool ready_ = false;
-  FILE* out_ = nullptr;
+  vtest::SimProcess process_;
 };
 
 constexpr uint64_t kBtAddress = 0x0080251A2B3Cull;
@@ -106,27 +71,23 @@ struct HostWorld {
 class VelmorSimProcess : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sim_ = new SimProcess({"--sensor", "kit=COM1,type=4,serial=23051234,name=Compressor 2",
-                           "--sensor", "hart=COM2,poll=3,serial=23050001", "--sensor",
-                           "hart=COM2,poll=6,serial=23050002", "--sensor",
-                           "modbus=COM3,type=5,slave=7", "--sensor", "bt=0080251A2B3C,type=6"});
+    sim_ = new SimInFolder({"kit=COM1,type=4,serial=23051234,name=Compressor 2",
+                            "hart=COM2,poll=3,serial=23050001", "hart=COM2,poll=6,serial=23050002",
+                            "modbus=COM3,type=5,slave=7", "bt=0080251A2B3C,type=6"});
   }
   static void TearDownTestSuite() {
     delete sim_;
     sim_ = nullptr;
   }
-  static SimProcess* sim_;
+  static SimInFolder* sim_;
 };
 
-SimProcess* VelmorSimProcess::sim_ = nullptr;
+SimInFolder* VelmorSimProcess::sim_ = nullptr;
 
 TEST_F(VelmorSimProcess, ServiceKitLineTwo) {
-  ASSERT_TRUE(sim_->ready());
+  ASSERT_TRUE(sim_->ready()) << sim_->Why();
   HostWorld w(sim_->dir());
-  transport::SelectServiceKit(w.transport);
-  w.transport.state.port_a = w.transport.state.port_b = 0;  // COM1
-  ASSERT_EQ(transport::SwitchServiceLine(w.transport, 2), 0);
-  ASSERT_EQ(device::DetectDeviceType(w.ctx), 0) << w.LastBox();
+  ASSERT_EQ(vtest::OpenServiceKit(w.transport, w.ctx, 1), 0) << w.LastBox();
   EXPECT_EQ(w.ctx.device_type, 4);
   device::DeviceInfo info;
   ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::ServiceKit), 0) << w.LastBox();
@@ -136,16 +97,9 @@ TEST_F(VelmorSimProcess, ServiceKitLineTwo) {
 }
 
 TEST_F(VelmorSimProcess, HartLineWithTwoSensors) {
-  ASSERT_TRUE(sim_->ready());
+  ASSERT_TRUE(sim_->ready()) << sim_->Why();
   HostWorld w(sim_->dir());
-  ASSERT_EQ(transport::OpenComPort(w.transport, "COM2:1200,o,8,1"), 0);
-  w.transport.state.hart_preambles = 5;
-  uint8_t identity[12];
-  ASSERT_EQ(transport::ReadHartIdentity(w.transport, identity, 6, 5), 0);
-  uint8_t address[5];
-  transport::HartLongAddressFromCommand0(identity, address);
-  transport::SelectHart(w.transport, address);
-  ASSERT_TRUE(device::SetHartDeviceType(w.ctx, identity[2]));
+  ASSERT_EQ(vtest::OpenHart(w.transport, w.ctx, 6, 5, 2), 0) << w.LastBox();
   device::DeviceInfo info;
   ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Hart), 0) << w.LastBox();
   EXPECT_EQ(info.serial_number, 23050002);
@@ -154,12 +108,9 @@ TEST_F(VelmorSimProcess, HartLineWithTwoSensors) {
 }
 
 TEST_F(VelmorSimProcess, ModbusSlave) {
-  ASSERT_TRUE(sim_->ready());
+  ASSERT_TRUE(sim_->ready()) << sim_->Why();
   HostWorld w(sim_->dir());
-  transport::SelectModbus(w.transport, 7);
-  w.ctx.structured.unit_address = 7;
-  ASSERT_EQ(transport::OpenComPort(w.transport, "COM3:9600,E,8,1"), 0);
-  ASSERT_EQ(device::DetectDeviceType(w.ctx), 0) << w.LastBox();
+  ASSERT_EQ(vtest::OpenModbus(w.transport, w.ctx, 7, 3), 0) << w.LastBox();
   EXPECT_EQ(w.ctx.device_type, 5);
   device::DeviceInfo info;
   ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Modbus), 0) << w.LastBox();
@@ -168,7 +119,7 @@ TEST_F(VelmorSimProcess, ModbusSlave) {
 }
 
 TEST_F(VelmorSimProcess, BluetoothDeviceIsListedAndServes) {
-  ASSERT_TRUE(sim_->ready());
+  ASSERT_TRUE(sim_->ready()) << sim_->Why();
   HostWorld w(sim_->dir());
   std::vector<platform::BtDevice> devices;
   ASSERT_TRUE(w.bluetooth.KnownDevices(devices));

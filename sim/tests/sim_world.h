@@ -1,7 +1,7 @@
 #pragma once
 // The program's own transport and device layers against virtual sensors in virtual time: one
 // fake serial device on COM1, a fake Bluetooth stack, and helpers that open a channel the way
-// the connect sequence does.
+// the connect sequence does (testing/open_channel.h).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +20,7 @@
 #include "sim/inprocess/bluetooth_peer.h"
 #include "sim/inprocess/serial_peer.h"
 #include "sim/model/factory_contents.h"
+#include "testing/open_channel.h"
 #include "transport/hart_frame.h"
 #include "transport/transport.h"
 
@@ -64,13 +65,7 @@ struct SimWorld {
   }
 
   // Opens line 2 of the service kit on COM1 and identifies the sensor.
-  int ConnectServiceKit() {
-    transport::SelectServiceKit(transport);
-    transport.state.port_a = transport.state.port_b = 0;
-    transport.state.port_selector = 0;
-    if (transport::SwitchServiceLine(transport, 2) != 0) return -100;
-    return device::DetectDeviceType(ctx);
-  }
+  int ConnectServiceKit() { return vtest::OpenServiceKit(transport, ctx); }
 
   HartFrontend& HartLine() {
     auto hart = std::make_unique<HartFrontend>();
@@ -93,15 +88,7 @@ struct SimWorld {
 
   // Opens COM1 for HART, reads the identity at `polling_address` and selects the sensor.
   int ConnectHart(int polling_address, int preambles = 5) {
-    if (transport::OpenComPort(transport, "COM1:1200,o,8,1") != 0) return -100;
-    transport.state.hart_preambles = preambles;
-    uint8_t identity[12];
-    const int r = transport::ReadHartIdentity(transport, identity, polling_address, preambles);
-    if (r != 0) return r;
-    uint8_t address[5];
-    transport::HartLongAddressFromCommand0(identity, address);
-    transport::SelectHart(transport, address);
-    return device::SetHartDeviceType(ctx, identity[2]) ? 0 : -101;
+    return vtest::OpenHart(transport, ctx, polling_address, preambles);
   }
 
   ModbusFrontend& ModbusLine() {
@@ -122,12 +109,7 @@ struct SimWorld {
     return s;
   }
 
-  int ConnectModbus(uint8_t slave) {
-    transport::SelectModbus(transport, slave);
-    ctx.structured.unit_address = slave;
-    if (transport::OpenComPort(transport, "COM1:9600,E,8,1") != 0) return -100;
-    return device::DetectDeviceType(ctx);
-  }
+  int ConnectModbus(uint8_t slave) { return vtest::OpenModbus(transport, ctx, slave); }
 
   SimSensor& BluetoothSensor(int type) {
     SensorConfig c;
@@ -138,11 +120,7 @@ struct SimWorld {
     return s;
   }
 
-  int ConnectBluetooth() {
-    const platform::BtSocket s = transport::ConnectBluetooth(transport, kBtAddress);
-    if (s == platform::kInvalidBtSocket) return -100;
-    return device::DetectDeviceType(ctx);
-  }
+  int ConnectBluetooth() { return vtest::OpenBluetooth(transport, ctx, kBtAddress); }
 };
 
 inline std::vector<uint8_t> Hex(const std::string& text) {

@@ -234,7 +234,8 @@ platform::MbAnswer HeadlessToolkit::Show(const std::string& text, platform::MbIc
     answers_.pop_front();
     if (platform::ButtonsAllow(buttons, queued)) answer = queued;
   }
-  messages_.push_back({text, icon, buttons, answer, clock_.TickMs()});
+  messages_.push_back(
+      {text, icon, buttons, answer, clock_.TickMs(), wait_cursor_, capture_ != nullptr});
   Line("message " + Quote(text) + " " + platform::ButtonsName(buttons) + " -> " +
        platform::AnswerName(answer));
   return answer;

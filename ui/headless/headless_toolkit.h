@@ -88,6 +88,9 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
     platform::MbButtons buttons;
     platform::MbAnswer answer;
     uint32_t tick_ms = 0;  // the clock's tick when it was shown
+    // Whether the wait cursor was on and a dialog held the mouse while it was shown.
+    bool wait_cursor = false;
+    bool captured = false;
   };
   const std::vector<Shown>& messages() const { return messages_; }
   std::vector<std::string> MessageTexts() const;
