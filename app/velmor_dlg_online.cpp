@@ -7,10 +7,10 @@
 #include "app/velmor_dlg.h"
 #include "device/measured_values.h"
 #include "device/service_commands.h"
-#include "units/unit_catalogue.h"
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
 #include "transport/countdown.h"
+#include "units/unit_catalogue.h"
 
 namespace app {
 
@@ -179,6 +179,7 @@ void CVelmorDlg::SwitchPollingOn() {
                  kSetName, kConnect, kCommSetting}) {
     Enable(id, false);
   }
+  EnableSettingsFileCommands();
   failure_count_ = 0;
   skip_count_ = 0;
   poll_in_progress_ = false;
@@ -217,6 +218,7 @@ void CVelmorDlg::SwitchPollingOff() {
   Enable(kConnect, true);
   if (device_type_ == device::kDeviceTypeSecond) Enable(kZeroPressureCal, true);
   if (option != kAnalogModule) Enable(kCommSetting, true);
+  EnableSettingsFileCommands();
   EndWaitCursor();
   Refresh();
 }
@@ -276,7 +278,7 @@ int CVelmorDlg::Poll() {
     sensor_lost_banner_ = GetText(kBanner);
     SetText(kBanner, "The sensor is not answering. Check the cable, then press On or Connect.");
     for (int id : {kZeroFlowCal, kDisplay, kAnalogOutput, kFlowSettings, kZeroPressureCal, kClear,
-                   kSetName, kCommSetting}) {
+                   kSetName, kCommSetting, kSaveSettings, kCompareSettings, kRestoreSettings}) {
       Enable(id, false);
     }
     MessageBox(res::LoadString(res::kIdsNoCommunication102), platform::MbIcon::kWarning);

@@ -195,6 +195,12 @@ int ReadAlarmThreshold(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
 int ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
   const int rc = ReadAnalogOutputCells(ctx, r);
   if (rc != 0) return rc;
+  // The second model's output 2 byte holds only output 1's drive; the dialog sets it without
+  // reading it, a whole read of the area keeps it so that a restore puts it back as it was.
+  if (ctx.device_type == device::kDeviceTypeSecond &&
+      device::ReadCell(ctx, device::reg::kOutput2Measurement, &r.output2) != 0) {
+    return device::kStepFailed;
+  }
   return ReadAlarmThreshold(ctx, r) == 0 ? 0 : device::kStepFailed;
 }
 

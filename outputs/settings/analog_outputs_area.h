@@ -64,7 +64,7 @@ int WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float h
 struct AnalogOutputsRecord {
   float low1 = 0, high1 = 0, low2 = 0, high2 = 0;
   uint8_t measurement1 = 0;
-  uint8_t output2 = 0;  // output 2's measurement byte with kOutput1Passive; 0 on the second model
+  uint8_t output2 = 0;  // output 2's measurement byte with kOutput1Passive
   uint8_t flags = 0;    // switching-output flags
   uint8_t routing = 0;
   std::array<uint8_t, 4> threshold{};   // a count on a counter alarm, a device float otherwise
@@ -81,7 +81,8 @@ bool HasAnalogOutputs(int device_type, uint16_t option);
 int ReadAnalogOutputCells(device::DeviceContext& ctx, AnalogOutputsRecord& record);
 // The alarm threshold cell (service models; the structured model has none: 0).
 int ReadAlarmThreshold(device::DeviceContext& ctx, AnalogOutputsRecord& record);
-// Both, for a whole read of the area.
+// Both, for a whole read of the area (on the second model with output 2's byte as well, which the
+// dialog sets without reading).
 int ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord& record);
 
 // The dialog's write on `channel` (transport::kMode*). First the switching output inside update
