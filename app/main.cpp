@@ -12,10 +12,11 @@
 #include "app/host_services.h"
 #include "app/options.h"
 #include "app/password_dlg.h"
-#include "app/state_folder.h"
-#include "platform/virtual_sensor_folder.h"
 #include "app/record_command.h"
+#include "app/settings_command.h"
+#include "app/state_folder.h"
 #include "app/velmor_app.h"
+#include "platform/virtual_sensor_folder.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
 #include "ui/headless/script.h"
@@ -110,6 +111,14 @@ int RunRecord(const app::Options& options, app::HostServices& host, const Folder
   });
 }
 
+// `velmor save-settings`, `compare`, `restore`: headless, one operation and done.
+int RunSettings(const app::Options& options, app::HostServices& host, const Folders& folders) {
+  ui::HeadlessToolkit toolkit(host.clock, nullptr);
+  return WithContext(toolkit, options, host, folders, [&](app::AppContext& context) {
+    return app::RunSettingsCommand(options, context, toolkit, std::cout, std::cerr);
+  });
+}
+
 bool HaveDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && *platform) return true;  // the user chose a platform (offscreen, vnc, ...)
@@ -169,10 +178,13 @@ int main(int argc, char** argv) {
   std::string folder_error;
   if (!app::PrepareStateFolder(folders.state, folder_error)) {
     std::cerr << "velmor: " << folder_error << "\n";
-    if (!options.script.empty() || options.record || !HaveDisplay()) return 2;
+    if (!options.script.empty() || options.record || !options.settings_command.empty() ||
+        !HaveDisplay())
+      return 2;
   }
   if (!options.script.empty()) return RunScript(options, host, folders);
   if (options.record) return RunRecord(options, host, folders);
+  if (!options.settings_command.empty()) return RunSettings(options, host, folders);
   if (!HaveDisplay()) {
     std::cerr << "velmor: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
                  "set).\n"

@@ -44,6 +44,8 @@ const char* UsageText() {
          "       velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS]\n"
          "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
          "              FILE.csv\n"
+         "       velmor save-settings FILE | compare FILE | restore FILE [--yes]\n"
+         "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
          "  --script FILE      run the scenario FILE without a window and print a transcript\n"
          "  --port COMn=PATH   use the serial device PATH for COMn (n = 1 to 9)\n"
          "  --port-dir DIR     use DIR/COMn for COMn where it exists (virtual sensors put\n"
@@ -65,6 +67,12 @@ const char* UsageText() {
          "                     (the last poll, or with --average the mean of the polls of\n"
          "                     the interval),\n"
          "                     until --duration has passed or the program is interrupted\n"
+         "  save-settings      connect with the stored channel settings and save every\n"
+         "                     settings area of the sensor to the settings file FILE\n"
+         "  compare            list the fields in which the sensor differs from FILE\n"
+         "                     (exit status 1 when any does)\n"
+         "  restore            write the areas that differ from FILE to the sensor; onto\n"
+         "                     another serial number only with --yes\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }
 
@@ -76,6 +84,14 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     out.record = true;
     first = 2;
   }
+  if (argc > 1) {
+    const std::string command = argv[1];
+    if (command == "save-settings" || command == "compare" || command == "restore") {
+      out.settings_command = command;
+      first = 2;
+    }
+  }
+  const bool settings = !out.settings_command.empty();
   auto clock_time = [&](const std::string& option, const std::string& text, long& seconds) {
     if (!recording::ParseClockTime(text, seconds)) {
       error = option + " takes HH:MM:SS, not \"" + text + "\"";
@@ -142,8 +158,22 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.record_average = true;
     } else if (out.record && !arg.empty() && arg[0] != '-' && out.record_file.empty()) {
       out.record_file = arg;
+    } else if (out.settings_command == "restore" && arg == "--yes") {
+      out.settings_yes = true;
+    } else if (settings && !arg.empty() && arg[0] != '-' && out.settings_file.empty()) {
+      out.settings_file = arg;
     } else {
       error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (settings && !out.help) {
+    if (!out.script.empty()) {
+      error = out.settings_command + " and --script do not go together";
+      return false;
+    }
+    if (out.settings_file.empty()) {
+      error = out.settings_command + " needs the settings FILE";
       return false;
     }
   }

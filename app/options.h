@@ -21,6 +21,10 @@ struct Options {
   bool record_average = false;
   long record_duration_s = 0;  // 0: until interrupted
   std::string record_file;
+  // velmor save-settings FILE | compare FILE | restore FILE [--yes]
+  std::string settings_command;  // "save-settings", "compare" or "restore"; empty otherwise
+  std::string settings_file;
+  bool settings_yes = false;  // restore: yes to every question (another serial number)
   // An empty command line drives the service-kit lines differently (every DTR/RTS change
   // clears both); any argument, our own options included, counts as a command line.
   bool empty_command_line = true;

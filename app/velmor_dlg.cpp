@@ -130,6 +130,15 @@ void CVelmorDlg::OnClicked(int id) {
     case kFlowSettings:
       OnFlowSettings();
       break;
+    case kSaveSettings:
+      OnSaveSettings();
+      break;
+    case kCompareSettings:
+      OnCompareSettings();
+      break;
+    case kRestoreSettings:
+      OnRestoreSettings();
+      break;
     case kStartRecording:
       OnStartRecording();
       break;

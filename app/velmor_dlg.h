@@ -1,18 +1,22 @@
 #pragma once
 // The main window: owns the channel and its parameters, the connection state and the poll.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_context.h"
-#include "state/state_files.h"
 #include "calibration/calibration_state.h"
+#include "configuration/compare.h"
+#include "configuration/restore.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_info.h"
 #include "recording/recorder.h"
 #include "recording/session_clock.h"
 #include "recording/trend_buffer.h"
+#include "state/state_files.h"
 #include "ui/dialog.h"
 #include "ui/trend_view.h"
 
@@ -68,6 +72,19 @@ class CVelmorDlg : public ui::Dialog {
   // What the trend window shows for the sensor connected now.
   ui::TrendSetup TrendSetupNow() const;
 
+  // --- settings files (velmor_dlg_settings.cpp) ------------------------------------------
+  // Reads every settings area of the connected sensor into a settings file at `path`. False
+  // with the reason in `message`; true with what was saved.
+  bool SaveSettingsFile(const std::string& path, std::string& message);
+  // The fields in which the sensor differs from the file; nullopt with the reason when the
+  // file or the sensor cannot be read.
+  std::optional<std::vector<configuration::Difference>> CompareWithFile(const std::string& path,
+                                                                        std::string& message);
+  // Restores the file onto the sensor; `ask` answers the questions (another serial number, what
+  // will change).
+  configuration::RestoreResult RestoreFromFile(const std::string& path,
+                                               const std::function<bool(const std::string&)>& ask);
+
  private:
   void LoadState();
   void SaveState();
@@ -104,6 +121,13 @@ class CVelmorDlg : public ui::Dialog {
   void OnRecordSettings();
   void OnTrend();
   void OnCopy();
+  void OnSaveSettings();
+  void OnCompareSettings();
+  void OnRestoreSettings();
+  // Connected and not polling: the settings-file commands may read and write the sensor.
+  void EnableSettingsFileCommands();
+  configuration::SensorLink SettingsLink();
+  std::string last_settings_file_;
   void AfterPoll(bool ok);
   void ReportRecordingFailure();
   void UpdateRecordingControls();

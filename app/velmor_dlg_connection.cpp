@@ -35,6 +35,7 @@ void CVelmorDlg::Disconnect() {
                  kCommSetting}) {
     Enable(id, false);
   }
+  EnableSettingsFileCommands();
   if (channel_mode_ != transport::kModeHart) ClearWindow();
   UpdateRecordingControls();
 }
@@ -88,6 +89,7 @@ void CVelmorDlg::EnableAfterConnect() {
   Enable(kFlowSettings, channel_mode_ != transport::kModeModbus);
   Enable(kZeroPressureCal, device_type_ == device::kDeviceTypeSecond);
   Enable(kSetName, channel_mode_ == transport::kModeServiceKit);
+  EnableSettingsFileCommands();
   UpdateRecordingControls();
 }
 

@@ -7,11 +7,11 @@
 #include "app/velmor_dlg.h"
 #include "device/measured_values.h"
 #include "device/service_commands.h"
-#include "units/unit_catalogue.h"
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
 #include "transport/countdown.h"
 #include "ui/busy_scope.h"
+#include "units/unit_catalogue.h"
 
 namespace app {
 
@@ -180,6 +180,7 @@ void CVelmorDlg::SwitchPollingOn() {
                  kSetName, kConnect, kCommSetting}) {
     Enable(id, false);
   }
+  EnableSettingsFileCommands();
   failure_count_ = 0;
   skip_count_ = 0;
   poll_in_progress_ = false;
@@ -218,6 +219,7 @@ void CVelmorDlg::SwitchPollingOff() {
     Enable(kConnect, true);
     if (device_type_ == device::kDeviceTypeSecond) Enable(kZeroPressureCal, true);
     if (option != kAnalogModule) Enable(kCommSetting, true);
+    EnableSettingsFileCommands();
   }
   Refresh();
 }
@@ -277,7 +279,7 @@ int CVelmorDlg::Poll() {
     sensor_lost_banner_ = GetText(kBanner);
     SetText(kBanner, "The sensor is not answering. Check the cable, then press On or Connect.");
     for (int id : {kZeroFlowCal, kDisplay, kAnalogOutput, kFlowSettings, kZeroPressureCal, kClear,
-                   kSetName, kCommSetting}) {
+                   kSetName, kCommSetting, kSaveSettings, kCompareSettings, kRestoreSettings}) {
       Enable(id, false);
     }
     MessageBox(res::LoadString(res::kIdsNoCommunication102), platform::MbIcon::kWarning);

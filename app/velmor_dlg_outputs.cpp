@@ -55,7 +55,7 @@ void CVelmorDlg::OnCommSetting() {
   input.channel = channel_mode_;
   input.hart_polling_address = hart_polling_address_;
   input.modbus_slave = static_cast<uint8_t>(modbus_slave_);
-  outputs::CAnalogSetting dlg(ctx_.toolkit, ctx_.device, input);
+  outputs::CCommSettings dlg(ctx_.toolkit, ctx_.device, input);
   dlg.DoModal();
   if (channel_mode_ == transport::kModeHart && dlg.polling_address() != hart_polling_address_) {
     // The dialog has already moved the line to the sensor's new address.

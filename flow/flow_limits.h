@@ -41,7 +41,7 @@ enum class FlowLimitStatus {
   kNoResult,
 };
 
-// Only a kOk result goes into the record's maximumFlow and minimumFlow.
+// Only a kOk result goes into the record's maximum_flow and minimum_flow.
 struct FlowLimits {
   FlowLimitStatus status = FlowLimitStatus::kNoResult;
   // -1 when there is no result, so the rescaling of an analog output refuses it.

@@ -5,14 +5,14 @@
 namespace flow {
 
 float GasCorrectionFactor(const FlowSettingsRecord& r) {
-  const float denominator = r.calTemperature * r.gasConstant * r.referencePressure;
+  const float denominator = r.cal_temperature * r.gas_constant * r.reference_pressure;
   float factor = 1.0f;
   if (denominator > 0.0f) {
-    const float q = r.calPressure * r.referenceTemperature * r.calGasConstant / denominator;
+    const float q = r.cal_pressure * r.reference_temperature * r.cal_gas_constant / denominator;
     // An infinite calibration cell would otherwise be written back to the sensor as its factor.
     if (std::isfinite(q)) factor = q;
   }
-  return factor * r.gasFactor;
+  return factor * r.gas_factor;
 }
 
 }  // namespace flow

@@ -13,7 +13,7 @@ namespace flow {
 // Appended to the calibration gases in the drop-down list; three spaces before the parenthesis.
 inline constexpr const char* kCalibrationSuffix = "   (CAL)";
 
-// gasIndex of "Others" on the structured model: the sensor takes the gas constant as it is.
+// gas_index of "Others" on the structured model: the sensor takes the gas constant as it is.
 inline constexpr uint8_t kGasIndexOthersStructured = 0xFF;
 
 // The text of a 10-byte gas-name cell: at most 9 characters, ending at the first zero byte.
@@ -58,17 +58,17 @@ std::string GasNameFromEntryText(const std::string& text);
 // The gas settings of the flow settings that a gas choice sets.
 struct GasChoiceState {
   std::string gas_type_name;
-  float gas_constant = 0.0f;  // record gasConstant
-  float gas_factor = 1.0f;    // record gasFactor
-  uint8_t gas_index = 0;      // record gasIndex
+  float gas_constant = 0.0f;  // record gas_constant
+  float gas_factor = 1.0f;    // record gas_factor
+  uint8_t gas_index = 0;      // record gas_index
   float k1 = 0.0f;
   float k2 = 0.0f;
 };
 
 struct GasSelectionContext {
   int device_type = 0;
-  float cal_gas_constant2 = 0.0f;  // record calGasConstant2 (structured model)
-  // The record's gasConstant as read at opening: what "Others" keeps on the main model.
+  float cal_gas_constant2 = 0.0f;  // record cal_gas_constant2 (structured model)
+  // The record's gas_constant as read at opening: what "Others" keeps on the main model.
   float sensor_gas_constant = 0.0f;
 };
 

@@ -50,7 +50,6 @@ constexpr char kCelsius[] = "C";
 constexpr double kMaxMagnitude = 1.0e9;
 constexpr double kLowestTemperature = -273.15;
 constexpr double kHighestTemperature = 1000.0;
-constexpr uint32_t kAfterWriteMs = 4000;
 
 // Measurement lists: position and the bit it stands for.
 constexpr std::array<const char*, 3> kMeasurements = {"Velocity", "Flow", "Temperature"};
@@ -115,108 +114,23 @@ int64_t TruncateForDisplay(float value) {
   return static_cast<int64_t>(value);
 }
 
-// Parameter-memory cells reached through register bank 0, which holds the same cells.
-constexpr MemoryCell InBank0(const MemoryCell& cell) {
-  return MemoryCell{device::Memory::kRegisters, device::param::kBank, cell.address, cell.length};
-}
-
-// The cells of one output stage.
-struct StageCells {
-  MemoryCell low, high, measurement, i1, i2, d1, d2, offset, gain, code_4ma, code_20ma;
-};
-constexpr StageCells kStage1{
-    InBank0(device::param::kScaleLow),           InBank0(device::param::kScaleHigh),
-    InBank0(device::param::kOutput1Measurement), InBank0(device::param::kOutput1CurrentI1),
-    InBank0(device::param::kOutput1CurrentI2),   InBank0(device::param::kOutput1ConverterD1),
-    InBank0(device::param::kOutput1ConverterD2), InBank0(device::param::kOutput1Offset),
-    InBank0(device::param::kOutput1Gain),        InBank0(device::param::kOutput1Code4mA),
-    InBank0(device::param::kOutput1Code20mA)};
-constexpr StageCells kStage2{device::reg::kOutput2ScaleLow,    device::reg::kOutput2ScaleHigh,
-                             device::reg::kOutput2Measurement, device::reg::kOutput2CurrentI1,
-                             device::reg::kOutput2CurrentI2,   device::reg::kOutput2ConverterD1,
-                             device::reg::kOutput2ConverterD2, device::reg::kOutput2Offset,
-                             device::reg::kOutput2Gain,        device::reg::kOutput2Code4mA,
-                             device::reg::kOutput2Code20mA};
-
-// A converter code: truncated toward zero and kept to its low 16 bits. False for a value no
-// 32-bit converter word can hold.
-bool ConverterCode(float value, uint16_t& code) {
-  if (!std::isfinite(value) || value >= 2147483648.0f || value < -2147483648.0f) return false;
-  code = static_cast<uint16_t>(static_cast<int32_t>(value));
-  return true;
-}
-
 }  // namespace
 
-// --- arithmetic and the scaling write --------------------------------------------------------
-
-bool ComputeOutputStage(float lo, float hi, float i1, float i2, float d1, float d2,
-                        OutputStage& out) {
-  // x(I) = lo + (I - 4) * (hi - lo) / 16, in the form the sensor's firmware uses.
-  const float e = (lo - hi) * -0.0625f;
-  const float x1 = e * i1 + (lo - 4.0f * e);
-  const float x2 = e * i2 + (lo - 4.0f * e);
-  const float span = x1 - x2;
-  if (!std::isfinite(span) || span == 0.0f) return false;
-  const float gain = (d1 - d2) / span;
-  const float offset = d1 - x1 * gain;
-  if (!std::isfinite(gain) || !std::isfinite(offset)) return false;
-  OutputStage stage;
-  stage.gain = gain;
-  stage.offset = offset;
-  if (!ConverterCode(gain * lo + offset, stage.code_4ma)) return false;
-  if (!ConverterCode(gain * hi + offset, stage.code_20ma)) return false;
-  out = stage;
-  return true;
-}
-
-int WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi) {
-  if (output != 1 && output != 2) return device::kOutOfRange;
-  const StageCells& c = output == 1 ? kStage1 : kStage2;
-  // The present values are read as the sensor's own procedure does; only the measurement byte
-  // is used further.
-  uint8_t present[4];
-  uint8_t measurement = 0;
-  float i1 = 0, i2 = 0, d1 = 0, d2 = 0;
-  if (device::ReadCell(ctx, c.low, present) != device::kOk ||
-      device::ReadCell(ctx, c.high, present) != device::kOk ||
-      device::ReadCell(ctx, c.measurement, &measurement) != device::kOk ||
-      device::ReadFloatCell(ctx, c.i1, i1) != device::kOk ||
-      device::ReadFloatCell(ctx, c.i2, i2) != device::kOk ||
-      device::ReadFloatCell(ctx, c.d1, d1) != device::kOk ||
-      device::ReadFloatCell(ctx, c.d2, d2) != device::kOk) {
-    return device::kStepFailed;
-  }
-  OutputStage stage;
-  if (!ComputeOutputStage(lo, hi, i1, i2, d1, d2, stage)) return device::kStepFailed;
-  uint8_t code_4ma[2], code_20ma[2];
-  device::WriteU16(code_4ma, stage.code_4ma);
-  device::WriteU16(code_20ma, stage.code_20ma);
-  if (device::WriteDeviceFloatCell(ctx, c.offset, stage.offset) != device::kOk ||
-      device::WriteDeviceFloatCell(ctx, c.gain, stage.gain) != device::kOk ||
-      device::WriteFloatCell(ctx, c.low, lo) != device::kOk ||
-      device::WriteFloatCell(ctx, c.high, hi) != device::kOk ||
-      device::WriteCell(ctx, c.measurement, &measurement) != device::kOk ||
-      device::WriteCell(ctx, c.code_4ma, code_4ma) != device::kOk ||
-      device::WriteCell(ctx, c.code_20ma, code_20ma) != device::kOk) {
-    return device::kStepFailed;
-  }
-  return device::kOk;
-}
+// --- arithmetic -------------------------------------------------------------------------------
 
 float MaximumFlowInFlowUnit(const flow::FlowSettingsRecord& r, float maximum_velocity,
                             int device_type) {
-  const float area = r.pipeArea;
+  const float area = r.pipe_area;
   const float diameter = flow::PipeDiameterFromArea(area);
   const float q = maximum_velocity * area * flow::ProfileFactor(diameter, device_type) * 3600.0f *
-                  (r.calPressure / r.referencePressure) *
-                  (r.referenceTemperature / r.calTemperature) * (r.calGasConstant / r.gasConstant) /
-                  1000000.0f;
-  const float rho = r.referencePressure * 100.0f / r.referenceTemperature / r.gasConstant;
+                  (r.cal_pressure / r.reference_pressure) *
+                  (r.reference_temperature / r.cal_temperature) *
+                  (r.cal_gas_constant / r.gas_constant) / 1000000.0f;
+  const float rho = r.reference_pressure * 100.0f / r.reference_temperature / r.gas_constant;
   namespace fa = flow::flags_a;
   namespace fb = flow::flags_b;
-  const uint8_t a = r.unitFlagsA;
-  const uint8_t b = r.unitFlagsB;
+  const uint8_t a = r.unit_flags_a;
+  const uint8_t b = r.unit_flags_b;
   if (a & fa::kCubicMetrePerMinute) return q * kToCubicMetrePerMinute;
   if (a & fa::kLitrePerSecond) return q * kToLitrePerSecond;
   if (a & fa::kLitrePerMinute) return q * kToLitrePerMinute;
@@ -256,7 +170,7 @@ bool CScale::OnInitDialog() {
     } else {
       transport::DrainInput(device_.transport);
     }
-    if (heartbeat == 0) rc = Structured() ? ReadAllStructured() : ReadAll();
+    if (heartbeat == 0) rc = ReadAll();
   }
   if (heartbeat != 0) {
     MessageBox(kMsgReadScalingFailed);
@@ -278,45 +192,11 @@ bool CScale::OnInitDialog() {
 }
 
 int CScale::ReadAll() {
-  using namespace device;
-  const bool two_outputs = input_.device_type != kDeviceTypeSecond;
   // Every read runs even after one has failed; the outcome is judged once.
-  int rc = 0;
-  rc |= ReadFloatCell(device_, param::kScaleLow, read_.low1);
-  rc |= ReadFloatCell(device_, param::kScaleHigh, read_.high1);
-  rc |= ReadFloatCell(device_, reg::kOutput2ScaleLow, read_.low2);
-  if (two_outputs) rc |= ReadFloatCell(device_, reg::kOutput2ScaleHigh, read_.high2);
-  rc |= ReadCell(device_, InBank0(param::kOutput1Measurement), &read_.measurement1);
-  if (two_outputs) rc |= ReadCell(device_, reg::kOutput2Measurement, &read_.measurement2);
-  rc |= ReadCell(device_, InBank0(param::kSwitchingOutputFlags), &read_.flags);
-  rc |= ReadCell(device_, reg::kHysteresis, read_.hysteresis_bytes.data());
-  read_.hysteresis = UnpackDeviceFloat(read_.hysteresis_bytes.data());
-  rc |= ReadCell(device_, reg::kAlarmPulseRouting, &read_.routing);
+  int rc = ReadAnalogOutputCells(device_, read_);
   rc |= flow::ReadFlowSettings(device_, settings_);
-  rc |= ReadMaximumVelocity(device_, read_.maximum_velocity);
-  return rc == 0 ? 0 : kStepFailed;
-}
-
-int CScale::ReadAllStructured() {
-  using namespace device;
-  // The output record: measurement code, and the values at 4 mA and 20 mA.
-  uint8_t record[structured::kReadOutputConfiguration.reply_data] = {};
-  uint8_t factor[structured::kReadOutputFactor.reply_data] = {};
-  int rc = 0;
-  rc |= StructuredRead(device_, structured::kReadOutputConfiguration, record, sizeof record);
-  rc |= StructuredRead(device_, structured::kReadOutputFactor, factor, sizeof factor);
-  rc |= flow::ReadFlowSettings(device_, settings_);
-  rc |= ReadMaximumVelocity(device_, read_.maximum_velocity);
-  if (rc != 0) return kStepFailed;
-  read_.structured_code = record[0];
-  if (record[0] >= 1 && record[0] <= 5)
-    read_.measurement1 = static_cast<uint8_t>(1u << (record[0] - 1));
-  read_.low1 = ReadFloatLE(record + 13);
-  read_.high1 = ReadFloatLE(record + 17);
-  read_.routing = kRoutePulse;
-  if (factor[0] == 10) read_.flags = kFlagsPer10;
-  if (factor[0] == 100) read_.flags = kFlagsPer100;
-  return 0;
+  rc |= device::ReadMaximumVelocity(device_, read_.maximum_velocity);
+  return rc == 0 ? 0 : device::kStepFailed;
 }
 
 std::string CScale::UnitOfMeasurement(int position) const {
@@ -377,13 +257,15 @@ void CScale::ShowAlarmControls(bool alarm) {
 
 bool CScale::Present() {
   const Readings& r = read_;
+  // The structured model has no hysteresis cell: it shows 0.
+  const float hysteresis = Structured() ? 0.0f : device::UnpackDeviceFloat(r.hysteresis.data());
   ShowScaling(kOutput1Low, r.low1);
   ShowScaling(kOutput1High, r.high1);
   ShowScaling(kOutput2Low, r.low2);
   ShowScaling(kOutput2High, r.high2);
 
   position1_ = FirstSetBit(r.measurement1, 3);
-  position2_ = FirstSetBit(r.measurement2, 3);
+  position2_ = FirstSetBit(r.output2, 3);
   SetCurSel(kOutput1Measurement, position1_);
   SetCurSel(kOutput2Measurement, position2_);
   SetText(kOutput1LowUnit, UnitOfMeasurement(position1_));
@@ -391,7 +273,7 @@ bool CScale::Present() {
   SetText(kOutput2LowUnit, UnitOfMeasurement(position2_));
   SetText(kOutput2HighUnit, UnitOfMeasurement(position2_));
 
-  const bool passive = r.measurement2 & kOutput1Passive;
+  const bool passive = r.output2 & kOutput1Passive;
   SetCheck(kPassiveCurrent, passive);
   SetCheck(kActiveCurrent, !passive);
 
@@ -431,44 +313,42 @@ bool CScale::Present() {
   if (CounterAlarmShown()) {
     Enable(kDown, false);
     Enable(kHysteresis, false);
-    uint8_t bytes[4];
     int rc;
     {
       ui::BusyScope busy(*this);
-      rc = device::ReadCell(device_, device::reg::kAlarmThreshold, bytes);
+      rc = ReadAlarmThreshold(device_, read_);
     }
     if (rc != 0) return false;
-    const int32_t threshold = static_cast<int32_t>(device::ReadU32(bytes));
+    const int32_t threshold = static_cast<int32_t>(device::ReadU32(read_.threshold.data()));
     if (threshold < kMinCounterThreshold || threshold > kMaxCounterThreshold) {
       MessageBox(kMsgIllegalThreshold);
       return false;
     }
     SetText(kThreshold, FormatInt(threshold));
-    SetText(kHysteresis, FormatInt(TruncateForDisplay(r.hysteresis)));
+    SetText(kHysteresis, FormatInt(TruncateForDisplay(hysteresis)));
     threshold_read_as_counter_ = true;
-    threshold_bytes_ = std::to_array(bytes);
+    threshold_bytes_ = read_.threshold;
     shown_.Remember(kThreshold, GetText(kThreshold), threshold);
   } else {
-    CellBytes bytes{};
     float threshold = 0.0f;
     if (!Structured()) {
       int rc;
       {
         ui::BusyScope busy(*this);
-        rc = device::ReadCell(device_, device::reg::kAlarmThreshold, bytes.data());
+        rc = ReadAlarmThreshold(device_, read_);
       }
       if (rc != 0) return false;
-      threshold = device::UnpackDeviceFloat(bytes.data());
+      threshold = device::UnpackDeviceFloat(read_.threshold.data());
       threshold_read_as_counter_ = false;
-      threshold_bytes_ = bytes;
+      threshold_bytes_ = read_.threshold;
       shown_.Remember(kThreshold, Format("%.2f", threshold), threshold);
     }
     SetText(kThreshold, Format("%.2f", threshold));
-    SetText(kHysteresis, Format("%.2f", r.hysteresis));
+    SetText(kHysteresis, Format("%.2f", hysteresis));
   }
   if (!Structured()) {
-    hysteresis_bytes_ = r.hysteresis_bytes;
-    shown_.Remember(kHysteresis, GetText(kHysteresis), r.hysteresis);
+    hysteresis_bytes_ = r.hysteresis;
+    shown_.Remember(kHysteresis, GetText(kHysteresis), hysteresis);
   }
 
   ApplyChannelRules();
@@ -746,71 +626,31 @@ bool CScale::Collect(Choice& c) {
   return true;
 }
 
-int CScale::WriteSwitchingOutput(const Choice& c) {
-  using namespace device;
-  // Stops at the first failure; cells written before it keep their new values.
-  int rc = WriteCell(device_, InBank0(param::kSwitchingOutputFlags), &c.flags);
-  if (rc == 0) rc = WriteCell(device_, InBank0(param::kOutput1Measurement), &c.measurement1);
-  if (rc == 0) rc = WriteCell(device_, reg::kOutput2Measurement, &c.output2);
-  if (rc == 0) rc = WriteCell(device_, reg::kAlarmThreshold, c.threshold.data());
-  if (rc == 0) rc = WriteCell(device_, reg::kHysteresis, c.hysteresis.data());
-  if (rc == 0) rc = WriteCell(device_, reg::kAlarmPulseRouting, &c.routing);
-  return rc;
-}
-
-int CScale::WriteStructured(const Choice& c) {
-  using namespace device;
-  uint8_t divider = 1;
-  if (c.flags & kFlagsPer100) {
-    divider = 100;
-  } else if (c.flags & kFlagsPer10) {
-    divider = 10;
-  }
-  uint8_t code = read_.structured_code;
-  const int bit = FirstSetBit(c.measurement1, 3);
-  if (bit >= 0) code = static_cast<uint8_t>(bit + 1);
-  uint8_t scale[structured::kWriteScale.payload_length];
-  scale[0] = code;
-  WriteFloatLE(scale + 1, c.low1);
-  WriteFloatLE(scale + 5, c.high1);
-  int rc = StructuredWrite(device_, structured::kWriteOutputFactor, &divider);
-  if (rc == 0) rc = StructuredWrite(device_, structured::kWriteScale, scale);
-  return rc;
-}
-
 void CScale::OnOK() {
   Choice c;
   if (!Collect(c)) return;
-  int rc = 0;
+  AnalogOutputsRecord record = read_;
+  record.flags = c.flags;
+  record.measurement1 = c.measurement1;
+  record.output2 = c.output2;
+  record.threshold = c.threshold;
+  record.hysteresis = c.hysteresis;
+  record.routing = c.routing;
+  record.low1 = c.low1;
+  record.high1 = c.high1;
+  record.low2 = c.low2;
+  record.high2 = c.high2;
+  device::WriteReport report;
   {
     ui::BusyScope busy(*this);
-    if (input_.channel == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
-    if (!Structured()) rc |= device::EnterUpdateMode(device_);
-    if (rc == 0) rc = Structured() ? WriteStructured(c) : WriteSwitchingOutput(c);
-    // The dialog stays open for another try; the sensor must not stay in update mode meanwhile.
-    if (rc != 0 && !Structured()) device::LeaveUpdateMode(device_);
+    report = WriteAnalogOutputs(device_, input_.channel, record);
   }
-  if (rc != 0) {
+  if (report.stopped) {
+    // The dialog stays open for another try; the sensor has been taken out of update mode.
     MessageBox(kMsgSetScale1Failed);
     return;
   }
-  if (Structured()) {
-    EndDialog(ui::kIdOk);
-    return;
-  }
-  {
-    // Every step runs even after one has failed; the outcome is told once, at the end.
-    ui::BusyScope busy(*this);
-    rc |= WriteAnalogScaling(device_, 1, c.low1, c.high1);
-    if (input_.device_type == device::kDeviceTypeMain) {
-      rc |= WriteAnalogScaling(device_, 2, c.low2, c.high2);
-    }
-    rc |= device::RefreshOutputUnits(device_);
-    rc |= device::LeaveUpdateMode(device_);
-    device_.transport.clock.SleepMs(kAfterWriteMs);
-    if (input_.channel == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
-  }
-  if (rc != 0) {
+  if (!report.ok()) {
     MessageBox(kMsgWriteEepromFailed);
     EndDialog(ui::kIdCancel);
     return;

@@ -8,6 +8,7 @@
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
 #include "outputs/messages.h"
+#include "outputs/settings/bus_settings_area.h"
 #include "resources/comm_settings_ids.h"
 #include "resources/dialogs.h"
 #include "transport/hart_frame.h"
@@ -55,8 +56,8 @@ bool InRange(int64_t v, int64_t lo, int64_t hi) {
 
 }  // namespace
 
-CAnalogSetting::CAnalogSetting(ui::Toolkit& toolkit, device::DeviceContext& device,
-                               const CommSettingsInput& input)
+CCommSettings::CCommSettings(ui::Toolkit& toolkit, device::DeviceContext& device,
+                             const CommSettingsInput& input)
     : ui::Dialog(toolkit, res::CommSettingsDialog()),
       device_(device),
       input_(input),
@@ -64,15 +65,15 @@ CAnalogSetting::CAnalogSetting(ui::Toolkit& toolkit, device::DeviceContext& devi
   modbus_.slave = input.modbus_slave;
 }
 
-bool CAnalogSetting::IsHart() const {
+bool CCommSettings::IsHart() const {
   return input_.option_identifier == device::kOptionHart;
 }
 
-bool CAnalogSetting::IsModbus() const {
+bool CCommSettings::IsModbus() const {
   return input_.option_identifier == device::kOptionModbus;
 }
 
-bool CAnalogSetting::OnInitDialog() {
+bool CCommSettings::OnInitDialog() {
   FillLists();
   switch (input_.channel) {
     case transport::kModeServiceKit:
@@ -92,7 +93,7 @@ bool CAnalogSetting::OnInitDialog() {
   return true;
 }
 
-void CAnalogSetting::FillLists() {
+void CCommSettings::FillLists() {
   for (int32_t rate : kModbusBaudRates) AddItem(kBaudRate, std::to_string(rate));
   for (int i = 0; i < kModbusBaudIndexes; ++i) AddItem(kBaudRateIndex, std::to_string(i));
   for (const char* p : kModbusParityTexts) AddItem(kParity, p);
@@ -105,7 +106,7 @@ void CAnalogSetting::FillLists() {
   for (int a = 0; a <= kHartMaxPollingAddress; ++a) AddItem(kPollingAddress, std::to_string(a));
 }
 
-void CAnalogSetting::EnableChangeable() {
+void CCommSettings::EnableChangeable() {
   if (IsHart() || input_.channel == transport::kModeHart) {
     Enable(kPreambles);
     Enable(kPollingAddress);
@@ -118,7 +119,7 @@ void CAnalogSetting::EnableChangeable() {
   }
 }
 
-void CAnalogSetting::ShowIdentity(const uint8_t identity[kHartIdentitySize], bool lower_case_id) {
+void CCommSettings::ShowIdentity(const uint8_t identity[kHartIdentitySize], bool lower_case_id) {
   const HartIdentityTexts t = FormatHartIdentity(identity, lower_case_id);
   SetText(kFixedValue, t.fixed_value);
   SetText(kManufacturerId, t.manufacturer);
@@ -132,7 +133,7 @@ void CAnalogSetting::ShowIdentity(const uint8_t identity[kHartIdentitySize], boo
   SetText(kDeviceId, t.device_id);
 }
 
-void CAnalogSetting::ShowModbusFields(const ModbusSettings& s) {
+void CCommSettings::ShowModbusFields(const ModbusSettings& s) {
   SetText(kSlaveAddress, std::to_string(s.slave));
   SetCurSel(kParity, s.parity < kParityCount ? s.parity : -1);
   SetText(kResponseTimeout, std::to_string(s.response_timeout));
@@ -141,23 +142,9 @@ void CAnalogSetting::ShowModbusFields(const ModbusSettings& s) {
   SetCurSel(kTransmissionMode, s.mode < kModeCount ? s.mode : -1);
 }
 
-int CAnalogSetting::ReadModbusModule(ModbusSettings& s) {
-  uint8_t bytes[kBlockSize] = {};
-  if (device_.device_type == device::kDeviceTypeSecond &&
-      input_.channel != transport::kModeBluetooth) {
-    const device::MemoryCell& cell = device::reg::kShortModbusBlock;
-    int rc = device::ReadRegisters(device_, cell.bank, cell.address, kShortModbusReadLength, bytes);
-    if (rc == 0) s = DecodeShortModbusBlock(bytes);
-    return rc;
-  }
-  int rc = device::ReadModbusBlock(device_, bytes);
-  if (rc == 0) s = DecodeModbusBlock(bytes);
-  return rc;
-}
-
 // --- reading ---------------------------------------------------------------------------------
 
-void CAnalogSetting::ReadOnServiceKitOrModbus() {
+void CCommSettings::ReadOnServiceKitOrModbus() {
   bool ok = false;
   if (IsHart()) {
     uint8_t identity[kHartIdentitySize] = {};
@@ -179,7 +166,7 @@ void CAnalogSetting::ReadOnServiceKitOrModbus() {
     int rc;
     {
       ui::BusyScope busy(*this);
-      rc = ReadModbusModule(s);
+      rc = ReadModbusModule(device_, input_.channel, s);
     }
     if (rc == 0) {
       const uint32_t rate = RateOfIndex(s);
@@ -214,7 +201,7 @@ void CAnalogSetting::ReadOnServiceKitOrModbus() {
   EndDialog(ui::kIdCancel);
 }
 
-void CAnalogSetting::ReadOnBluetooth() {
+void CCommSettings::ReadOnBluetooth() {
   bool ok = false;
   if (IsHart()) {
     uint8_t identity[kHartIdentitySize] = {};
@@ -243,7 +230,7 @@ void CAnalogSetting::ReadOnBluetooth() {
     {
       ui::BusyScope busy(*this);
       device::SendHeartbeat(device_);
-      rc = ReadModbusModule(s);
+      rc = ReadModbusModule(device_, input_.channel, s);
       // The module sends its slave information with the settings; nothing of it is shown.
       uint8_t info[26];
       if (rc == 0) rc = device::ReadModbusInfoBlock(device_, info);
@@ -277,7 +264,7 @@ void CAnalogSetting::ReadOnBluetooth() {
   EndDialog(ui::kIdCancel);
 }
 
-void CAnalogSetting::ReadOnHart() {
+void CCommSettings::ReadOnHart() {
   uint8_t identity[kHartIdentitySize] = {};
   int rc;
   {
@@ -296,7 +283,7 @@ void CAnalogSetting::ReadOnHart() {
   SetCurSel(kPollingAddress, input_.hart_polling_address);
 }
 
-void CAnalogSetting::OnSelChange(int id) {
+void CCommSettings::OnSelChange(int id) {
   if (id == kTransmissionMode && GetCurSel(kTransmissionMode) == kModbusAsciiMode) {
     MessageBox(kMsgAsciiNotAvailable);
     SetCurSel(kTransmissionMode, 0);
@@ -307,7 +294,7 @@ void CAnalogSetting::OnSelChange(int id) {
 
 // --- writing ---------------------------------------------------------------------------------
 
-void CAnalogSetting::OnOK() {
+void CCommSettings::OnOK() {
   switch (input_.channel) {
     case transport::kModeServiceKit:
     case transport::kModeModbus:
@@ -325,7 +312,7 @@ void CAnalogSetting::OnOK() {
   }
 }
 
-bool CAnalogSetting::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
+bool CCommSettings::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
   // Whole numbers only: a text that is not one gets the field's range message, as a number
   // outside the range does.
   auto whole = [this](int id) -> int64_t { return ui::StrictInteger(GetText(id)).value_or(-1); };
@@ -376,7 +363,7 @@ bool CAnalogSetting::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
   return true;
 }
 
-bool CAnalogSetting::WriteHartModule() {
+bool CCommSettings::WriteHartModule() {
   const int polling = GetCurSel(kPollingAddress);
   const int position = GetCurSel(kPreambles);
   // An empty list must not be written as polling address 255 or one preamble.
@@ -388,15 +375,13 @@ bool CAnalogSetting::WriteHartModule() {
     MessageBox(kMsgPreambleOutOfRange);
     return false;
   }
-  int rc;
+  device::WriteReport report;
   {
     ui::BusyScope busy(*this);
-    rc = device::EnterUpdateMode(device_);
-    rc |= device::WriteHartPollingAddress(device_, static_cast<uint8_t>(polling));
-    rc |= device::WriteHartPreambles(device_, static_cast<uint8_t>(position + kHartMinPreambles));
-    device::LeaveUpdateMode(device_);
-    if (rc == 0) device_.transport.clock.SleepMs(kAfterHartWriteKitMs);
+    report = outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
+                                      static_cast<uint8_t>(position + kHartMinPreambles));
   }
+  const int rc = report.ok() ? 0 : 1;
   if (rc != 0) {
     MessageBox(kMsgWriteHartInfoFailed);
     return false;
@@ -405,27 +390,15 @@ bool CAnalogSetting::WriteHartModule() {
   return true;
 }
 
-bool CAnalogSetting::WriteModbusModule() {
+bool CCommSettings::WriteModbusModule() {
   ModbusSettings s = modbus_;
   if (!CollectModbusFields(s, false)) return false;
-  int rc;
+  device::WriteReport report;
   {
     ui::BusyScope busy(*this);
-    if (device_.device_type == device::kDeviceTypeStructured) {
-      const Block block = EncodeModbusBlock(s);
-      rc = device::WriteModbusBlock(device_, block.data());
-    } else {
-      rc = device::EnterUpdateMode(device_);
-      if (rc == 0 && device_.device_type == device::kDeviceTypeSecond) {
-        const auto bytes = EncodeShortModbusBlock(s);
-        rc = device::WriteCell(device_, device::reg::kShortModbusBlock, bytes.data());
-      } else if (rc == 0) {
-        const Block block = EncodeModbusBlock(s);
-        rc = device::WriteModbusBlock(device_, block.data());
-      }
-      device::LeaveUpdateMode(device_);
-    }
+    report = outputs::WriteModbusModule(device_, input_.channel, s);
   }
+  const int rc = report.ok() ? 0 : 1;
   if (rc != 0) {
     MessageBox(kMsgWriteModbusInfoFailed);
     return false;
@@ -435,7 +408,7 @@ bool CAnalogSetting::WriteModbusModule() {
   return true;
 }
 
-void CAnalogSetting::WriteOnServiceKitOrModbus() {
+void CCommSettings::WriteOnServiceKitOrModbus() {
   bool ok = false;
   if (IsHart()) {
     ok = WriteHartModule();
@@ -456,7 +429,7 @@ void CAnalogSetting::WriteOnServiceKitOrModbus() {
   EndDialog(ui::kIdOk);
 }
 
-void CAnalogSetting::WriteOnBluetooth() {
+void CCommSettings::WriteOnBluetooth() {
   bool ok = false;
   if (IsHart()) {
     const int position = GetCurSel(kPreambles);
@@ -467,32 +440,18 @@ void CAnalogSetting::WriteOnBluetooth() {
       MessageBox(kMsgPollingAdressOutOfRange);
     } else {
       ui::BusyScope busy(*this);
-      // A heartbeat that fails, before or after the module restarts, fails the write as well:
-      // the link may be gone with the settings unconfirmed.
-      int heartbeats = device::SendHeartbeat(device_);
-      int rc = device::EnterUpdateMode(device_);
-      if (rc == 0) {
-        rc =
-            device::WriteHartPreambles(device_, static_cast<uint8_t>(position + kHartMinPreambles));
-      }
-      if (rc == 0) rc = device::WriteHartPollingAddress(device_, static_cast<uint8_t>(polling));
-      device::LeaveUpdateMode(device_);
-      device_.transport.clock.SleepMs(kAfterBluetoothWriteMs);
-      heartbeats |= device::SendHeartbeat(device_);
-      ok = rc == 0 && heartbeats == 0;
-      if (rc == 0) polling_address_ = static_cast<uint8_t>(polling);
+      const device::WriteReport report =
+          outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
+                                   static_cast<uint8_t>(position + kHartMinPreambles));
+      ok = report.ok();
+      // The address is the module's once both writes went through, whatever the heartbeats say.
+      if (!report.stopped) polling_address_ = static_cast<uint8_t>(polling);
     }
   } else if (IsModbus()) {
     ModbusSettings s = modbus_;
     if (CollectModbusFields(s, true)) {
       ui::BusyScope busy(*this);
-      int rc = device::EnterUpdateMode(device_);
-      const Block block = EncodeModbusBlock(s);
-      if (rc == 0) rc = device::WriteModbusBlock(device_, block.data());
-      device::LeaveUpdateMode(device_);
-      device_.transport.clock.SleepMs(kAfterBluetoothWriteMs);
-      const int heartbeat = device::SendHeartbeat(device_);
-      ok = rc == 0 && heartbeat == 0;
+      ok = outputs::WriteModbusModule(device_, input_.channel, s).ok();
     }
   } else {
     MessageBox(kMsgUnknownDevice);
@@ -501,7 +460,7 @@ void CAnalogSetting::WriteOnBluetooth() {
   EndDialog(ok ? ui::kIdOk : ui::kIdCancel);
 }
 
-void CAnalogSetting::WriteOnHart() {
+void CCommSettings::WriteOnHart() {
   const int polling = GetCurSel(kPollingAddress);
   const int preambles = GetCurSel(kPreambles) + kHartMinPreambles;
   const char* message = nullptr;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "device/device_context.h"
-#include "outputs/bus_blocks.h"
+#include "outputs/settings/bus_blocks.h"
 #include "ui/dialog.h"
 
 namespace outputs {
@@ -17,10 +17,10 @@ struct CommSettingsInput {
   uint8_t modbus_slave = 0;          // in use on the Modbus channel
 };
 
-class CAnalogSetting : public ui::Dialog {
+class CCommSettings : public ui::Dialog {
  public:
-  CAnalogSetting(ui::Toolkit& toolkit, device::DeviceContext& device,
-                 const CommSettingsInput& input);
+  CCommSettings(ui::Toolkit& toolkit, device::DeviceContext& device,
+                const CommSettingsInput& input);
 
   bool OnInitDialog() override;
   void OnSelChange(int id) override;
@@ -52,7 +52,6 @@ class CAnalogSetting : public ui::Dialog {
   void ReadOnServiceKitOrModbus();
   void ReadOnBluetooth();
   void ReadOnHart();
-  int ReadModbusModule(ModbusSettings& s);
   // Writing, by channel; each ends the dialog as its channel requires.
   void WriteOnServiceKitOrModbus();
   void WriteOnBluetooth();

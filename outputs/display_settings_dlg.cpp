@@ -5,37 +5,29 @@
 #include "device/measured_values.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
-#include "ui/busy_scope.h"
 #include "outputs/messages.h"
 #include "resources/dialogs.h"
 #include "resources/display_ids.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
 
 namespace outputs {
 
 using namespace res::display;
 
-namespace {
-constexpr uint32_t kAfterWriteMs = 1200;
-}  // namespace
-
 CAlarm::CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, int channel)
     : ui::Dialog(toolkit, res::DisplaySettingsDialog()), device_(device), channel_(channel) {}
 
 bool CAlarm::OnInitDialog() {
-  uint8_t flags = 0;
-  uint8_t contrast = 0;
-  int rc = 0;
+  DisplayRecord record;
+  int rc;
   {
     ui::BusyScope busy(*this);
-    if (channel_ == transport::kModeBluetooth) {
-      rc = device::SendHeartbeat(device_);
-    } else {
-      transport::DrainInput(device_.transport);
-    }
-    if (rc == 0) rc = device::ReadDisplaySettings(device_, flags, contrast);
+    rc = ReadDisplayArea(device_, channel_, record);
   }
+  const uint8_t flags = record.flags;
+  const uint8_t contrast = record.contrast;
   if (rc != 0) {
     MessageBox(kMsgReadCommunicationError);
     EndDialog(ui::kIdCancel);
@@ -62,17 +54,12 @@ void CAlarm::OnOK() {
   if (IsChecked(kUpsideDown)) flags |= kDisplayUpsideDown;
   if (!IsChecked(kTemperaturePage)) flags |= kDisplayTemperaturePageOff;
   if (!IsChecked(kRightToLeft)) flags |= kDisplayArrowLeftToRight;
-  int rc = 0;
+  device::WriteReport report;
   {
-    // Every step runs even after one has failed; the outcome is told once, at the end.
     ui::BusyScope busy(*this);
-    if (channel_ == transport::kModeBluetooth) rc |= device::SendHeartbeat(device_);
-    rc |= device::EnterUpdateMode(device_);
-    rc |= device::WriteDisplaySettings(device_, flags, static_cast<uint8_t>(contrast));
-    rc |= device::RefreshOutputUnits(device_);
-    rc |= device::LeaveUpdateMode(device_);
-    device_.transport.clock.SleepMs(kAfterWriteMs);
+    report = WriteDisplayArea(device_, channel_, {flags, static_cast<uint8_t>(contrast)});
   }
+  const int rc = report.ok() ? 0 : 1;
   if (rc != 0) {
     MessageBox(kMsgWriteCommunicationError);
     EndDialog(ui::kIdCancel);

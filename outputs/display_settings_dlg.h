@@ -4,16 +4,10 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "outputs/settings/display_area.h"
 #include "ui/dialog.h"
 
 namespace outputs {
-
-// The display flags byte (register bank 8 address 1); other bits are written as 0.
-inline constexpr uint8_t kDisplayUpsideDown = 0x01;
-inline constexpr uint8_t kDisplayTemperaturePageOff = 0x02;
-inline constexpr uint8_t kDisplayArrowLeftToRight = 0x04;
-inline constexpr int kMinContrast = 10;
-inline constexpr int kMaxContrast = 40;
 
 class CAlarm : public ui::Dialog {
  public:

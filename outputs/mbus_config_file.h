@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "outputs/bus_blocks.h"
+#include "outputs/settings/bus_blocks.h"
 
 namespace outputs {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "device/device_context.h"
-#include "outputs/bus_blocks.h"
+#include "outputs/settings/bus_blocks.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
 

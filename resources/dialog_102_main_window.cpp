@@ -108,6 +108,19 @@ ui::DialogLayout Build() {
   c.push_back({kTrend, Kind::kPushButton, "Trend", {249, y, 60, 14}});
   c.push_back({kCopy, Kind::kPushButton, "Copy", {313, y, 74, 14}});
   y += 18;
+  c.push_back(
+      {kSaveSettings, Kind::kPushButton, "Save settings...", {249, y, 60, 14}, ui::kDisabled});
+  c.push_back({kCompareSettings,
+               Kind::kPushButton,
+               "Compare with file...",
+               {313, y, 74, 14},
+               ui::kDisabled});
+  c.push_back({kRestoreSettings,
+               Kind::kPushButton,
+               "Restore from file...",
+               {391, y, 76, 14},
+               ui::kDisabled});
+  y += 18;
   c.push_back({kRecordStatus, Kind::kStatic, "", {249, y, 218, 18}});
 
   // Commands.

@@ -35,6 +35,10 @@ const ui::DialogLayout* FindDialog(int id) {
       return &InsertionDepthDialog();
     case 210:
       return &RecordSettingsDialog();
+    case 230:
+      return &SettingsFileDialog();
+    case 231:
+      return &CompareSettingsDialog();
     default:
       return nullptr;
   }

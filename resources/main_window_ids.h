@@ -24,6 +24,10 @@ constexpr int kRecordSettings = 1081;
 constexpr int kTrend = 1082;
 constexpr int kCopy = 1083;
 constexpr int kRecordStatus = 1084;
+// Settings files, our own
+constexpr int kSaveSettings = 1095;
+constexpr int kCompareSettings = 1096;
+constexpr int kRestoreSettings = 1097;
 
 // Online values and their unit fields
 constexpr int kFlow = 1002;

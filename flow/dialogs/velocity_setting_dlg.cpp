@@ -17,15 +17,15 @@
 #include "flow/dialogs/insertion_depth_dlg.h"
 #include "flow/dialogs/messages.h"
 #include "flow/flow_at_velocity.h"
-#include "flow/settings/flow_settings_io.h"
 #include "flow/gas_selection.h"
 #include "flow/profile_factor.h"
-#include "units/unit_catalogue.h"
-#include "ui/busy_scope.h"
+#include "flow/settings/flow_settings_io.h"
 #include "resources/dialogs.h"
 #include "resources/flow_settings_ids.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 
@@ -245,7 +245,7 @@ int CVelocitySetting::ReadAll() {
   }
 
   count(ReadFlowSettings(device_, record_));
-  sensor_gas_constant_ = record_.gasConstant;
+  sensor_gas_constant_ = record_.gas_constant;
 
   if (structured) {
     uint8_t factor[4];
@@ -311,7 +311,7 @@ int CVelocitySetting::ReadAll() {
   count(rc);
   if (rc == kOk) cal_name_ = RecogniseGasName(name, gas_list_);
   cal_name2_.clear();
-  if (structured && record_.calGasConstant2 > 1.0f && record_.calGasConstant2 < 5000.0f) {
+  if (structured && record_.cal_gas_constant2 > 1.0f && record_.cal_gas_constant2 < 5000.0f) {
     uint8_t name2[kGasNameFieldSize] = {};
     rc = ReadCalibrationGasName(device_, 1, name2);
     count(rc);
@@ -321,11 +321,11 @@ int CVelocitySetting::ReadAll() {
   if (!structured) {
     // Written back unchanged on OK: the user offset has no control of its own, and only the
     // main model computes a pressure compensation.
-    count(ReadFloatCell(device_, param::kUserOffset, record_.userOffset));
+    count(ReadFloatCell(device_, param::kUserOffset, record_.user_offset));
     if (second) {
-      count(ReadDeviceFloatCell(device_, param::kPressureCompensationGain, record_.pressureGain));
-      count(
-          ReadDeviceFloatCell(device_, param::kPressureCompensationOffset, record_.pressureOffset));
+      count(ReadDeviceFloatCell(device_, param::kPressureCompensationGain, record_.pressure_gain));
+      count(ReadDeviceFloatCell(device_, param::kPressureCompensationOffset,
+                                record_.pressure_offset));
     }
   }
 
@@ -364,32 +364,32 @@ void CVelocitySetting::Present() {
   const bool second = type == device::kDeviceTypeSecond;
   FlowSettingsRecord& r = record_;
 
-  const float d = type == device::kDeviceTypeStructured && r.pipeDiameter > 0.0f
-                      ? r.pipeDiameter
-                      : PipeDiameterFromArea(r.pipeArea);
-  r.pipeDiameter = d;
+  const float d = type == device::kDeviceTypeStructured && r.pipe_diameter > 0.0f
+                      ? r.pipe_diameter
+                      : PipeDiameterFromArea(r.pipe_area);
+  r.pipe_diameter = d;
   ShowValue(kPipeDiameter, "%.1f", d, d);
-  r.profileFactor = ProfileFactor(d, type);
-  SetFormatted(kProfileFactor, "%.3f", r.profileFactor);
-  ShowValue(kOverPressure, "%.0f", r.overPressure, r.overPressure);
-  SetText(kFilterGrade, std::to_string(r.filterGrade & kFilterGradeBits));
-  ShowValue(kTemperatureCoefficient, "%.5f", r.temperatureCoefficient, r.temperatureCoefficient);
-  SetCheck(kTemperatureCompensation, r.unitFlagsB & flags_b::kTemperatureCompensation);
+  r.profile_factor = ProfileFactor(d, type);
+  SetFormatted(kProfileFactor, "%.3f", r.profile_factor);
+  ShowValue(kOverPressure, "%.0f", r.over_pressure, r.over_pressure);
+  SetText(kFilterGrade, std::to_string(r.filter_grade & kFilterGradeBits));
+  ShowValue(kTemperatureCoefficient, "%.5f", r.temperature_coefficient, r.temperature_coefficient);
+  SetCheck(kTemperatureCompensation, r.unit_flags_b & flags_b::kTemperatureCompensation);
 
-  const float t = r.referenceTemperature - kKelvinOffset;
-  const float p = r.referencePressure;
+  const float t = r.reference_temperature - kKelvinOffset;
+  const float p = r.reference_pressure;
   int condition;
   if (std::fabs(t) < 0.02f && std::fabs(p - 1013.25f) < 0.03f) {
     condition = kNormCondition;
-    ShowValue(kReferenceTemperature, "%.2f", t + 0.00001, r.referenceTemperature);
+    ShowValue(kReferenceTemperature, "%.2f", t + 0.00001, r.reference_temperature);
     ShowValue(kReferencePressure, "%.2f", p, p);
   } else if (std::fabs(t - 20.0f) < 0.02f && std::fabs(p - 1000.0f) < 0.01f) {
     condition = kStandardCondition;
-    ShowValue(kReferenceTemperature, "%.1f", t, r.referenceTemperature);
+    ShowValue(kReferenceTemperature, "%.1f", t, r.reference_temperature);
     ShowValue(kReferencePressure, "%.1f", p, p);
   } else {
     condition = kCustomerCondition;
-    ShowValue(kReferenceTemperature, "%.1f", t, r.referenceTemperature);
+    ShowValue(kReferenceTemperature, "%.1f", t, r.reference_temperature);
     ShowValue(kReferencePressure, "%.1f", p, p);
   }
   SetCheck(kNormCondition, condition == kNormCondition);
@@ -421,29 +421,29 @@ void CVelocitySetting::Present() {
 
   if (cal_name_.empty()) {
     const float constant =
-        type == device::kDeviceTypeStructured ? r.calGasConstant : cal_gas_constant_register_;
+        type == device::kDeviceTypeStructured ? r.cal_gas_constant : cal_gas_constant_register_;
     cal_name_ = GasNameFromConstant(constant);
   }
-  if (gas_type_name_.empty()) gas_type_name_ = GasNameFromConstant(r.gasConstant);
+  if (gas_type_name_.empty()) gas_type_name_ = GasNameFromConstant(r.gas_constant);
 
   SetText(kMaximumFlowUnit, "m3/h");
   SetText(kMinimumFlowUnit, "m3/h");
   SetFormatted(kDensity, "%f",
-               r.referencePressure * 0.02777f / (r.referenceTemperature * r.gasConstant));
+               r.reference_pressure * 0.02777f / (r.reference_temperature * r.gas_constant));
   Enable(kUserOffset, false);
-  ShowValue(kUserOffset, "%.1f", r.userOffset, r.userOffset);
-  ShowValue(kUserSlope, "%.3f", r.userSlope, r.userSlope);
+  ShowValue(kUserOffset, "%.1f", r.user_offset, r.user_offset);
+  ShowValue(kUserSlope, "%.3f", r.user_slope, r.user_slope);
   Enable(kPipeDiameter, true);
-  SetCheck(kMeasuresVolumeFlow, r.filterGrade & kVolumeFlowBit);
-  SetCheck(kMeasuresVelocity, !(r.filterGrade & kVolumeFlowBit));
+  SetCheck(kMeasuresVolumeFlow, r.filter_grade & kVolumeFlowBit);
+  SetCheck(kMeasuresVelocity, !(r.filter_grade & kVolumeFlowBit));
 
   ShowGasList();
 
-  SetCheck(kNormUnits, r.unitFlagsB & flags_b::kNorm);
-  const int unit_button = FlowUnitButtonFromFlags(r.unitFlagsA, r.unitFlagsB);
+  SetCheck(kNormUnits, r.unit_flags_b & flags_b::kNorm);
+  const int unit_button = FlowUnitButtonFromFlags(r.unit_flags_a, r.unit_flags_b);
   FlowUnitButton(unit_button);
   if ((unit_button == kUnitLs || unit_button == kUnitLmin) &&
-      (r.unitFlagsA & flags_a::kConsumptionCubicMetre)) {
+      (r.unit_flags_a & flags_a::kConsumptionCubicMetre)) {
     SetCheck(kConsM3, true);
     SetCheck(kConsL, false);
     const char* label = IsChecked(kNormUnits) ? "Nm3" : "m3";
@@ -467,15 +467,15 @@ void CVelocitySetting::Present() {
 
 void CVelocitySetting::ShowGasList() {
   GasDropDown drop =
-      BuildGasDropDown(gas_list_, cal_name_, cal_name2_, gas_type_name_, record_.gasConstant);
+      BuildGasDropDown(gas_list_, cal_name_, cal_name2_, gas_type_name_, record_.gas_constant);
   ClearList(kGasList);
   for (const std::string& entry : drop.entries) AddItem(kGasList, entry);
   SetCurSel(kGasList, drop.selected);
   ApplyGasSelectionToState();
   Enable(kGasConstant, GasConstantEditable(gas_type_name_));
-  ShowValue(kGasConstant, "%.2f", record_.gasConstant, record_.gasConstant);
+  ShowValue(kGasConstant, "%.2f", record_.gas_constant, record_.gas_constant);
   const GasChoiceLock lock = GasLockFor(cal_name_, cal_name2_, input_.device_type);
-  if (lock.gas_factor_one) record_.gasFactor = 1.0f;
+  if (lock.gas_factor_one) record_.gas_factor = 1.0f;
   if (lock.controls_disabled) {
     Enable(kGasList, false);
     Enable(kGasConstant, false);
@@ -489,13 +489,13 @@ void CVelocitySetting::ApplyGasSelectionToState() {
   if (sel < 0) return;
   GasSelectionContext ctx;
   ctx.device_type = input_.device_type;
-  ctx.cal_gas_constant2 = record_.calGasConstant2;
+  ctx.cal_gas_constant2 = record_.cal_gas_constant2;
   ctx.sensor_gas_constant = sensor_gas_constant_;
   GasChoiceState state;
   state.gas_type_name = gas_type_name_;
-  state.gas_constant = record_.gasConstant;
-  state.gas_factor = record_.gasFactor;
-  state.gas_index = record_.gasIndex;
+  state.gas_constant = record_.gas_constant;
+  state.gas_factor = record_.gas_factor;
+  state.gas_index = record_.gas_index;
   state.k1 = k1_;
   state.k2 = k2_;
   const GasSelectionResult result =
@@ -503,12 +503,12 @@ void CVelocitySetting::ApplyGasSelectionToState() {
   // An entry that names no gas keeps the gas the sensor has.
   if (!result.applied) return;
   gas_type_name_ = state.gas_type_name;
-  record_.gasConstant = state.gas_constant;
-  record_.gasFactor = state.gas_factor;
-  record_.gasIndex = state.gas_index;
+  record_.gas_constant = state.gas_constant;
+  record_.gas_factor = state.gas_factor;
+  record_.gas_index = state.gas_index;
   k1_ = state.k1;
   k2_ = state.k2;
-  ShowValue(kGasConstant, "%.2f", record_.gasConstant, record_.gasConstant);
+  ShowValue(kGasConstant, "%.2f", record_.gas_constant, record_.gas_constant);
   if (result.force_flow_type) FlowTypeButton(kFlowTypeFlow);
   Refresh();
 }
@@ -741,7 +741,7 @@ bool CVelocitySetting::Collect() {
   const std::optional<double> shown_gas_constant = Untouched(kGasConstant);
   const double gas_constant =
       shown_gas_constant ? *shown_gas_constant : ui::LenientDouble(GetText(kGasConstant));
-  r.gasConstant = static_cast<float>(gas_constant);
+  r.gas_constant = static_cast<float>(gas_constant);
   if (gas_constant < kMinGasConstant || gas_constant > kMaxGasConstant) {
     MessageBox(kMsgGasConstantRange);
     return false;
@@ -755,25 +755,25 @@ bool CVelocitySetting::Collect() {
     return static_cast<float>(value);
   };
   const float d = typed(kPipeDiameter);
-  if (!Untouched(kPipeDiameter)) r.pipeArea = d * d * kPi * 0.25f;  // else the sensor's own
-  r.pipeDiameter = d;
+  if (!Untouched(kPipeDiameter)) r.pipe_area = d * d * kPi * 0.25f;  // else the sensor's own
+  r.pipe_diameter = d;
   // The grade is the low seven bits; the volume-flow bit is the sensor's and is kept.
   const int grade = ui::LenientInt(GetText(kFilterGrade));
-  r.filterGrade =
-      static_cast<uint8_t>((grade & kFilterGradeBits) | (r.filterGrade & kVolumeFlowBit));
-  r.profileFactor = ProfileFactor(d, input_.device_type);
+  r.filter_grade =
+      static_cast<uint8_t>((grade & kFilterGradeBits) | (r.filter_grade & kVolumeFlowBit));
+  r.profile_factor = ProfileFactor(d, input_.device_type);
   const float t = typed(kReferenceTemperature);  // the value read is in kelvin already
-  r.referenceTemperature = Untouched(kReferenceTemperature) ? t : t + kKelvinOffset;
+  r.reference_temperature = Untouched(kReferenceTemperature) ? t : t + kKelvinOffset;
   float over = typed(kOverPressure);
   if (!Untouched(kOverPressure)) over = std::clamp(over, 0.0f, kMaxOverPressure);
-  r.overPressure = over;
-  r.referencePressure = typed(kReferencePressure);
-  r.userOffset = typed(kUserOffset);
-  r.userSlope = typed(kUserSlope);
-  r.temperatureCoefficient = typed(kTemperatureCoefficient);
+  r.over_pressure = over;
+  r.reference_pressure = typed(kReferencePressure);
+  r.user_offset = typed(kUserOffset);
+  r.user_slope = typed(kUserSlope);
+  r.temperature_coefficient = typed(kTemperatureCoefficient);
 
   uint8_t a = flags_a::kWritten | flags_a::kConsumptionCubicMetre;
-  uint8_t b = r.unitFlagsB & 0xBC;
+  uint8_t b = r.unit_flags_b & 0xBC;
   constexpr uint8_t kNoM3 = static_cast<uint8_t>(~flags_a::kConsumptionCubicMetre);
   if (IsChecked(kTemperatureCompensation)) {
     b |= flags_b::kTemperatureCompensation;
@@ -809,8 +809,8 @@ bool CVelocitySetting::Collect() {
   } else {
     b &= static_cast<uint8_t>(~flags_b::kNorm);
   }
-  r.unitFlagsA = a;
-  r.unitFlagsB = b;
+  r.unit_flags_a = a;
+  r.unit_flags_b = b;
 
   flow_type_ &= ft::kOtherFunctions;
   // The steam bit follows the gas: a sensor set to steam must be told so with its flow type.
@@ -821,7 +821,7 @@ bool CVelocitySetting::Collect() {
   if (IsChecked(kFlowTypeActual)) flow_type_ |= ft::kActualFlow;
 
   SetFormatted(kDensity, "%f",
-               r.referencePressure * 0.02777f / (r.gasConstant * r.referenceTemperature));
+               r.reference_pressure * 0.02777f / (r.gas_constant * r.reference_temperature));
   Refresh();
   return true;
 }
@@ -835,16 +835,17 @@ void CVelocitySetting::Recompute() {
   auto same = [](double v) { return v; };
   in.diameter_mm = FieldValue(kPipeDiameter, same);
   in.area_mm2 = Untouched(kPipeDiameter) && input_.device_type != device::kDeviceTypeStructured
-                    ? record_.pipeArea
+                    ? record_.pipe_area
                     : in.diameter_mm * in.diameter_mm * kPi * 0.25f;
-  in.gas_constant = record_.gasConstant;
+  in.gas_constant = record_.gas_constant;
   in.t_ref_kelvin = FieldValue(kReferenceTemperature,
                                [](double c) { return c + static_cast<double>(kKelvinOffset); });
   in.p_ref_hpa = FieldValue(kReferencePressure, same);
-  in.cal_gas_constant = CalibrationGasConstantFor(input_.device_type, gas_type_name_, cal_name2_,
-                                                  record_.calGasConstant, record_.calGasConstant2);
-  in.cal_temperature = record_.calTemperature;
-  in.cal_pressure = record_.calPressure;
+  in.cal_gas_constant =
+      CalibrationGasConstantFor(input_.device_type, gas_type_name_, cal_name2_,
+                                record_.cal_gas_constant, record_.cal_gas_constant2);
+  in.cal_temperature = record_.cal_temperature;
+  in.cal_pressure = record_.cal_pressure;
   auto percent = [](double v) { return v / 100.0; };
   in.process_rh = FieldValue(kProcessHumidity, percent);
   in.process_t_celsius = FieldValue(kProcessTemperature, same);
@@ -861,8 +862,8 @@ void CVelocitySetting::Recompute() {
   maximum_flow_ = limits.maximum;
   minimum_flow_ = limits.minimum;
   if (limits.status == FlowLimitStatus::kOk) {
-    record_.maximumFlow = static_cast<float>(limits.maximum);
-    record_.minimumFlow = static_cast<float>(limits.minimum);
+    record_.maximum_flow = static_cast<float>(limits.maximum);
+    record_.minimum_flow = static_cast<float>(limits.minimum);
   }
   Refresh();
 }
@@ -976,7 +977,8 @@ void CVelocitySetting::Count(int rc, const char* step) {
 
 std::string CVelocitySetting::FailureMessage() const {
   std::string text = kMsgWriteFailed;
-  if (nothing_written_) return text + "\n\nThe sensor did not enter update mode; nothing was written.";
+  if (nothing_written_)
+    return text + "\n\nThe sensor did not enter update mode; nothing was written.";
   if (failed_steps_.empty()) return text;
   text += "\n\nFailed: ";
   for (size_t i = 0; i < failed_steps_.size(); ++i) {
@@ -1045,10 +1047,10 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
         "consumption counter(reverse)");
   if (type == kDeviceTypeMain) Count(PressureCompensation(), "pressure compensation");
 
-  const UnitCodes codes = UnitCodesFromFlags(record_.unitFlagsA, record_.unitFlagsB);
-  record_.velocityUnitCode = codes.velocity;
-  record_.flowUnitCode = codes.flow;
-  record_.consumptionUnitCode = codes.consumption;
+  const UnitCodes codes = UnitCodesFromFlags(record_.unit_flags_a, record_.unit_flags_b);
+  record_.velocity_unit_code = codes.velocity;
+  record_.flow_unit_code = codes.flow;
+  record_.consumption_unit_code = codes.consumption;
   velocity_unit_out_ = codes.velocity;
   flow_unit_out_ = codes.flow;
   consumption_unit_out_ = codes.consumption;
@@ -1088,7 +1090,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
 void CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open) {
   using namespace device;
   const int type = input_.device_type;
-  const uint8_t a = record_.unitFlagsA, b = record_.unitFlagsB;
+  const uint8_t a = record_.unit_flags_a, b = record_.unit_flags_b;
   velocity_unit_out_ = (a & flags_a::kImperial) ? unit::kFeetPerMinute : unit::kMetrePerSecond;
   const char* unit_text = PromptUnit(a, b, velocity_unit_out_);
   char prompt[256];
@@ -1147,8 +1149,8 @@ int CVelocitySetting::PressureCompensation() {
   const float d0 = s0 - (pm * k1_ + k2_);
   const float po = static_cast<float>(ui::LenientDouble(GetText(kOverPressure)) / 1000.0);
   if (pm > po) {
-    record_.pressureGain = 1.0f;
-    record_.pressureOffset = 0.0f;
+    record_.pressure_gain = 1.0f;
+    record_.pressure_offset = 0.0f;
     return kOk;
   }
   const float g = po * k1_ + k2_ + d0;
@@ -1156,11 +1158,11 @@ int CVelocitySetting::PressureCompensation() {
   const float offset = (s0 - g) * s1 / (s1 - g);
   if (s1 == g || !std::isfinite(gain) || !std::isfinite(offset)) {
     // No usable compensation: the sensor measures uncompensated rather than with a NaN.
-    record_.pressureGain = 1.0f;
-    record_.pressureOffset = 0.0f;
+    record_.pressure_gain = 1.0f;
+    record_.pressure_offset = 0.0f;
   } else {
-    record_.pressureGain = gain;
-    record_.pressureOffset = offset;
+    record_.pressure_gain = gain;
+    record_.pressure_offset = offset;
   }
   return rc == kOk ? kOk : kStepFailed;
 }

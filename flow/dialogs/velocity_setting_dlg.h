@@ -112,7 +112,7 @@ class CVelocitySetting : public ui::Dialog {
   std::string cal_name2_;
   std::string gas_type_name_;
   float cal_gas_constant_register_ = 0.0f;  // register bank 1 address 60 (service models)
-  float sensor_gas_constant_ = 0.0f;        // the record's gasConstant as read
+  float sensor_gas_constant_ = 0.0f;        // the record's gas_constant as read
   float k1_ = 0.0f;
   float k2_ = 0.0f;
   uint8_t flow_type_ = 0;

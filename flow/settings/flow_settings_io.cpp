@@ -53,23 +53,23 @@ struct CellWriter {
 
 int ReadServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
   CellReader rd{ctx};
-  rd.DeviceFloat(param::kGasCorrection, r.gasCorrection);
-  rd.DeviceFloat(param::kFlowPerVelocity, r.flowPerVelocity);
-  rd.Byte(param::kUnitFlagsA, r.unitFlagsA);
-  rd.Byte(param::kUnitFlagsB, r.unitFlagsB);
-  rd.Float(floatmem::kReferenceTemperature, r.referenceTemperature);
-  rd.Float(floatmem::kGasConstant, r.gasConstant);
-  rd.Float(floatmem::kReferencePressure, r.referencePressure);
-  rd.Float(floatmem::kPipeCrossSection, r.pipeArea);
-  rd.Float(floatmem::kCalibrationTemperature, r.calTemperature);
-  rd.Float(floatmem::kCalibrationGasConstant, r.calGasConstant);
-  rd.Float(floatmem::kCalibrationPressure, r.calPressure);
-  rd.Byte(param::kFilterAndVolumeFlow, r.filterGrade);
-  rd.Float(floatmem::kOverPressure, r.overPressure);
-  rd.Float(param::kUserSlope, r.userSlope);
-  rd.Float(reg::kTemperatureCoefficient, r.temperatureCoefficient);
+  rd.DeviceFloat(param::kGasCorrection, r.gas_correction);
+  rd.DeviceFloat(param::kFlowPerVelocity, r.flow_per_velocity);
+  rd.Byte(param::kUnitFlagsA, r.unit_flags_a);
+  rd.Byte(param::kUnitFlagsB, r.unit_flags_b);
+  rd.Float(floatmem::kReferenceTemperature, r.reference_temperature);
+  rd.Float(floatmem::kGasConstant, r.gas_constant);
+  rd.Float(floatmem::kReferencePressure, r.reference_pressure);
+  rd.Float(floatmem::kPipeCrossSection, r.pipe_area);
+  rd.Float(floatmem::kCalibrationTemperature, r.cal_temperature);
+  rd.Float(floatmem::kCalibrationGasConstant, r.cal_gas_constant);
+  rd.Float(floatmem::kCalibrationPressure, r.cal_pressure);
+  rd.Byte(param::kFilterAndVolumeFlow, r.filter_grade);
+  rd.Float(floatmem::kOverPressure, r.over_pressure);
+  rd.Float(param::kUserSlope, r.user_slope);
+  rd.Float(reg::kTemperatureCoefficient, r.temperature_coefficient);
   if (!rd.ok) return kStepFailed;
-  r.pipeDiameter = PipeDiameterFromArea(r.pipeArea);
+  r.pipe_diameter = PipeDiameterFromArea(r.pipe_area);
   return kOk;
 }
 
@@ -82,80 +82,81 @@ bool Structured(DeviceContext& ctx, const StructuredCommand& c, uint8_t* data, i
 int ReadStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
   uint8_t d[8] = {};
   if (!Structured(ctx, st::kReadFlowUnit, d, 4)) return flow_io::kFlowUnitFailed;
-  r.flowUnitCode = d[0];
+  r.flow_unit_code = d[0];
   if (!Structured(ctx, st::kReadVelocityUnit, d, 4)) return flow_io::kVelocityUnitFailed;
-  r.velocityUnitCode = d[0];
+  r.velocity_unit_code = d[0];
   if (!Structured(ctx, st::kReadConsumptionUnit, d, 4)) return flow_io::kConsumptionUnitFailed;
-  r.consumptionUnitCode = d[0];
+  r.consumption_unit_code = d[0];
   if (!Structured(ctx, st::kReadReferenceTemperature, d, 4))
     return flow_io::kReferenceTemperatureFailed;
-  r.referenceTemperature = ReadFloatLE(d) + kKelvinOffset;
+  r.reference_temperature = ReadFloatLE(d) + kKelvinOffset;
   if (!Structured(ctx, st::kReadReferencePressure, d, 4)) return flow_io::kReferencePressureFailed;
-  r.referencePressure = ReadFloatLE(d);
+  r.reference_pressure = ReadFloatLE(d);
   if (!Structured(ctx, st::kReadGasConstant, d, 5)) return flow_io::kGasConstantFailed;
-  r.gasIndex = d[0];
-  r.gasConstant = ReadFloatLE(d + 1);
+  r.gas_index = d[0];
+  r.gas_constant = ReadFloatLE(d + 1);
   if (!Structured(ctx, st::kReadPipeDiameter, d, 4)) return flow_io::kPipeDiameterFailed;
-  r.pipeDiameter = ReadFloatLE(d);
-  r.pipeArea = PipeAreaFromDiameter(r.pipeDiameter);
+  r.pipe_diameter = ReadFloatLE(d);
+  r.pipe_area = PipeAreaFromDiameter(r.pipe_diameter);
   for (uint8_t selector = 0; selector < 2; ++selector) {
     if (!Structured(ctx, st::kReadCalibrationGas, d, 5, &selector))
       return flow_io::kCalibrationGasFailed;
-    (selector == 0 ? r.calGasIndex : r.calGasIndex2) = d[0];
-    (selector == 0 ? r.calGasConstant : r.calGasConstant2) = ReadFloatLE(d + 1);
+    (selector == 0 ? r.cal_gas_index : r.cal_gas_index2) = d[0];
+    (selector == 0 ? r.cal_gas_constant : r.cal_gas_constant2) = ReadFloatLE(d + 1);
   }
   const uint8_t first = 0;
   if (!Structured(ctx, st::kReadTemperatureAndValue, d, 8, &first))
     return flow_io::kCalibrationConditionsFailed;
-  r.calTemperature = ReadFloatLE(d) + kKelvinOffset;
-  r.calPressure = ReadFloatLE(d + 4);
+  r.cal_temperature = ReadFloatLE(d) + kKelvinOffset;
+  r.cal_pressure = ReadFloatLE(d + 4);
   if (!Structured(ctx, st::kReadFlowSettingsByte, d, 4)) return flow_io::kFilterGradeFailed;
-  r.filterGrade = d[0];
+  r.filter_grade = d[0];
   if (!Structured(ctx, st::kReadFlowSettingsValue34, d, 4)) return flow_io::kOverPressureFailed;
-  r.overPressure = ReadFloatLE(d);
+  r.over_pressure = ReadFloatLE(d);
   if (!Structured(ctx, st::kReadFlowSettingsSingle38, d, 4, &first))
     return flow_io::kUserSlopeFailed;
-  r.userSlope = ReadFloatLE(d);
+  r.user_slope = ReadFloatLE(d);
   if (!Structured(ctx, st::kReadFlowSettingsFlag, d, 4))
     return flow_io::kTemperatureCompensationFailed;
   const bool compensation = d[0] != 0;
   if (!Structured(ctx, st::kReadFlowSettingsValue46, d, 4))
     return flow_io::kTemperatureCoefficientFailed;
-  r.temperatureCoefficient = ReadFloatLE(d);
+  r.temperature_coefficient = ReadFloatLE(d);
 
-  UnitFlagsFromCodes(r.flowUnitCode, r.consumptionUnitCode, r.unitFlagsA, r.unitFlagsB);
-  if (r.velocityUnitCode == unit::kFeetPerMinute || r.velocityUnitCode == unit::kNormFeetPerMinute)
-    r.unitFlagsA |= flags_a::kImperial;
+  UnitFlagsFromCodes(r.flow_unit_code, r.consumption_unit_code, r.unit_flags_a, r.unit_flags_b);
+  if (r.velocity_unit_code == unit::kFeetPerMinute ||
+      r.velocity_unit_code == unit::kNormFeetPerMinute)
+    r.unit_flags_a |= flags_a::kImperial;
   if (compensation)
-    r.unitFlagsB |= flags_b::kTemperatureCompensation;
+    r.unit_flags_b |= flags_b::kTemperatureCompensation;
   else
-    r.unitFlagsB &= static_cast<uint8_t>(~flags_b::kTemperatureCompensation);
+    r.unit_flags_b &= static_cast<uint8_t>(~flags_b::kTemperatureCompensation);
   return kOk;
 }
 
 int WriteServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
-  r.gasCorrection = GasCorrectionFactor(r);
-  r.flowPerVelocity = r.pipeArea * 0.0036f * r.profileFactor;
-  if (r.unitFlagsA & flags_a::kImperial) r.flowPerVelocity *= 0.002987f;
-  r.massFactor = r.referencePressure * 0.02777f / (r.referenceTemperature * r.gasConstant);
-  if (r.unitFlagsB & flags_b::kKilogramPerMinute) r.massFactor *= 60.0f;
-  if (r.unitFlagsB & flags_b::kKilogramPerHour) r.massFactor *= 3600.0f;
+  r.gas_correction = GasCorrectionFactor(r);
+  r.flow_per_velocity = r.pipe_area * 0.0036f * r.profile_factor;
+  if (r.unit_flags_a & flags_a::kImperial) r.flow_per_velocity *= 0.002987f;
+  r.mass_factor = r.reference_pressure * 0.02777f / (r.reference_temperature * r.gas_constant);
+  if (r.unit_flags_b & flags_b::kKilogramPerMinute) r.mass_factor *= 60.0f;
+  if (r.unit_flags_b & flags_b::kKilogramPerHour) r.mass_factor *= 3600.0f;
 
   CellWriter wr{ctx};
-  wr.DeviceFloat(param::kGasCorrection, r.gasCorrection);
-  wr.DeviceFloat(param::kFlowPerVelocity, r.flowPerVelocity);
-  wr.Byte(param::kUnitFlagsA, r.unitFlagsA);
-  wr.Byte(param::kUnitFlagsB, r.unitFlagsB);
-  wr.Float(floatmem::kReferenceTemperature, r.referenceTemperature);
-  wr.Float(floatmem::kGasConstant, r.gasConstant);
-  wr.Float(floatmem::kReferencePressure, r.referencePressure);
-  wr.Float(floatmem::kPipeCrossSection, r.pipeArea);
-  wr.Float(floatmem::kProfileFactor, r.profileFactor);
+  wr.DeviceFloat(param::kGasCorrection, r.gas_correction);
+  wr.DeviceFloat(param::kFlowPerVelocity, r.flow_per_velocity);
+  wr.Byte(param::kUnitFlagsA, r.unit_flags_a);
+  wr.Byte(param::kUnitFlagsB, r.unit_flags_b);
+  wr.Float(floatmem::kReferenceTemperature, r.reference_temperature);
+  wr.Float(floatmem::kGasConstant, r.gas_constant);
+  wr.Float(floatmem::kReferencePressure, r.reference_pressure);
+  wr.Float(floatmem::kPipeCrossSection, r.pipe_area);
+  wr.Float(floatmem::kProfileFactor, r.profile_factor);
   if (wr.ok) {
     // Gain and offset travel together as one 8-byte write.
     uint8_t both[8];
-    const DeviceFloatBytes gain = PackDeviceFloat(r.pressureGain);
-    const DeviceFloatBytes offset = PackDeviceFloat(r.pressureOffset);
+    const DeviceFloatBytes gain = PackDeviceFloat(r.pressure_gain);
+    const DeviceFloatBytes offset = PackDeviceFloat(r.pressure_offset);
     for (int i = 0; i < 4; ++i) {
       both[i] = gain[i];
       both[4 + i] = offset[i];
@@ -164,14 +165,14 @@ int WriteServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
                           param::kPressureCompensationGain.address, 8};
     wr.ok = WriteCell(ctx, pair, both) == kOk;
   }
-  wr.Byte(param::kFilterAndVolumeFlow, r.filterGrade);
-  wr.Float(floatmem::kOverPressure, r.overPressure);
-  wr.DeviceFloat(param::kMassFactor, r.massFactor);
-  wr.Float(param::kUserOffset, r.userOffset);
-  wr.Float(param::kUserSlope, r.userSlope);
-  wr.Float(reg::kMaximumFlow, r.maximumFlow);
-  wr.Float(reg::kMinimumFlow, r.minimumFlow);
-  wr.Float(reg::kTemperatureCoefficient, r.temperatureCoefficient);
+  wr.Byte(param::kFilterAndVolumeFlow, r.filter_grade);
+  wr.Float(floatmem::kOverPressure, r.over_pressure);
+  wr.DeviceFloat(param::kMassFactor, r.mass_factor);
+  wr.Float(param::kUserOffset, r.user_offset);
+  wr.Float(param::kUserSlope, r.user_slope);
+  wr.Float(reg::kMaximumFlow, r.maximum_flow);
+  wr.Float(reg::kMinimumFlow, r.minimum_flow);
+  wr.Float(reg::kTemperatureCoefficient, r.temperature_coefficient);
   return wr.ok ? kOk : kStepFailed;
 }
 
@@ -186,31 +187,32 @@ bool WriteFloat(DeviceContext& ctx, const StructuredCommand& c, float v) {
 }
 
 int WriteStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
-  if (!WriteByte(ctx, st::kWriteVelocityUnit, r.velocityUnitCode))
+  if (!WriteByte(ctx, st::kWriteVelocityUnit, r.velocity_unit_code))
     return flow_io::kVelocityUnitFailed;
-  if (!WriteByte(ctx, st::kWriteFlowUnit, r.flowUnitCode)) return flow_io::kFlowUnitFailed;
-  if (!WriteByte(ctx, st::kWriteConsumptionUnit, r.consumptionUnitCode))
+  if (!WriteByte(ctx, st::kWriteFlowUnit, r.flow_unit_code)) return flow_io::kFlowUnitFailed;
+  if (!WriteByte(ctx, st::kWriteConsumptionUnit, r.consumption_unit_code))
     return flow_io::kConsumptionUnitFailed;
-  if (!WriteFloat(ctx, st::kWriteReferenceTemperature, r.referenceTemperature - kKelvinOffset))
+  if (!WriteFloat(ctx, st::kWriteReferenceTemperature, r.reference_temperature - kKelvinOffset))
     return flow_io::kReferenceTemperatureFailed;
-  if (!WriteFloat(ctx, st::kWriteReferencePressure, r.referencePressure))
+  if (!WriteFloat(ctx, st::kWriteReferencePressure, r.reference_pressure))
     return flow_io::kReferencePressureFailed;
-  uint8_t gas[5] = {r.gasIndex};
-  WriteFloatLE(gas + 1, r.gasConstant);
+  uint8_t gas[5] = {r.gas_index};
+  WriteFloatLE(gas + 1, r.gas_constant);
   if (StructuredWrite(ctx, st::kWriteGasConstant, gas) != kOk) return flow_io::kGasConstantFailed;
-  if (!WriteFloat(ctx, st::kWritePipeDiameter, r.pipeDiameter)) return flow_io::kPipeDiameterFailed;
-  if (!WriteByte(ctx, st::kWriteFlowSettingsByte, r.filterGrade))
+  if (!WriteFloat(ctx, st::kWritePipeDiameter, r.pipe_diameter))
+    return flow_io::kPipeDiameterFailed;
+  if (!WriteByte(ctx, st::kWriteFlowSettingsByte, r.filter_grade))
     return flow_io::kFilterGradeFailed;
-  if (!WriteFloat(ctx, st::kWriteFlowSettingsValue34, r.overPressure))
+  if (!WriteFloat(ctx, st::kWriteFlowSettingsValue34, r.over_pressure))
     return flow_io::kOverPressureFailed;
   uint8_t slope[5] = {0};
-  WriteFloatLE(slope + 1, r.userSlope);
+  WriteFloatLE(slope + 1, r.user_slope);
   if (StructuredWrite(ctx, st::kWriteFlowSettingsSingle38, slope) != kOk)
     return flow_io::kUserSlopeFailed;
-  const uint8_t compensation = (r.unitFlagsB & flags_b::kTemperatureCompensation) ? 1 : 0;
+  const uint8_t compensation = (r.unit_flags_b & flags_b::kTemperatureCompensation) ? 1 : 0;
   if (!WriteByte(ctx, st::kWriteFlowSettingsFlag, compensation))
     return flow_io::kTemperatureCompensationFailed;
-  if (!WriteFloat(ctx, st::kWriteFlowSettingsValue46, r.temperatureCoefficient))
+  if (!WriteFloat(ctx, st::kWriteFlowSettingsValue46, r.temperature_coefficient))
     return flow_io::kTemperatureCoefficientFailed;
   return kOk;
 }

@@ -32,8 +32,8 @@ inline constexpr int kCalibrationConditionsFailed = 28;
 // flag bytes: the flag bytes are derived from them, so the record reads the same for every model.
 int ReadFlowSettings(device::DeviceContext& ctx, FlowSettingsRecord& record);
 
-// Writes the record (and stores the values it derives: gasCorrection, flowPerVelocity,
-// massFactor; on the structured model referenceTemperature is left in kelvin). 0, a failure code
+// Writes the record (and stores the values it derives: gas_correction, flow_per_velocity,
+// mass_factor; on the structured model reference_temperature is left in kelvin). 0, a failure code
 // as above.
 int WriteFlowSettings(device::DeviceContext& ctx, FlowSettingsRecord& record);
 

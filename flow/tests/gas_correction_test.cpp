@@ -9,13 +9,13 @@ namespace {
 
 FlowSettingsRecord Calibrated() {
   FlowSettingsRecord r;
-  r.calTemperature = 293.15f;
-  r.calPressure = 1013.25f;
-  r.calGasConstant = 287.0f;
-  r.referenceTemperature = 273.15f;
-  r.referencePressure = 1013.25f;
-  r.gasConstant = 287.0f;
-  r.gasFactor = 1.0f;
+  r.cal_temperature = 293.15f;
+  r.cal_pressure = 1013.25f;
+  r.cal_gas_constant = 287.0f;
+  r.reference_temperature = 273.15f;
+  r.reference_pressure = 1013.25f;
+  r.gas_constant = 287.0f;
+  r.gas_factor = 1.0f;
   return r;
 }
 
@@ -23,14 +23,14 @@ TEST(GasCorrectionFactor, ConditionsAndGasFactor) {
   FlowSettingsRecord r = Calibrated();
   EXPECT_FLOAT_EQ(GasCorrectionFactor(r), 273.15f / 293.15f);
 
-  r.gasConstant = 188.9f;
-  r.gasFactor = 0.659f;
+  r.gas_constant = 188.9f;
+  r.gas_factor = 0.659f;
   EXPECT_FLOAT_EQ(GasCorrectionFactor(r),
                   1013.25f * 273.15f * 287.0f / (293.15f * 188.9f * 1013.25f) * 0.659f);
 
   r = Calibrated();
-  r.referenceTemperature = 293.15f;
-  r.referencePressure = 1000.0f;
+  r.reference_temperature = 293.15f;
+  r.reference_pressure = 1000.0f;
   EXPECT_FLOAT_EQ(GasCorrectionFactor(r), 1.01325f);
 }
 
@@ -42,19 +42,19 @@ TEST(GasCorrectionFactor, NoUsableCalibrationLeavesTheGasFactor) {
     float FlowSettingsRecord::*field;
     float value;
   } cases[] = {
-      {"calTemperature 0", &FlowSettingsRecord::calTemperature, 0.0f},
-      {"calTemperature negative", &FlowSettingsRecord::calTemperature, -1.0f},
-      {"gasConstant 0", &FlowSettingsRecord::gasConstant, 0.0f},
-      {"referencePressure 0", &FlowSettingsRecord::referencePressure, 0.0f},
-      {"referencePressure negative", &FlowSettingsRecord::referencePressure, -1013.0f},
-      {"calTemperature NaN", &FlowSettingsRecord::calTemperature, nan},
-      {"calPressure NaN", &FlowSettingsRecord::calPressure, nan},
-      {"calPressure infinite", &FlowSettingsRecord::calPressure, inf},
-      {"calGasConstant NaN", &FlowSettingsRecord::calGasConstant, nan},
+      {"cal_temperature 0", &FlowSettingsRecord::cal_temperature, 0.0f},
+      {"cal_temperature negative", &FlowSettingsRecord::cal_temperature, -1.0f},
+      {"gas_constant 0", &FlowSettingsRecord::gas_constant, 0.0f},
+      {"reference_pressure 0", &FlowSettingsRecord::reference_pressure, 0.0f},
+      {"reference_pressure negative", &FlowSettingsRecord::reference_pressure, -1013.0f},
+      {"cal_temperature NaN", &FlowSettingsRecord::cal_temperature, nan},
+      {"cal_pressure NaN", &FlowSettingsRecord::cal_pressure, nan},
+      {"cal_pressure infinite", &FlowSettingsRecord::cal_pressure, inf},
+      {"cal_gas_constant NaN", &FlowSettingsRecord::cal_gas_constant, nan},
   };
   for (const auto& c : cases) {
     FlowSettingsRecord r = Calibrated();
-    r.gasFactor = 0.659f;
+    r.gas_factor = 0.659f;
     r.*c.field = c.value;
     EXPECT_EQ(GasCorrectionFactor(r), 0.659f) << c.what;
   }
@@ -62,7 +62,7 @@ TEST(GasCorrectionFactor, NoUsableCalibrationLeavesTheGasFactor) {
 
 TEST(GasCorrectionFactor, ZeroCalibrationPressureIsAZeroFactor) {
   FlowSettingsRecord r = Calibrated();
-  r.calPressure = 0.0f;
+  r.cal_pressure = 0.0f;
   EXPECT_EQ(GasCorrectionFactor(r), 0.0f);
 }
 

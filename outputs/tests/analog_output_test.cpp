@@ -7,12 +7,12 @@
 
 #include "device/device_float.h"
 #include "device/memory_map.h"
-#include "flow/settings/flow_settings_io.h"
 #include "flow/profile_factor.h"
-#include "units/unit_catalogue.h"
+#include "flow/settings/flow_settings_io.h"
 #include "outputs/analog_output_dlg.h"
 #include "outputs/tests/outputs_world.h"
 #include "resources/analog_output_ids.h"
+#include "units/unit_catalogue.h"
 
 namespace outputs::test {
 namespace {
@@ -69,13 +69,13 @@ TEST(OutputStage, UndefinedGainIsRefused) {
 
 flow::FlowSettingsRecord PipeOf100mm() {
   flow::FlowSettingsRecord r;
-  r.pipeArea = 7853.9f;  // DN100
-  r.referenceTemperature = 293.15f;
-  r.referencePressure = 1000.0f;
-  r.gasConstant = 287.1f;
-  r.calTemperature = 293.15f;
-  r.calPressure = 1013.25f;
-  r.calGasConstant = 287.1f;
+  r.pipe_area = 7853.9f;  // DN100
+  r.reference_temperature = 293.15f;
+  r.reference_pressure = 1000.0f;
+  r.gas_constant = 287.1f;
+  r.cal_temperature = 293.15f;
+  r.cal_pressure = 1013.25f;
+  r.cal_gas_constant = 287.1f;
   return r;
 }
 
@@ -88,11 +88,11 @@ class MaximumFlowUnits : public ::testing::TestWithParam<UnitCase> {};
 
 TEST_P(MaximumFlowUnits, ConvertedIntoTheShownFlowUnit) {
   flow::FlowSettingsRecord r = PipeOf100mm();
-  r.unitFlagsA = GetParam().flags_a;
-  r.unitFlagsB = GetParam().flags_b;
+  r.unit_flags_a = GetParam().flags_a;
+  r.unit_flags_b = GetParam().flags_b;
   const double v = 92.7;
-  const double d = std::sqrt(4.0 * r.pipeArea / 3.14156);
-  const double q = v * r.pipeArea * flow::ProfileFactor(static_cast<float>(d), 4) * 3600.0 *
+  const double d = std::sqrt(4.0 * r.pipe_area / 3.14156);
+  const double q = v * r.pipe_area * flow::ProfileFactor(static_cast<float>(d), 4) * 3600.0 *
                    (1013.25 / 1000.0) / 1e6;
   const double rho = 1000.0 * 100.0 / 293.15 / 287.1;
   const double f = GetParam().factor;

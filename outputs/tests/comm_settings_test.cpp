@@ -33,8 +33,8 @@ struct CommSettingsTest : OutputsTest {
 
 TEST_F(CommSettingsTest, ServiceKitModbusModuleShowsTheBlockAndWritesTheChangedFields) {
   ServiceKit(4, device::kOptionModbus);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kSlaveAddress), "1");
     EXPECT_EQ(d.GetText(kBaudRate), "9600");
     EXPECT_EQ(d.GetText(kBaudRateIndex), "3");
@@ -89,10 +89,10 @@ TEST_P(ServiceKitModbusFields, OutOfRangeIsRefusedBeforeAnythingIsSent) {
   const FieldCase& c = GetParam();
   ServiceKit(4, device::kOptionModbus);
   const Block before = EncodeModbusBlock(SensorModbus());
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
   size_t writes_before_ok = 0;
   bool open_after_ok = false;
-  int result = Run<CAnalogSetting>(dlg, [&](CAnalogSetting& d) {
+  int result = Run<CCommSettings>(dlg, [&](CCommSettings& d) {
     d.UserType(c.id, c.typed);
     writes_before_ok = ComWrites();
     d.UserClick(ui::kIdOk);
@@ -150,8 +150,8 @@ TEST_F(CommSettingsTest, IndexEightWithItsOwnRateReadsAndIsKeptWhenWritten) {
   s.baud_index = 8;
   s.baud_rate = 115200;
   SetSensorModbus(s);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kBaudRate), "115200");
     EXPECT_EQ(d.GetCurSel(kBaudRateIndex), -1);  // the list holds 0 to 7
     d.UserType(kSlaveAddress, "9");
@@ -182,8 +182,8 @@ TEST_P(BadModbusBlock, FailsTheReadAndClosesTheDialog) {
   s.baud_index = GetParam().index;
   s.baud_rate = GetParam().rate;
   SetSensorModbus(s);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
-  EXPECT_EQ(Run<CAnalogSetting>(dlg), ui::kIdCancel);
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
+  EXPECT_EQ(Run<CCommSettings>(dlg), ui::kIdCancel);
   EXPECT_FALSE(opened);
   EXPECT_EQ(Messages(), GetParam().messages);
   EXPECT_FALSE(dlg.modbus_read());
@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommSettingsTest, AsciiIsNotAvailableAndTheListReturnsToRtu) {
   ServiceKit(4, device::kOptionModbus);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
-  Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
+  Run<CCommSettings>(dlg, [](CCommSettings& d) {
     d.UserSelect(kTransmissionMode, 1);
     EXPECT_EQ(d.GetText(kTransmissionMode), "RTU");
   });
@@ -212,8 +212,8 @@ TEST_F(CommSettingsTest, SecondModelUsesItsShortBlockOnTheServiceKit) {
   std::copy(values, values + 7, short_block);
   const std::vector<uint8_t> bank8_before(Cell(device::reg::kModbusBlock),
                                           Cell(device::reg::kModbusBlock) + kBlockSize);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kSlaveAddress), "33");
     EXPECT_EQ(d.GetText(kBaudRate), "19200");
     EXPECT_EQ(d.GetText(kParity), "8,O,1");
@@ -241,8 +241,8 @@ TEST_F(CommSettingsTest, SecondModelUsesItsShortBlockOnTheServiceKit) {
 
 TEST_F(CommSettingsTest, StructuredModelReadsAndWritesThroughTheStructuredCommands) {
   ServiceKit(6, device::kOptionModbus);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kBaudRate), "9600");
     d.UserType(kSlaveAddress, "42");
     d.UserClick(ui::kIdOk);
@@ -255,9 +255,9 @@ TEST_F(CommSettingsTest, StructuredModelReadsAndWritesThroughTheStructuredComman
 TEST_F(CommSettingsTest, RefusedWriteOnTheServiceKitKeepsTheDialogOpen) {
   ServiceKit(4, device::kOptionModbus);
   sensor->faults.refuse = {{0x49, 0x01, 102, 8}};
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionModbus));
   bool still_open = false;
-  Run<CAnalogSetting>(dlg, [&](CAnalogSetting& d) {
+  Run<CCommSettings>(dlg, [&](CCommSettings& d) {
     d.UserClick(ui::kIdOk);
     still_open = w.toolkit.Topmost() == &d;
   });
@@ -273,8 +273,8 @@ TEST_F(CommSettingsTest, HartModuleOnTheServiceKit) {
   id[7] = 0x29;
   id[9] = 0x12, id[10] = 0x34, id[11] = 0xAB;
   id[3] = 6;
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionHart));
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionHart));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kFixedValue), "254");
     EXPECT_EQ(d.GetText(kHardwareVersion), "5.1");
     EXPECT_EQ(d.GetText(kDeviceId), "ab3412");
@@ -296,8 +296,8 @@ TEST_F(CommSettingsTest, HartModuleOnTheServiceKit) {
 
 TEST_F(CommSettingsTest, OtherModulesAreUnknownOnTheServiceKit) {
   ServiceKit(4, device::kOptionAnalog);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionAnalog));
-  EXPECT_EQ(Run<CAnalogSetting>(dlg), ui::kIdCancel);
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeServiceKit, device::kOptionAnalog));
+  EXPECT_EQ(Run<CCommSettings>(dlg), ui::kIdCancel);
   EXPECT_EQ(Messages(), (Texts{"Unknown option board !", "Read comm. setting by SDI failed !"}));
 }
 
@@ -308,9 +308,9 @@ TEST_F(CommSettingsTest, BluetoothModbusShowsTheBlockAndWritesIt) {
   ModbusSettings s = SensorModbus();
   s.spacing_us = 1750;
   SetSensorModbus(s);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
   uint64_t ok_at = 0;
-  int result = Run<CAnalogSetting>(dlg, [&](CAnalogSetting& d) {
+  int result = Run<CCommSettings>(dlg, [&](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kSpacingMicroseconds), "1750");
     EXPECT_EQ(d.GetText(kBaudRate), "9600");
     for (int id : {kSlaveAddress, kBaudRateIndex, kParity, kTransmissionMode}) {
@@ -344,8 +344,8 @@ TEST_P(BluetoothMutedAfterRestart, FailsTheWrite) {
   const int option = GetParam();
   Bluetooth(4, option);
   sensor->faults.mute_after_restarts = 1;
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, option));
-  int result = Run<CAnalogSetting>(dlg, [&](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, option));
+  int result = Run<CCommSettings>(dlg, [&](CCommSettings& d) {
     if (option == device::kOptionModbus) {
       d.UserType(kSlaveAddress, "77");
     } else {
@@ -374,8 +374,8 @@ TEST_F(CommSettingsTest, BluetoothRefusesATimeoutAboveOneByteAndCloses) {
   s.response_timeout = 300;
   SetSensorModbus(s);
   const Block before = EncodeModbusBlock(s);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) { d.UserClick(ui::kIdOk); });
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) { d.UserClick(ui::kIdOk); });
   EXPECT_EQ(result, ui::kIdCancel);
   EXPECT_EQ(Messages(), (Texts{"response timeout should between 0 and 255 !",
                                "Write comm.setting by bluetooth failed !"}));
@@ -387,8 +387,8 @@ TEST_F(CommSettingsTest, BluetoothReadOfABadParityFails) {
   ModbusSettings s = SensorModbus();
   s.parity = 4;
   SetSensorModbus(s);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
-  EXPECT_EQ(Run<CAnalogSetting>(dlg), ui::kIdCancel);
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
+  EXPECT_EQ(Run<CCommSettings>(dlg), ui::kIdCancel);
   EXPECT_EQ(Messages(),
             (Texts{"parity of out of range !", "Read comm. setting by bluetooth failed !"}));
 }
@@ -397,8 +397,8 @@ TEST_F(CommSettingsTest, BluetoothHartModuleShowsUpperCaseAndWritesBothCells) {
   Bluetooth(4, device::kOptionHart);
   uint8_t* id = Cell(device::reg::kHartModuleIdentity);
   id[9] = 0x12, id[10] = 0x34, id[11] = 0x56;
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionHart));
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionHart));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kDeviceId), "563412");
     d.UserSelect(kPollingAddress, 12);
     d.UserSelect(kPreambles, 0);
@@ -416,8 +416,8 @@ TEST_F(CommSettingsTest, HartChannelMovesTheSensorToANewPollingAddress) {
   Hart(3);
   CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
   in.hart_polling_address = 3;
-  CAnalogSetting dlg(w.toolkit, w.device, in);
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, in);
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kPollingAddress), "3");
     EXPECT_EQ(d.GetText(kPreambles), "5");
     EXPECT_EQ(d.GetText(kFixedValue), "254");
@@ -444,8 +444,8 @@ TEST_P(HartChannelRefusal, KeepsTheOldPollingAddressAndLeavesUpdateMode) {
   sensor->faults.refuse = {{0x49, 0x01, GetParam(), 8}};
   CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
   in.hart_polling_address = 3;
-  CAnalogSetting dlg(w.toolkit, w.device, in);
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, in);
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     d.UserSelect(kPollingAddress, 9);
     d.UserClick(ui::kIdOk);
   });
@@ -468,8 +468,8 @@ TEST_F(CommSettingsTest, HartChannelWithoutAnIdentityStaysOpenWithEmptyFields) {
   sensor->faults.silent = true;
   CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
   in.hart_polling_address = 3;
-  CAnalogSetting dlg(w.toolkit, w.device, in);
-  Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, in);
+  Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kFixedValue), "");
     EXPECT_EQ(d.GetCurSel(kPollingAddress), -1);
     // Nothing chosen: refused before anything is sent.
@@ -489,8 +489,8 @@ TEST_F(CommSettingsTest, ModbusChannelClosesWithoutSuccessMessageAndReportsTheRe
   Modbus(4, 5);
   CommSettingsInput in = Input(transport::kModeModbus, device::kOptionModbus);
   in.modbus_slave = 5;
-  CAnalogSetting dlg(w.toolkit, w.device, in);
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, in);
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     EXPECT_EQ(d.GetText(kSlaveAddress), "5");
     d.UserType(kResponseDelay, "30");
     d.UserClick(ui::kIdOk);
@@ -506,8 +506,8 @@ TEST_F(CommSettingsTest, ModbusChannelClosesWithoutSuccessMessageAndReportsTheRe
 
 TEST_F(CommSettingsTest, ModbusChannelClosesAlsoAfterARefusedValue) {
   Modbus(4, 5);
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeModbus, device::kOptionModbus));
-  int result = Run<CAnalogSetting>(dlg, [](CAnalogSetting& d) {
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeModbus, device::kOptionModbus));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
     d.UserType(kSlaveAddress, "0");
     d.UserClick(ui::kIdOk);
   });
@@ -518,8 +518,8 @@ TEST_F(CommSettingsTest, ModbusChannelClosesAlsoAfterARefusedValue) {
 TEST_F(CommSettingsTest, ModbusChannelReadFailure) {
   Modbus(4, 5);
   sensor->faults.silent = true;
-  CAnalogSetting dlg(w.toolkit, w.device, Input(transport::kModeModbus, device::kOptionModbus));
-  EXPECT_EQ(Run<CAnalogSetting>(dlg), ui::kIdCancel);
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeModbus, device::kOptionModbus));
+  EXPECT_EQ(Run<CCommSettings>(dlg), ui::kIdCancel);
   EXPECT_EQ(Messages().back(), "Read comm. setting by Modbus failed !");
 }
 

@@ -8,9 +8,9 @@
 #include "flow/dialogs/velocity_setting_dlg.h"
 #include "flow/flow_at_velocity.h"
 #include "flow/tests/flow_world.h"
-#include "units/unit_catalogue.h"
 #include "resources/flow_settings_ids.h"
 #include "sim/model/sensor_model.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 namespace {
@@ -238,8 +238,8 @@ TEST_F(VelocitySettingTest, MissingGasNamesComeFromTheGasConstants) {
     EXPECT_EQ(d.gas_type_name(), "CO2");
     EXPECT_FLOAT_EQ(d.k1(), 5.375f);
     EXPECT_FLOAT_EQ(d.k2(), 169.45f);
-    EXPECT_FLOAT_EQ(d.record().gasFactor, 0.659f);
-    EXPECT_FLOAT_EQ(d.record().gasConstant, 188.9f);
+    EXPECT_FLOAT_EQ(d.record().gas_factor, 0.659f);
+    EXPECT_FLOAT_EQ(d.record().gas_constant, 188.9f);
     EXPECT_EQ(d.ItemText(kGasList, 0), "Air   (CAL)");
     EXPECT_TRUE(d.flow_type_byte() & 0x04);
   });
@@ -255,7 +255,7 @@ TEST_F(VelocitySettingTest, SensorCalibratedForAnotherGasLocksTheChoice) {
     EXPECT_EQ(d.ItemText(kGasList, 1), "   (CAL)");
     EXPECT_FALSE(d.IsEnabled(kGasList));
     EXPECT_FALSE(d.IsEnabled(kGasConstant));
-    EXPECT_FLOAT_EQ(d.record().gasFactor, 1.0f);
+    EXPECT_FLOAT_EQ(d.record().gas_factor, 1.0f);
   });
 }
 
@@ -333,7 +333,7 @@ TEST_F(VelocitySettingTest, TypedGasConstantIsCheckedAtOnce) {
     EXPECT_TRUE(d.IsEnabled(kGasConstant));
     d.UserType(kGasConstant, "0.5");
     EXPECT_EQ(Messages(), std::vector<std::string>{kMsgGasConstantRange});
-    EXPECT_FLOAT_EQ(d.record().gasConstant, 0.5f);
+    EXPECT_FLOAT_EQ(d.record().gas_constant, 0.5f);
   });
 }
 
@@ -401,40 +401,37 @@ TEST_P(RejectTest, NothingIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, RejectTest,
-    ::testing::Values(RejectCase{5, kCutOff, "10.0", kMsgCutOffValues},
-                      RejectCase{4, kGasConstant, "9999.992", kMsgGasConstantRange},
-                      RejectCase{4, kGasConstant, "0.99", kMsgGasConstantRange},
-                      RejectCase{4, kCounterStandard, "2000000000", kMsgCounterRange},
-                      RejectCase{6, kCounterReverse, "-1", kMsgCounterRange},
-                      // Typed numbers are checked before anything is sent.
-                      RejectCase{4, kPipeDiameter, "0",
-                                 "Pipe diameter: please enter a number from 1 to 10000 mm."},
-                      RejectCase{6, kPipeDiameter, "abc",
-                                 "Pipe diameter: please enter a number from 1 to 10000 mm."},
-                      RejectCase{4, kFilterGrade, "200",
-                                 "Filter grade: please enter a number from 0 to 127."},
-                      RejectCase{4, kFilterGrade, "5.5",
-                                 "Filter grade: please enter a number from 0 to 127."},
-                      RejectCase{4, kUserSlope, "1.2.3", "User slope: please enter a number."},
-                      RejectCase{4, kTemperatureCoefficient, "x",
-                                 "Temp. coeff.: please enter a number."},
-                      RejectCase{4, kOverPressure, "abc",
-                                 "Over pressure: please enter a number from 0 to 15000 hPa."},
-                      RejectCase{4, kCutOff, "-0.1",
-                                 "Cut-Off value: please enter a number from 0 to 100 Nm/s."},
-                      RejectCase{4, kReferencePressure, "0",
-                                 "Reference pressure: please enter a number from 100 to 20000 hPa.",
-                                 kCustomerCondition},
-                      RejectCase{4, kReferenceTemperature, "-300",
-                                 "Reference temperature: please enter a number from -50 to 200 °C.",
-                                 kCustomerCondition},
-                      RejectCase{5, kInletHumidity, "150",
-                                 "Inlet Humidity: please enter a number from 0 to 100 %."},
-                      RejectCase{5, kProcessPressure, "",
-                                 "Process Pressure: please enter a number from -1 to 100 barg."},
-                      RejectCase{4, kCounterStandard, "abc",
-                                 "Consumption counter(standard): please enter a number from 0 to "
-                                 "1999999999."}));
+    ::testing::Values(
+        RejectCase{5, kCutOff, "10.0", kMsgCutOffValues},
+        RejectCase{4, kGasConstant, "9999.992", kMsgGasConstantRange},
+        RejectCase{4, kGasConstant, "0.99", kMsgGasConstantRange},
+        RejectCase{4, kCounterStandard, "2000000000", kMsgCounterRange},
+        RejectCase{6, kCounterReverse, "-1", kMsgCounterRange},
+        // Typed numbers are checked before anything is sent.
+        RejectCase{4, kPipeDiameter, "0",
+                   "Pipe diameter: please enter a number from 1 to 10000 mm."},
+        RejectCase{6, kPipeDiameter, "abc",
+                   "Pipe diameter: please enter a number from 1 to 10000 mm."},
+        RejectCase{4, kFilterGrade, "200", "Filter grade: please enter a number from 0 to 127."},
+        RejectCase{4, kFilterGrade, "5.5", "Filter grade: please enter a number from 0 to 127."},
+        RejectCase{4, kUserSlope, "1.2.3", "User slope: please enter a number."},
+        RejectCase{4, kTemperatureCoefficient, "x", "Temp. coeff.: please enter a number."},
+        RejectCase{4, kOverPressure, "abc",
+                   "Over pressure: please enter a number from 0 to 15000 hPa."},
+        RejectCase{4, kCutOff, "-0.1", "Cut-Off value: please enter a number from 0 to 100 Nm/s."},
+        RejectCase{4, kReferencePressure, "0",
+                   "Reference pressure: please enter a number from 100 to 20000 hPa.",
+                   kCustomerCondition},
+        RejectCase{4, kReferenceTemperature, "-300",
+                   "Reference temperature: please enter a number from -50 to 200 °C.",
+                   kCustomerCondition},
+        RejectCase{5, kInletHumidity, "150",
+                   "Inlet Humidity: please enter a number from 0 to 100 %."},
+        RejectCase{5, kProcessPressure, "",
+                   "Process Pressure: please enter a number from -1 to 100 barg."},
+        RejectCase{4, kCounterStandard, "abc",
+                   "Consumption counter(standard): please enter a number from 0 to "
+                   "1999999999."}));
 
 TEST_F(VelocitySettingTest, AirSensorMayNotMeasureHydrogen) {
   Connect(4);
@@ -496,7 +493,7 @@ TEST_P(WriteTest, WritesEverythingAndHandsBackTheUnits) {
     ASSERT_GE(scalings.size(), 1u);
     EXPECT_EQ(scalings[0].output, 1);
     EXPECT_FLOAT_EQ(scalings[0].lo, 0.0f);
-    EXPECT_NEAR(scalings[0].hi, last_record.maximumFlow, 1e-3);
+    EXPECT_NEAR(scalings[0].hi, last_record.maximum_flow, 1e-3);
   }
 }
 
@@ -657,8 +654,8 @@ TEST_F(VelocitySettingTest, FailedWriteStepIsReportedAfterAllStepsRan) {
   });
   EXPECT_EQ(last_result_flag, 0);
   // The message says which step failed, and that the rest was written.
-  EXPECT_EQ(Messages().back(),
-            std::string(kMsgWriteFailed) + "\n\nFailed: type of gas.\nEverything else was written.");
+  EXPECT_EQ(Messages().back(), std::string(kMsgWriteFailed) +
+                                   "\n\nFailed: type of gas.\nEverything else was written.");
   EXPECT_EQ(CountSent(Bytes(device::BuildSetStandardCounter(5))), 1);
   EXPECT_FALSE(model().update_mode);
 }
@@ -733,7 +730,8 @@ TEST_F(VelocitySettingTest, AChangedTextIsReadAsTyped) {
   EXPECT_EQ(sim::CellFloat(model(), reg::kTemperatureCoefficient), 0.00002f);
 }
 
-// --- the third model's cut-off --------------------------------------------------------------------
+// --- the third model's cut-off
+// --------------------------------------------------------------------
 
 TEST_F(VelocitySettingTest, ThirdModelWritesBackTheCutOffItRead) {
   Connect(6);
@@ -756,13 +754,14 @@ TEST_F(VelocitySettingTest, ThirdModelThatWillNotTellItsCutOffKeepsIt) {
   const std::vector<uint8_t> cut_off_write = {0x09, 0x03, 0x4E};
   for (const auto& request : sent) {
     // No envelope carries the cut-off write at all.
-    EXPECT_EQ(std::search(request.begin(), request.end(), cut_off_write.begin(),
-                          cut_off_write.end()),
-              request.end());
+    EXPECT_EQ(
+        std::search(request.begin(), request.end(), cut_off_write.begin(), cut_off_write.end()),
+        request.end());
   }
 }
 
-// --- the non-center installation flag ---------------------------------------------------------------
+// --- the non-center installation flag
+// ---------------------------------------------------------------
 
 std::vector<uint8_t> NonCenterWrite(uint8_t flag) {
   const uint8_t payload[4] = {0x09, 0x03, 0x1C, flag};
@@ -813,16 +812,15 @@ TEST_F(VelocitySettingTest, FailedDepthReadUnchecksNonCenterInstallation) {
   Connect(5);
   sensor->faults.refuse = {{0x09, 0x03, 0x1A}};
   CVelocitySetting dlg(w.toolkit, w.device, Input(5), Scale());
-  Run(dlg, {Click(kNonCenterInstallation), Do([&] {
-              EXPECT_FALSE(dlg.IsChecked(kNonCenterInstallation));
-            }),
-            Click(ui::kIdOk)});
+  Run(dlg, {Click(kNonCenterInstallation),
+            Do([&] { EXPECT_FALSE(dlg.IsChecked(kNonCenterInstallation)); }), Click(ui::kIdOk)});
   EXPECT_EQ(CountSent(NonCenterWrite(1)), 0);
   EXPECT_EQ(CountSent(NonCenterWrite(0)), 1) << "the flag as read goes back";
   EXPECT_EQ(model().non_center_installation, 0);
 }
 
-// --- update mode refused ----------------------------------------------------------------------------
+// --- update mode refused
+// ----------------------------------------------------------------------------
 
 TEST_F(VelocitySettingTest, RefusedUpdateModeEndsTheWriteWithNothingWritten) {
   Connect(4);
@@ -843,7 +841,8 @@ TEST_F(VelocitySettingTest, RefusedUpdateModeEndsTheWriteWithNothingWritten) {
   EXPECT_EQ(CountSent(Bytes(device::BuildSetStandardCounter(77))), 0);
 }
 
-// --- no maximum flow --------------------------------------------------------------------------------
+// --- no maximum flow
+// --------------------------------------------------------------------------------
 
 struct NoMaximumCase {
   int type;

@@ -8,8 +8,8 @@
 #include "device/service_commands.h"
 #include "flow/gas_correction.h"
 #include "flow/tests/flow_world.h"
-#include "units/unit_catalogue.h"
 #include "sim/model/sensor_model.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 namespace {
@@ -32,17 +32,17 @@ TEST_P(FlowIoTest, ReadGivesTheSensorsSettings) {
 
   FlowSettingsRecord r;
   ASSERT_EQ(ReadFlowSettings(w.device, r), kOk);
-  EXPECT_FLOAT_EQ(r.referenceTemperature, 293.15f);
-  EXPECT_FLOAT_EQ(r.referencePressure, 1000.0f);
-  EXPECT_FLOAT_EQ(r.gasConstant, 296.8f);
-  EXPECT_NEAR(r.pipeDiameter, 80.0f, 1e-3);
-  EXPECT_NEAR(r.pipeArea, PipeAreaFromDiameter(80.0f), 0.05);
-  EXPECT_FLOAT_EQ(r.overPressure, 2500.0f);
-  EXPECT_FLOAT_EQ(r.userSlope, 1.25f);
-  EXPECT_FLOAT_EQ(r.temperatureCoefficient, 0.00125f);
-  EXPECT_EQ(r.filterGrade, 0x85);
-  EXPECT_NEAR(r.calTemperature, sim::CellFloat(model(), floatmem::kCalibrationTemperature), 1e-3);
-  EXPECT_FLOAT_EQ(r.calPressure, sim::CellFloat(model(), floatmem::kCalibrationPressure));
+  EXPECT_FLOAT_EQ(r.reference_temperature, 293.15f);
+  EXPECT_FLOAT_EQ(r.reference_pressure, 1000.0f);
+  EXPECT_FLOAT_EQ(r.gas_constant, 296.8f);
+  EXPECT_NEAR(r.pipe_diameter, 80.0f, 1e-3);
+  EXPECT_NEAR(r.pipe_area, PipeAreaFromDiameter(80.0f), 0.05);
+  EXPECT_FLOAT_EQ(r.over_pressure, 2500.0f);
+  EXPECT_FLOAT_EQ(r.user_slope, 1.25f);
+  EXPECT_FLOAT_EQ(r.temperature_coefficient, 0.00125f);
+  EXPECT_EQ(r.filter_grade, 0x85);
+  EXPECT_NEAR(r.cal_temperature, sim::CellFloat(model(), floatmem::kCalibrationTemperature), 1e-3);
+  EXPECT_FLOAT_EQ(r.cal_pressure, sim::CellFloat(model(), floatmem::kCalibrationPressure));
 }
 
 // Writing and reading back gives the same record; the derived values land in their cells.
@@ -50,42 +50,42 @@ TEST_P(FlowIoTest, WriteThenReadRoundTrips) {
   Connect(GetParam());
   FlowSettingsRecord r;
   ASSERT_EQ(ReadFlowSettings(w.device, r), kOk);
-  r.referenceTemperature = 273.15f + 15.0f;
-  r.referencePressure = 1013.25f;
-  r.gasConstant = 188.9f;
-  r.gasIndex = 3;
-  r.pipeDiameter = 53.1f;
-  r.pipeArea = PipeAreaFromDiameter(r.pipeDiameter);
-  r.profileFactor = 0.812f;
-  r.overPressure = 7000.0f;
-  r.userSlope = 0.98f;
-  r.temperatureCoefficient = 0.002f;
-  r.filterGrade = 12;
-  r.unitFlagsA = 0x21 | flags_a::kCubicMetrePerMinute;
-  r.unitFlagsB = flags_b::kTemperatureCompensation;
-  const UnitCodes codes = UnitCodesFromFlags(r.unitFlagsA, r.unitFlagsB);
-  r.velocityUnitCode = codes.velocity;
-  r.flowUnitCode = codes.flow;
-  r.consumptionUnitCode = codes.consumption;
-  r.maximumFlow = 321.5f;
-  r.minimumFlow = 1.5f;
+  r.reference_temperature = 273.15f + 15.0f;
+  r.reference_pressure = 1013.25f;
+  r.gas_constant = 188.9f;
+  r.gas_index = 3;
+  r.pipe_diameter = 53.1f;
+  r.pipe_area = PipeAreaFromDiameter(r.pipe_diameter);
+  r.profile_factor = 0.812f;
+  r.over_pressure = 7000.0f;
+  r.user_slope = 0.98f;
+  r.temperature_coefficient = 0.002f;
+  r.filter_grade = 12;
+  r.unit_flags_a = 0x21 | flags_a::kCubicMetrePerMinute;
+  r.unit_flags_b = flags_b::kTemperatureCompensation;
+  const UnitCodes codes = UnitCodesFromFlags(r.unit_flags_a, r.unit_flags_b);
+  r.velocity_unit_code = codes.velocity;
+  r.flow_unit_code = codes.flow;
+  r.consumption_unit_code = codes.consumption;
+  r.maximum_flow = 321.5f;
+  r.minimum_flow = 1.5f;
   if (GetParam() != kDeviceTypeStructured) device::EnterUpdateMode(w.device);
   ASSERT_EQ(WriteFlowSettings(w.device, r), kOk);
   if (GetParam() != kDeviceTypeStructured) device::LeaveUpdateMode(w.device);
-  EXPECT_FLOAT_EQ(r.referenceTemperature, 288.15f);
+  EXPECT_FLOAT_EQ(r.reference_temperature, 288.15f);
 
   FlowSettingsRecord back;
   ASSERT_EQ(ReadFlowSettings(w.device, back), kOk);
-  EXPECT_NEAR(back.referenceTemperature, 288.15f, 1e-3);
-  EXPECT_FLOAT_EQ(back.referencePressure, 1013.25f);
-  EXPECT_FLOAT_EQ(back.gasConstant, 188.9f);
-  EXPECT_NEAR(back.pipeDiameter, 53.1f, 1e-3);
-  EXPECT_FLOAT_EQ(back.overPressure, 7000.0f);
-  EXPECT_FLOAT_EQ(back.userSlope, 0.98f);
-  EXPECT_FLOAT_EQ(back.temperatureCoefficient, 0.002f);
-  EXPECT_EQ(back.filterGrade, 12);
-  EXPECT_EQ(back.unitFlagsA & ~flags_a::kImperial, r.unitFlagsA);
-  EXPECT_TRUE(back.unitFlagsB & flags_b::kTemperatureCompensation);
+  EXPECT_NEAR(back.reference_temperature, 288.15f, 1e-3);
+  EXPECT_FLOAT_EQ(back.reference_pressure, 1013.25f);
+  EXPECT_FLOAT_EQ(back.gas_constant, 188.9f);
+  EXPECT_NEAR(back.pipe_diameter, 53.1f, 1e-3);
+  EXPECT_FLOAT_EQ(back.over_pressure, 7000.0f);
+  EXPECT_FLOAT_EQ(back.user_slope, 0.98f);
+  EXPECT_FLOAT_EQ(back.temperature_coefficient, 0.002f);
+  EXPECT_EQ(back.filter_grade, 12);
+  EXPECT_EQ(back.unit_flags_a & ~flags_a::kImperial, r.unit_flags_a);
+  EXPECT_TRUE(back.unit_flags_b & flags_b::kTemperatureCompensation);
   if (GetParam() == kDeviceTypeStructured) {
     EXPECT_EQ(model().gas_index, 3);
     EXPECT_EQ(model().unit_codes[1], codes.flow);
@@ -95,7 +95,7 @@ TEST_P(FlowIoTest, WriteThenReadRoundTrips) {
     EXPECT_FLOAT_EQ(sim::CellFloat(model(), floatmem::kProfileFactor), 0.812f);
     EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kGasCorrection), GasCorrectionFactor(r));
     EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kFlowPerVelocity),
-                    r.pipeArea * 0.0036f * 0.812f);
+                    r.pipe_area * 0.0036f * 0.812f);
     EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kMassFactor),
                     1013.25f * 0.02777f / (288.15f * 188.9f));
   }
@@ -111,10 +111,10 @@ TEST_F(FlowIoServiceTest, FirstFailedReadStopsTheReader) {
   const auto pressure = Bytes(BuildReadFloatMemory(floatmem::kReferencePressure.address, 4));
   sensor->faults.refuse = {pressure};
   FlowSettingsRecord r;
-  r.overPressure = -7.0f;
+  r.over_pressure = -7.0f;
   EXPECT_EQ(ReadFlowSettings(w.device, r), kStepFailed);
   EXPECT_EQ(CountSent(Bytes(BuildReadFloatMemory(floatmem::kPipeCrossSection.address, 4))), 0);
-  EXPECT_FLOAT_EQ(r.overPressure, -7.0f);
+  EXPECT_FLOAT_EQ(r.over_pressure, -7.0f);
 }
 
 // The reads go out in the sensor's documented order, one request per field.
@@ -141,8 +141,8 @@ TEST_F(FlowIoServiceTest, PressureCompensationIsOneEightByteWrite) {
   Connect(kDeviceTypeMain);
   FlowSettingsRecord r;
   ASSERT_EQ(ReadFlowSettings(w.device, r), kOk);
-  r.pressureGain = 1.5f;
-  r.pressureOffset = -0.25f;
+  r.pressure_gain = 1.5f;
+  r.pressure_offset = -0.25f;
   device::EnterUpdateMode(w.device);
   ASSERT_EQ(WriteFlowSettings(w.device, r), kOk);
   EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kPressureCompensationGain), 1.5f);

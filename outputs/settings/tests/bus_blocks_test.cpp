@@ -1,5 +1,5 @@
 // The option-module blocks and the typed numbers of the settings dialogs.
-#include "outputs/bus_blocks.h"
+#include "outputs/settings/bus_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "outputs/bus_blocks.h"
+#include "outputs/settings/bus_blocks.h"
 
 #include <cstdio>
 

@@ -1,0 +1,122 @@
+#include "app/settings_command.h"
+
+#include "app/velmor_dlg.h"
+#include "resources/main_window_ids.h"
+
+namespace app {
+namespace {
+
+using namespace res::main_window;
+
+constexpr int kIdleWaitMs = 200;
+
+// One line of a longer text, for the one-line reason on standard error.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+class SettingsSteps : public ui::StepSource {
+ public:
+  SettingsSteps(const Options& options, CVelmorDlg& dlg, std::ostream& out, std::ostream& err)
+      : options_(options), dlg_(dlg), out_(out), err_(err) {}
+
+  bool RunNext(ui::HeadlessToolkit& toolkit) override {
+    if (toolkit.Topmost() != &dlg_) {
+      toolkit.Wait(kIdleWaitMs);
+      return true;
+    }
+    if (!started_) {
+      started_ = true;
+      if (!dlg_.IsEnabled(kConnect)) {
+        err_ << "velmor: no channel chosen: choose one with Properties in the program's window "
+                "first\n";
+        toolkit.Quit();
+        return false;
+      }
+      dlg_.UserClick(kConnect);
+      return true;
+    }
+    if (!done_) {
+      done_ = true;
+      if (!dlg_.connected()) {
+        err_ << "velmor: the sensor did not answer\n";
+      } else {
+        status_ = Run();
+      }
+      if (dlg_.connected()) dlg_.UserClick(kConnect);
+      return true;
+    }
+    toolkit.Quit();
+    return false;
+  }
+  int status() const { return status_; }
+
+ private:
+  int Run() {
+    std::string message;
+    const std::string& file = options_.settings_file;
+    if (options_.settings_command == "save-settings") {
+      const bool ok = dlg_.SaveSettingsFile(file, message);
+      err_ << "velmor: " << OneLine(message) << "\n";
+      return ok ? 0 : 1;
+    }
+    if (options_.settings_command == "compare") {
+      const auto differences = dlg_.CompareWithFile(file, message);
+      if (!differences) {
+        err_ << "velmor: " << OneLine(message) << "\n";
+        return 1;
+      }
+      for (const configuration::Difference& d : *differences)
+        out_ << d.area << "\t" << d.field << "\t" << d.file_value << "\t" << d.sensor_value << "\n";
+      if (differences->empty()) err_ << "velmor: no differences\n";
+      return differences->empty() ? 0 : 1;
+    }
+    std::string refused_question;
+    const configuration::RestoreResult result =
+        dlg_.RestoreFromFile(file, [&](const std::string& question) {
+          // Only another serial number needs the user's word; the changes themselves were asked
+          // for by the command.
+          const bool other_sensor = question.find("serial number") != std::string::npos;
+          if (other_sensor && !options_.settings_yes) {
+            refused_question = question;
+            return false;
+          }
+          return true;
+        });
+    if (!refused_question.empty()) {
+      err_ << "velmor: " << OneLine(refused_question.substr(0, refused_question.find('\n')))
+           << " Give --yes to restore onto it.\n";
+      return 1;
+    }
+    err_ << "velmor: " << OneLine(result.message) << "\n";
+    return result.status == configuration::RestoreStatus::kWritten ||
+                   result.status == configuration::RestoreStatus::kNothingToDo
+               ? 0
+               : 1;
+  }
+
+  const Options& options_;
+  CVelmorDlg& dlg_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool started_ = false;
+  bool done_ = false;
+  int status_ = 1;
+};
+
+}  // namespace
+
+int RunSettingsCommand(const Options& options, AppContext& context, ui::HeadlessToolkit& toolkit,
+                       std::ostream& out, std::ostream& err) {
+  CVelmorDlg dlg(context);
+  SettingsSteps steps(options, dlg, out, err);
+  toolkit.SetStepSource(&steps);
+  dlg.DoModal();
+  toolkit.SetStepSource(nullptr);
+  for (const auto& m : toolkit.messages()) err << "velmor: " << OneLine(m.text) << "\n";
+  return steps.status();
+}
+
+}  // namespace app

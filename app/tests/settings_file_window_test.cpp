@@ -1,0 +1,74 @@
+// The main window's settings-file buttons against a virtual sensor in virtual time: save, a
+// change behind the program's back, compare, restore.
+#include <gtest/gtest.h>
+
+#include "app/tests/main_window_fixture.h"
+#include "resources/settings_file_ids.h"
+#include "sim/model/sensor_model.h"
+#include "testing/memory_journal.h"
+
+namespace app {
+namespace {
+
+namespace sf = res::settings_file;
+
+struct SettingsFileWindow : MainWindowTest {
+  vtest::MemoryJournal journal;
+  std::vector<std::string> compare_lines;
+
+  // Clicks `button` and types `path` into the file dialog it opens.
+  static Steps ChooseFile(int button, const std::string& path) {
+    return {Click(button), [path](ui::HeadlessToolkit& t) {
+              ui::Dialog& d = *t.Topmost();
+              d.UserType(sf::kPath, path);
+              d.UserClick(ui::kIdOk);
+            }};
+  }
+  // Takes the lines of the open compare dialog and closes it.
+  Step ReadCompareDialog() {
+    return [this](ui::HeadlessToolkit& t) {
+      ui::Dialog& d = *t.Topmost();
+      compare_lines.clear();
+      for (int i = 0; i < d.ItemCount(sf::kDifferences); ++i)
+        compare_lines.push_back(d.ItemText(sf::kDifferences, i));
+      d.UserClick(ui::kIdOk);
+    };
+  }
+};
+
+TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
+  UseServiceKit(0);
+  w.context.journal = &journal;
+  sim::SimSensor& sensor = sensors.ServiceKit(4, 1);
+  const std::string file = w.dir.path() + "/tank.json";
+  uint8_t* contrast = sim::CellBytes(sensor.model, device::reg::kDisplayValue);
+  const uint8_t original = *contrast;
+  bool enabled_connected = false, enabled_polling = true;
+
+  Run(ToggleConnection() +
+      Steps{OnMain([&](CVelmorDlg& d) { enabled_connected = d.IsEnabled(kSaveSettings); }),
+            Click(kOnOff), Wait(3000),
+            OnMain([&](CVelmorDlg& d) { enabled_polling = d.IsEnabled(kRestoreSettings); }),
+            Click(kOnOff), Wait(3000)} +
+      ChooseFile(kSaveSettings, file) +
+      Steps{[&](ui::HeadlessToolkit&) { *contrast = static_cast<uint8_t>(original + 3); }} +
+      ChooseFile(kCompareSettings, file) + Steps{ReadCompareDialog()} +
+      Steps{[](ui::HeadlessToolkit& t) { t.QueueAnswer(platform::MbAnswer::kYes); }} +
+      ChooseFile(kRestoreSettings, file) + ToggleConnection());
+
+  EXPECT_TRUE(enabled_connected);
+  EXPECT_FALSE(enabled_polling);
+  ASSERT_EQ(compare_lines.size(), 1u);
+  EXPECT_NE(compare_lines[0].find("display / contrast"), std::string::npos) << compare_lines[0];
+  EXPECT_EQ(*contrast, original);
+  ASSERT_EQ(journal.entries.size(), 1u);
+  EXPECT_EQ(journal.entries[0].area, "display");
+  EXPECT_EQ(journal.entries[0].outcome, history::Outcome::kWritten);
+  const auto messages = w.toolkit.MessageTexts();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_NE(messages.front().find("Settings saved to " + file), std::string::npos);
+  EXPECT_NE(messages.back().find("Written: display."), std::string::npos) << messages.back();
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,174 @@
+// The main window's settings files: save every settings area of the connected sensor, compare the
+// sensor with a file, restore a file onto it. The same operations serve `velmor save-settings`,
+// `velmor compare` and `velmor restore`.
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "app/settings_file_dlg.h"
+#include "app/velmor_dlg.h"
+#include "configuration/identity.h"
+#include "configuration/settings_document.h"
+#include "resources/main_window_ids.h"
+#include "transport/transport.h"
+#include "ui/busy_scope.h"
+#include "velmor_version.h"
+
+namespace app {
+
+using namespace res::main_window;
+
+namespace {
+
+const char* HistoryChannelName(int mode) {
+  switch (mode) {
+    case transport::kModeServiceKit:
+      return "Service kit";
+    case transport::kModeBluetooth:
+      return "Bluetooth";
+    case transport::kModeHart:
+      return "HART";
+    case transport::kModeModbus:
+      return "Modbus";
+    default:
+      return "";
+  }
+}
+
+std::optional<configuration::SettingsDocument> LoadDocument(const std::string& path,
+                                                            std::string& message) {
+  const auto text = configuration::ReadTextFile(path, message);
+  if (!text) return std::nullopt;
+  return configuration::ParseDocument(*text, message);
+}
+
+}  // namespace
+
+void CVelmorDlg::EnableSettingsFileCommands() {
+  const bool on = connected_ && !polling_;
+  for (int id : {kSaveSettings, kCompareSettings, kRestoreSettings}) Enable(id, on);
+}
+
+configuration::SensorLink CVelmorDlg::SettingsLink() {
+  return configuration::SensorLink{ctx_.device, channel_mode_, info_.option_identifier};
+}
+
+bool CVelmorDlg::SaveSettingsFile(const std::string& path, std::string& message) {
+  configuration::SettingsDocument d;
+  d.program_version = VELMOR_VERSION;
+  d.saved_utc = configuration::UtcNow();
+  d.sensor = configuration::SensorIdentityOf(info_, device_type_);
+  d.channel = HistoryChannelName(channel_mode_);
+  configuration::SensorLink link = SettingsLink();
+  std::string failed;
+  int rc;
+  {
+    ui::BusyScope busy(*this);
+    rc = configuration::ReadAllAreas(link, d.areas, failed);
+  }
+  if (rc != 0) {
+    message = "Reading the " + failed + " settings failed (code " + std::to_string(rc) +
+              "). No file was written.";
+    return false;
+  }
+  if (!configuration::WriteTextFile(path, configuration::ToText(d), message)) return false;
+  std::string areas;
+  for (const auto& a : d.areas) areas += (areas.empty() ? "" : ", ") + a.name;
+  message = "Settings saved to " + path + " (" + areas + ").";
+  last_settings_file_ = path;
+  return true;
+}
+
+std::optional<std::vector<configuration::Difference>> CVelmorDlg::CompareWithFile(
+    const std::string& path, std::string& message) {
+  const auto file = LoadDocument(path, message);
+  if (!file) return std::nullopt;
+  configuration::SensorLink link = SettingsLink();
+  std::vector<configuration::AreaSnapshot> now;
+  std::string failed;
+  int rc;
+  {
+    ui::BusyScope busy(*this);
+    rc = configuration::ReadAllAreas(link, now, failed);
+  }
+  if (rc != 0) {
+    message = "Reading the " + failed + " settings failed (code " + std::to_string(rc) + ").";
+    return std::nullopt;
+  }
+  last_settings_file_ = path;
+  auto differences = configuration::Compare(file->areas, now);
+  message = configuration::DifferencesText(differences);
+  return differences;
+}
+
+configuration::RestoreResult CVelmorDlg::RestoreFromFile(
+    const std::string& path, const std::function<bool(const std::string&)>& ask) {
+  configuration::RestoreResult result;
+  const auto file = LoadDocument(path, result.message);
+  if (!file) {
+    result.status = configuration::RestoreStatus::kRefused;
+    result.message += " Nothing was written.";
+    return result;
+  }
+  configuration::SensorLink link = SettingsLink();
+  configuration::RestoreRequest request{link, configuration::SensorIdentityOf(info_, device_type_),
+                                        HistoryChannelName(channel_mode_), ctx_.journal, ask};
+  {
+    ui::BusyScope busy(*this);
+    result = configuration::Restore(request, *file);
+  }
+  last_settings_file_ = path;
+  return result;
+}
+
+void CVelmorDlg::OnSaveSettings() {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string folder = SettingsFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string name =
+      folder + "/" + std::to_string(info_.serial_number) + "-" + stamp + ".json";
+  CSettingsFileDlg dlg(ctx_.toolkit, "Save settings", name,
+                       "Every settings area of the sensor is read and saved to this file.");
+  if (dlg.DoModal() != ui::kIdOk) return;
+  std::string message;
+  const bool ok = SaveSettingsFile(dlg.path(), message);
+  MessageBox(message, ok ? platform::MbIcon::kInformation : platform::MbIcon::kWarning);
+}
+
+void CVelmorDlg::OnCompareSettings() {
+  CSettingsFileDlg dlg(ctx_.toolkit, "Compare with file",
+                       last_settings_file_.empty() ? SettingsFolder() + "/" : last_settings_file_,
+                       "The sensor is read now and compared with this settings file.");
+  if (dlg.DoModal() != ui::kIdOk) return;
+  std::string message;
+  const auto differences = CompareWithFile(dlg.path(), message);
+  if (!differences) {
+    MessageBox(message, platform::MbIcon::kWarning);
+    return;
+  }
+  CCompareSettingsDlg shown(ctx_.toolkit, dlg.path(), *differences);
+  shown.DoModal();
+}
+
+void CVelmorDlg::OnRestoreSettings() {
+  CSettingsFileDlg dlg(ctx_.toolkit, "Restore from file",
+                       last_settings_file_.empty() ? SettingsFolder() + "/" : last_settings_file_,
+                       "Only the settings areas that differ from this file are written.");
+  if (dlg.DoModal() != ui::kIdOk) return;
+  const configuration::RestoreResult result =
+      RestoreFromFile(dlg.path(), [this](const std::string& question) {
+        return MessageBox(question, platform::MbIcon::kQuestion, platform::MbButtons::kYesNo) ==
+               platform::MbAnswer::kYes;
+      });
+  const bool fine = result.status == configuration::RestoreStatus::kWritten ||
+                    result.status == configuration::RestoreStatus::kNothingToDo;
+  MessageBox(result.message, fine ? platform::MbIcon::kInformation : platform::MbIcon::kWarning);
+}
+
+}  // namespace app

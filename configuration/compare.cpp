@@ -1,0 +1,78 @@
+#include "configuration/compare.h"
+
+#include <algorithm>
+
+#include "configuration/settings_document.h"
+
+namespace configuration {
+
+namespace {
+
+const AreaSnapshot* FindArea(const std::vector<AreaSnapshot>& areas, const std::string& name) {
+  for (const AreaSnapshot& a : areas)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+// The value of a cell for the list; the bytes as well when the value alone does not show the
+// difference.
+std::string Shown(const device::SettingsCell& c, bool with_bytes) {
+  std::string text = CellText(c);
+  if (!with_bytes) return text;
+  static const char digits[] = "0123456789abcdef";
+  text += " (";
+  for (uint8_t b : c.bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text + ")";
+}
+
+}  // namespace
+
+std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
+                                const std::vector<AreaSnapshot>& sensor) {
+  std::vector<Difference> out;
+  for (const AreaSnapshot& f : file) {
+    const AreaSnapshot* s = FindArea(sensor, f.name);
+    if (!s) {
+      out.push_back({f.name, "(whole area)", "present", "not on this sensor or channel"});
+      continue;
+    }
+    for (const device::SettingsCell& fc : f.cells) {
+      const device::SettingsCell* sc = device::FindCell(s->cells, fc.name);
+      if (!sc) {
+        out.push_back({f.name, fc.name, CellText(fc), "(none)"});
+        continue;
+      }
+      if (sc->bytes == fc.bytes) continue;
+      const bool same_text = CellText(fc) == CellText(*sc);
+      out.push_back({f.name, fc.name, Shown(fc, same_text), Shown(*sc, same_text)});
+    }
+    for (const device::SettingsCell& sc : s->cells) {
+      if (!device::FindCell(f.cells, sc.name))
+        out.push_back({f.name, sc.name, "(none)", CellText(sc)});
+    }
+  }
+  for (const AreaSnapshot& s : sensor) {
+    if (!FindArea(file, s.name)) out.push_back({s.name, "(whole area)", "not in the file", "present"});
+  }
+  return out;
+}
+
+std::vector<std::string> AreasThatDiffer(const std::vector<Difference>& differences) {
+  std::vector<std::string> areas;
+  for (const Difference& d : differences)
+    if (std::find(areas.begin(), areas.end(), d.area) == areas.end()) areas.push_back(d.area);
+  return areas;
+}
+
+std::string DifferencesText(const std::vector<Difference>& differences) {
+  if (differences.empty()) return "The sensor's settings are the same as the file's.";
+  std::string text = "Area / field: file -> sensor\n";
+  for (const Difference& d : differences)
+    text += d.area + " / " + d.field + ": " + d.file_value + " -> " + d.sensor_value + "\n";
+  return text;
+}
+
+}  // namespace configuration

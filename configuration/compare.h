@@ -1,0 +1,27 @@
+#pragma once
+// The differences between a settings file and a sensor (or any two sets of areas), field by field.
+#include <string>
+#include <vector>
+
+#include "configuration/sensor_areas.h"
+
+namespace configuration {
+
+struct Difference {
+  std::string area;
+  std::string field;
+  std::string file_value;
+  std::string sensor_value;
+};
+
+// Cells whose bytes differ, in the areas' order; an area only one side has is one line.
+std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
+                                const std::vector<AreaSnapshot>& sensor);
+
+// The names of the areas with at least one difference, in the order of `file`.
+std::vector<std::string> AreasThatDiffer(const std::vector<Difference>& differences);
+
+// "area  field  file -> sensor" lines under a heading.
+std::string DifferencesText(const std::vector<Difference>& differences);
+
+}  // namespace configuration

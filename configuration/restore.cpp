@@ -1,0 +1,155 @@
+#include "configuration/restore.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "configuration/compare.h"
+#include "device/device_type.h"
+#include "device/result_codes.h"
+#include "transport/transport.h"
+
+namespace configuration {
+
+namespace {
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text.empty() ? "none" : text;
+}
+
+std::string OptionText(uint16_t option) {
+  char text[32];
+  std::snprintf(text, sizeof text, "option module %04x", option);
+  return text;
+}
+
+const AreaSnapshot* FindArea(const std::vector<AreaSnapshot>& areas, const std::string& name) {
+  for (const AreaSnapshot& a : areas)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string DeviceTypeText(int device_type) {
+  switch (device_type) {
+    case device::kDeviceTypeMain:
+      return "device type 4 (main model)";
+    case device::kDeviceTypeSecond:
+      return "device type 5 (second model)";
+    case device::kDeviceTypeStructured:
+      return "device type 6 (structured model)";
+    default:
+      return "device type " + std::to_string(device_type);
+  }
+}
+
+RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
+  RestoreResult result;
+  const history::SensorIdentity& now = request.sensor;
+  if (file.sensor.device_type != now.device_type) {
+    result.status = RestoreStatus::kRefused;
+    result.message = "The file holds the settings of a sensor of " +
+                     DeviceTypeText(file.sensor.device_type) + "; the connected sensor is of " +
+                     DeviceTypeText(now.device_type) + ". Nothing was written.";
+    return result;
+  }
+  if (file.sensor.option_identifier != now.option_identifier) {
+    result.status = RestoreStatus::kRefused;
+    result.message = "The file holds the settings of a sensor with " +
+                     OptionText(file.sensor.option_identifier) + "; the connected sensor has " +
+                     OptionText(now.option_identifier) + ". Nothing was written.";
+    return result;
+  }
+  if (file.sensor.serial_number != now.serial_number &&
+      !request.ask("The file was saved from the sensor with serial number " +
+                   std::to_string(file.sensor.serial_number) +
+                   "; the connected sensor has serial number " + std::to_string(now.serial_number) +
+                   ".\nRestore its settings onto this sensor?")) {
+    result.status = RestoreStatus::kCancelled;
+    result.message = "Restore cancelled: the serial numbers differ. Nothing was written.";
+    return result;
+  }
+
+  std::vector<AreaSnapshot> sensor;
+  std::string failed_area;
+  if (const int rc = ReadAllAreas(request.link, sensor, failed_area); rc != 0) {
+    result.status = RestoreStatus::kFailed;
+    result.message = "Reading the sensor's " + failed_area +
+                     " settings failed (code " + std::to_string(rc) + "). Nothing was written.";
+    return result;
+  }
+  const std::vector<Difference> differences = Compare(file.areas, sensor);
+  std::vector<std::string> to_write;
+  std::vector<std::string> cannot;
+  for (const std::string& area : AreasThatDiffer(differences)) {
+    const AreaSnapshot* f = FindArea(file.areas, area);
+    if (!f) continue;  // the sensor has an area the file lacks: left as it is
+    if (!FindArea(sensor, area)) {
+      cannot.push_back(area + " (not reachable on this channel)");
+      continue;
+    }
+    // Writing the bus settings over the bus itself would cut the line the restore runs on.
+    if (area == kAreaBus && request.link.channel == transport::kModeModbus) {
+      cannot.push_back(area + " (not over the Modbus line itself: use the service kit)");
+      continue;
+    }
+    to_write.push_back(area);
+  }
+  if (to_write.empty() && cannot.empty()) {
+    result.status = RestoreStatus::kNothingToDo;
+    result.message = "The sensor already holds the file's settings. Nothing was written.";
+    return result;
+  }
+  if (!to_write.empty() &&
+      !request.ask("These settings will change:\n" + DifferencesText(differences) +
+                   "\nWrite the areas " + Join(to_write) + " now?")) {
+    result.status = RestoreStatus::kCancelled;
+    result.message = "Restore cancelled. Nothing was written.";
+    result.not_written = to_write;
+    return result;
+  }
+
+  std::string failure;
+  for (size_t i = 0; i < to_write.size(); ++i) {
+    const std::string& area = to_write[i];
+    const AreaSnapshot& after = *FindArea(file.areas, area);
+    const AreaSnapshot& before = *FindArea(sensor, area);
+    int64_t id = 0;
+    if (request.journal) {
+      history::Entry entry;
+      entry.sensor = now;
+      entry.channel = request.channel;
+      entry.area = area;
+      entry.before_json = AreaJson(before).dump();
+      entry.after_json = AreaJson(after).dump();
+      id = request.journal->Begin(entry);
+    }
+    const device::WriteReport report = WriteArea(request.link, after);
+    const int step = report.FirstFailedStep();
+    if (request.journal) {
+      history::Outcome outcome = history::Outcome::kWritten;
+      if (!report.ok()) {
+        const int code = step > 0 && report.steps[step - 1].tried ? report.steps[step - 1].code : 0;
+        outcome = code == device::kRefused ? history::Outcome::kRefused : history::Outcome::kFailed;
+      }
+      request.journal->Complete(id, outcome, step, "restore: " + report.Summary());
+    }
+    if (!report.ok()) {
+      failure = "Writing the " + area + " settings failed at step " + std::to_string(step) +
+                " (" + report.Summary() + ").";
+      result.not_written.assign(to_write.begin() + static_cast<long>(i), to_write.end());
+      break;
+    }
+    result.written.push_back(area);
+  }
+  for (const std::string& c : cannot) result.not_written.push_back(c);
+  result.status = failure.empty() && cannot.empty() ? RestoreStatus::kWritten : RestoreStatus::kFailed;
+  result.message = failure.empty() ? "Restore finished." : failure;
+  result.message += "\nWritten: " + Join(result.written) + ".\nNot written: " +
+                    Join(result.not_written) + ".";
+  return result;
+}
+
+}  // namespace configuration

@@ -1,0 +1,44 @@
+#pragma once
+// Every settings area of a connected sensor as named cells: which areas a sensor has, a read of
+// one or all of them, and a write of one through the same write sequence as its dialog.
+#include <string>
+#include <vector>
+
+#include "device/device_context.h"
+#include "device/settings_cells.h"
+#include "device/write_report.h"
+
+namespace configuration {
+
+// Area names as settings files and the service history use them.
+inline constexpr char kAreaFlow[] = "flow";
+inline constexpr char kAreaAnalogOutputs[] = "analog_outputs";
+inline constexpr char kAreaDisplay[] = "display";
+inline constexpr char kAreaBus[] = "bus";
+
+struct AreaSnapshot {
+  std::string name;
+  device::SettingsCells cells;
+};
+
+// What the areas need to know of the connection.
+struct SensorLink {
+  device::DeviceContext& device;
+  int channel = 0;       // transport::kMode*
+  uint16_t option = 0;   // the option module's identifier
+};
+
+// The areas the sensor has on this channel, in the order they are saved and restored (the bus
+// settings last: writing them may change how the sensor is reached).
+std::vector<std::string> AreasOf(int device_type, uint16_t option, int channel);
+
+// 0, or the read's failure code.
+int ReadArea(SensorLink& link, const std::string& area, AreaSnapshot& out);
+// Reads every area; on a failure `failed_area` names it and its code is returned.
+int ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out, std::string& failed_area);
+
+// Writes `area` (cells as ReadArea gives them for this device type) through the area's write.
+// Cells the snapshot lacks fail the write before anything is sent.
+device::WriteReport WriteArea(SensorLink& link, const AreaSnapshot& area);
+
+}  // namespace configuration

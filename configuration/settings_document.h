@@ -1,0 +1,53 @@
+#pragma once
+// The settings file: a JSON document with the format's name and version, the program version,
+// when it was saved (UTC), which sensor it came from and over which channel, and one object per
+// settings area holding its named fields in engineering units and its raw cells as read (hex),
+// so that nothing is lost to formatting. Keys keep a fixed order so that two files diff well.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "configuration/sensor_areas.h"
+#include "history/sensor_identity.h"
+
+namespace configuration {
+
+inline constexpr char kFormatName[] = "velmor-settings";
+inline constexpr int kFormatVersion = 1;
+
+struct SettingsDocument {
+  std::string program_version;
+  std::string saved_utc;  // ISO 8601
+  history::SensorIdentity sensor;
+  std::string channel;
+  std::vector<AreaSnapshot> areas;
+};
+
+// The named fields of an area, worked out from its raw cells (values in engineering units,
+// bit fields and blocks in hexadecimal, the Modbus block field by field).
+nlohmann::ordered_json NamedFields(const AreaSnapshot& area);
+
+// An area as {"fields": ..., "raw": ...}, as the document and the service history keep it.
+nlohmann::ordered_json AreaJson(const AreaSnapshot& area);
+
+// One value of a cell as a person reads it.
+std::string CellText(const device::SettingsCell& cell);
+
+nlohmann::ordered_json ToJson(const SettingsDocument& document);
+std::string ToText(const SettingsDocument& document);
+
+// Reads a document. On failure returns nullopt and sets `error` to a sentence for the user: not
+// JSON, another format, another format version, a missing or malformed part, or named fields
+// that do not match the raw cells beside them.
+std::optional<SettingsDocument> ParseDocument(const std::string& text, std::string& error);
+
+// Writes `text` to `path` through a temporary file in the same folder, renamed when complete.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+std::optional<std::string> ReadTextFile(const std::string& path, std::string& error);
+
+// Now, as UTC in ISO 8601 ("2026-12-13T05:12:00Z").
+std::string UtcNow();
+
+}  // namespace configuration

@@ -1,0 +1,269 @@
+// Save, compare and restore against the in-process virtual sensors in virtual time.
+#include <gtest/gtest.h>
+
+#include "configuration/compare.h"
+#include "configuration/restore.h"
+#include "configuration/settings_document.h"
+#include "device/identification.h"
+#include "device/memory_map.h"
+#include "device/service_frames.h"
+#include "testing/memory_journal.h"
+#include "testing/virtual_sensors.h"
+#include "transport/transport.h"
+
+namespace configuration {
+namespace {
+
+struct Memories {
+  sim::Memory256 parameters, float_memory;
+  std::array<sim::Memory256, sim::kBankCount> banks;
+  std::array<uint8_t, 3> unit_codes;
+  uint8_t gas_index;
+  bool operator==(const Memories&) const = default;
+};
+
+// "memory bank address: was -> is" for every byte that differs.
+std::string MemoryDifferences(const Memories& a, const Memories& b) {
+  std::string out;
+  auto diff = [&out](const char* what, int bank, const sim::Memory256& x, const sim::Memory256& y) {
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (x[i] != y[i]) {
+        out += std::string(what) + " " + std::to_string(bank) + " " + std::to_string(i) + ": " +
+               std::to_string(x[i]) + " -> " + std::to_string(y[i]) + "\n";
+      }
+    }
+  };
+  diff("parameters", 0, a.parameters, b.parameters);
+  diff("float", 0, a.float_memory, b.float_memory);
+  for (int bank = 1; bank < sim::kBankCount; ++bank) diff("bank", bank, a.banks[bank], b.banks[bank]);
+  if (a.unit_codes != b.unit_codes) out += "unit codes\n";
+  if (a.gas_index != b.gas_index) out += "gas index\n";
+  return out;
+}
+
+struct TransferTest : ::testing::TestWithParam<int> {
+  vtest::AppWorld w;
+  vtest::VirtualSensors sensors{w};
+  sim::SimSensor* sensor = nullptr;
+  SensorLink link{w.device, transport::kModeServiceKit, 0};
+  vtest::MemoryJournal journal;
+  std::vector<std::string> questions;
+  bool answer = true;
+
+  ~TransferTest() override { w.transport.state.port.reset(); }
+
+  void ServiceKit(int type, int option) {
+    sim::SensorConfig c;
+    c.option_identifier = option;
+    c.serial_number = 12345678;
+    sensor = &sensors.ServiceKit(type, 1, c);
+    transport::Transport& t = w.transport;
+    transport::SelectServiceKit(t);
+    t.state.port_a = t.state.port_b = 0;
+    t.state.port_selector = 0;
+    ASSERT_EQ(transport::SwitchServiceLine(t, 2), 0);
+    ASSERT_EQ(device::DetectDeviceType(w.device), 0);
+    link.option = static_cast<uint16_t>(option);
+  }
+
+  history::SensorIdentity Identity() const {
+    history::SensorIdentity id;
+    id.device_type = w.device.device_type;
+    id.serial_number = 12345678;
+    id.option_identifier = link.option;
+    return id;
+  }
+
+  SettingsDocument Save() {
+    SettingsDocument d;
+    d.program_version = "test";
+    d.saved_utc = UtcNow();
+    d.sensor = Identity();
+    d.channel = "Service kit";
+    std::string failed;
+    EXPECT_EQ(ReadAllAreas(link, d.areas, failed), 0) << failed;
+    return d;
+  }
+
+  Memories Memory() const {
+    const sim::SensorModel& m = sensor->model;
+    return {m.parameters, m.float_memory, m.banks, m.unit_codes, m.gas_index};
+  }
+
+  RestoreResult RestoreFrom(const SettingsDocument& d, history::SensorIdentity id) {
+    RestoreRequest r{link, id, "Service kit", &journal,
+                     [this](const std::string& q) {
+                       questions.push_back(q);
+                       return answer;
+                     }};
+    return Restore(r, d);
+  }
+
+  size_t Frames() { return sensors.Com(1).writes().size(); }
+
+  // Changes one byte of the first cell of each area (its last byte for floats keeps it a number)
+  // through the areas' own writes.
+  void ChangeEveryArea(const SettingsDocument& d) {
+    for (AreaSnapshot a : d.areas) {
+      for (device::SettingsCell& c : a.cells) {
+        if (c.name == "gas_type_name") c.bytes[0] = 'X';
+        if (c.name == "reference_pressure_hPa") c.bytes[0] ^= 0x40;
+        if (c.name == "contrast") c.bytes[0] = static_cast<uint8_t>(c.bytes[0] == 20 ? 25 : 20);
+        if (c.name == "hysteresis") c.bytes[0] ^= 0x01;
+        if (c.name == "pulse_divider") c.bytes[0] = c.bytes[0] == 10 ? 100 : 10;
+      }
+      const device::WriteReport report = WriteArea(link, a);
+      ASSERT_TRUE(report.ok()) << a.name << ": " << report.Summary();
+    }
+  }
+};
+
+TEST_P(TransferTest, SaveChangeRestoreGivesTheStartingMemoryBack) {
+  ServiceKit(GetParam(), GetParam() == 4 ? device::kOptionHart : 0x8000);
+  const Memories start = Memory();
+  const SettingsDocument saved = Save();
+  ASSERT_GE(saved.areas.size(), 2u);
+
+  // Through the file: what is written is what is read back.
+  std::string error;
+  const auto parsed = ParseDocument(ToText(saved), error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_TRUE(Compare(parsed->areas, saved.areas).empty());
+
+  ChangeEveryArea(saved);
+  const SettingsDocument changed = Save();
+  const std::vector<Difference> differences = Compare(parsed->areas, changed.areas);
+  EXPECT_FALSE(differences.empty());
+  for (const Difference& d : differences) EXPECT_NE(d.file_value, d.sensor_value) << d.field;
+
+  const RestoreResult result = RestoreFrom(*parsed, Identity());
+  EXPECT_EQ(result.status, RestoreStatus::kWritten) << result.message;
+  EXPECT_TRUE(result.not_written.empty());
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_TRUE(Compare(parsed->areas, Save().areas).empty());
+  EXPECT_EQ(MemoryDifferences(start, Memory()), "") << "the sensor's memory differs from its start";
+  // Every area written is in the history, before and after side by side.
+  ASSERT_EQ(journal.entries.size(), result.written.size());
+  for (const history::Entry& e : journal.entries) {
+    EXPECT_EQ(e.outcome, history::Outcome::kWritten);
+    EXPECT_NE(e.before_json, e.after_json);
+  }
+}
+
+TEST_P(TransferTest, AnIdenticalFileWritesNothing) {
+  ServiceKit(GetParam(), 0x8000);
+  const SettingsDocument saved = Save();
+  const size_t before = Frames();
+  Save();
+  const size_t reads = Frames() - before;
+  const RestoreResult result = RestoreFrom(saved, Identity());
+  EXPECT_EQ(result.status, RestoreStatus::kNothingToDo);
+  EXPECT_EQ(Frames() - before, 2 * reads) << "a restore of the same settings sent more than reads";
+  EXPECT_TRUE(journal.entries.empty());
+  EXPECT_TRUE(questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceTypes, TransferTest, ::testing::Values(4, 5, 6));
+
+struct RestoreChecks : TransferTest {};
+
+TEST_F(RestoreChecks, AnotherDeviceTypeOrModuleIsRefusedWithNothingSent) {
+  ServiceKit(4, device::kOptionHart);
+  SettingsDocument saved = Save();
+  const size_t before = Frames();
+  saved.sensor.device_type = 5;
+  RestoreResult r = RestoreFrom(saved, Identity());
+  EXPECT_EQ(r.status, RestoreStatus::kRefused);
+  EXPECT_NE(r.message.find("device type 5"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("device type 4"), std::string::npos) << r.message;
+  saved.sensor.device_type = 4;
+  saved.sensor.option_identifier = device::kOptionModbus;
+  r = RestoreFrom(saved, Identity());
+  EXPECT_EQ(r.status, RestoreStatus::kRefused);
+  EXPECT_NE(r.message.find("8001"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("8003"), std::string::npos) << r.message;
+  EXPECT_EQ(Frames(), before);
+  EXPECT_TRUE(journal.entries.empty());
+}
+
+TEST_F(RestoreChecks, AnotherSerialNumberIsAskedAbout) {
+  ServiceKit(4, 0x8000);
+  SettingsDocument saved = Save();
+  saved.sensor.serial_number = 87654321;
+  ChangeEveryArea(saved);
+  const size_t before = Frames();
+  answer = false;
+  RestoreResult r = RestoreFrom(saved, Identity());
+  EXPECT_EQ(r.status, RestoreStatus::kCancelled);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("87654321"), std::string::npos);
+  EXPECT_EQ(Frames(), before);
+  answer = true;
+  r = RestoreFrom(saved, Identity());
+  EXPECT_EQ(r.status, RestoreStatus::kWritten) << r.message;
+}
+
+TEST_F(RestoreChecks, StopsAtTheFirstFailureAndSaysWhatWasWritten) {
+  ServiceKit(4, 0x8000);
+  const SettingsDocument saved = Save();
+  ChangeEveryArea(saved);
+  // The sensor refuses the first write of the switching output: its flags byte.
+  sensor->faults.refuse = {{device::kCmdWrite, device::kWriteRegisters,
+                            static_cast<uint8_t>(device::param::kSwitchingOutputFlags.address), 0}};
+  const RestoreResult r = RestoreFrom(saved, Identity());
+  EXPECT_EQ(r.status, RestoreStatus::kFailed);
+  EXPECT_EQ(r.written, std::vector<std::string>{kAreaFlow});
+  EXPECT_EQ(r.not_written, (std::vector<std::string>{kAreaAnalogOutputs, kAreaDisplay}));
+  EXPECT_NE(r.message.find("analog_outputs"), std::string::npos) << r.message;
+  EXPECT_FALSE(sensor->model.update_mode);
+  ASSERT_EQ(journal.entries.size(), 2u);
+  EXPECT_EQ(journal.entries[0].outcome, history::Outcome::kWritten);
+  EXPECT_EQ(journal.entries[1].area, kAreaAnalogOutputs);
+  EXPECT_NE(journal.entries[1].outcome, history::Outcome::kWritten);
+  EXPECT_GT(journal.entries[1].failed_step, 0);
+  // The display still holds its changed contrast.
+  sensor->faults.refuse.clear();
+  const auto left = Compare(saved.areas, Save().areas);
+  EXPECT_EQ(AreasThatDiffer(left), (std::vector<std::string>{kAreaAnalogOutputs, kAreaDisplay}));
+}
+
+TEST(SettingsDocument, DamagedOrForeignFilesGetAClearMessage) {
+  SettingsDocument d;
+  d.program_version = "1";
+  d.saved_utc = "2026-12-13T05:00:00Z";
+  d.sensor.device_type = 4;
+  d.channel = "Service kit";
+  d.areas.push_back({"display",
+                     {{"display_flags", device::CellKind::kFlags, {0x05}},
+                      {"contrast", device::CellKind::kByte, {22}}}});
+  const std::string good = ToText(d);
+  std::string error;
+  ASSERT_TRUE(ParseDocument(good, error)) << error;
+  EXPECT_NE(good.find("\"contrast\": 22"), std::string::npos) << good;
+
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  const struct {
+    std::string text;
+    std::string says;
+  } cases[] = {
+      {good.substr(0, good.size() / 2), "not readable JSON"},
+      {"[]", "not readable JSON"},
+      {replaced("velmor-settings", "other"), "not a settings file"},
+      {replaced("\"format_version\": 1", "\"format_version\": 2"), "format version 2"},
+      {replaced("\"contrast\": 22", "\"contrast\": 23"), "contrast does not match"},
+      {replaced("\"hex\": \"16\"", "\"hex\": \"1g\""), "cannot be read"},
+      {replaced("\"sensor\"", "\"sensors\""), "damaged"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(ParseDocument(c.text, error)) << c.says;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace configuration

@@ -1,0 +1,60 @@
+#pragma once
+// What a write sequence of a settings area did, step by step: which steps were written, which
+// failed and which were never tried, so that the caller can tell the user exactly that.
+#include <string>
+#include <vector>
+
+namespace device {
+
+struct WriteStep {
+  std::string name;
+  bool tried = false;
+  int code = 0;  // the step's result code when tried; 0 = written
+};
+
+struct WriteReport {
+  std::vector<WriteStep> steps;
+  // Set when the sequence stopped before its end (the steps after the failure were not tried).
+  bool stopped = false;
+
+  // Records a step that was tried; returns true when it succeeded.
+  bool Tried(const std::string& name, int code) {
+    steps.push_back({name, true, code});
+    return code == 0;
+  }
+  void NotTried(const std::string& name) { steps.push_back({name, false, 0}); }
+
+  bool ok() const {
+    for (const WriteStep& s : steps)
+      if (!s.tried || s.code != 0) return false;
+    return true;
+  }
+  // The 1-based number of the first step that failed or was not tried; 0 when none.
+  int FirstFailedStep() const {
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (!steps[i].tried || steps[i].code != 0) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  // "written: a, b; failed: c; not tried: d" (parts left out when empty).
+  std::string Summary() const {
+    std::string written, failed, untried;
+    for (const WriteStep& s : steps) {
+      std::string& list = !s.tried ? untried : (s.code == 0 ? written : failed);
+      if (list.find(s.name) != std::string::npos) continue;
+      if (!list.empty()) list += ", ";
+      list += s.name;
+    }
+    std::string text;
+    auto part = [&text](const char* label, const std::string& list) {
+      if (list.empty()) return;
+      if (!text.empty()) text += "; ";
+      text += label + list;
+    };
+    part("written: ", written);
+    part("failed: ", failed);
+    part("not tried: ", untried);
+    return text;
+  }
+};
+
+}  // namespace device

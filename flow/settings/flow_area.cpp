@@ -1,0 +1,222 @@
+#include "flow/settings/flow_area.h"
+
+#include <functional>
+
+#include "device/device_float.h"
+#include "device/measured_values.h"
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "device/structured_transaction.h"
+#include "transport/transport.h"
+
+namespace flow {
+
+namespace {
+
+using namespace device;
+namespace st = device::structured;
+using Kind = CellKind;
+
+constexpr uint32_t kAfterWriteMs = 4000;
+
+// A service-model cell of the area, in the order the dialog writes them.
+struct ServiceCell {
+  const char* name;
+  Kind kind;
+  MemoryCell cell;
+};
+
+const MemoryCell kPressureCompensationPair{Memory::kParameters, param::kBank,
+                                           param::kPressureCompensationGain.address, 8};
+
+const ServiceCell kServiceCells[] = {
+    {"gas_correction", Kind::kDeviceFloat, param::kGasCorrection},
+    {"flow_per_velocity", Kind::kDeviceFloat, param::kFlowPerVelocity},
+    {"unit_flags_a", Kind::kFlags, param::kUnitFlagsA},
+    {"unit_flags_b", Kind::kFlags, param::kUnitFlagsB},
+    {"reference_temperature_K", Kind::kFloat, floatmem::kReferenceTemperature},
+    {"gas_constant_J_per_kg_K", Kind::kFloat, floatmem::kGasConstant},
+    {"reference_pressure_hPa", Kind::kFloat, floatmem::kReferencePressure},
+    {"pipe_cross_section_mm2", Kind::kFloat, floatmem::kPipeCrossSection},
+    {"profile_factor", Kind::kFloat, floatmem::kProfileFactor},
+    {"pressure_compensation", Kind::kBytes, kPressureCompensationPair},
+    {"filter_and_volume_flow", Kind::kFlags, param::kFilterAndVolumeFlow},
+    {"over_pressure_hPa", Kind::kFloat, floatmem::kOverPressure},
+    {"mass_factor", Kind::kDeviceFloat, param::kMassFactor},
+    {"user_offset", Kind::kFloat, param::kUserOffset},
+    {"user_slope", Kind::kFloat, param::kUserSlope},
+    {"maximum_flow", Kind::kFloat, reg::kMaximumFlow},
+    {"minimum_flow", Kind::kFloat, reg::kMinimumFlow},
+    {"temperature_coefficient", Kind::kFloat, reg::kTemperatureCoefficient},
+};
+
+// A structured-model value: read by one command (with an optional selector byte), written by
+// another with the same bytes (behind `prefix` selector bytes when the write takes one).
+struct StructuredCell {
+  const char* name;
+  Kind kind;
+  StructuredCommand read;
+  int length;  // bytes kept from the reply
+  StructuredCommand write;
+  bool selector;  // the read takes selector 0 and the write leads with it
+};
+
+// In the order the dialog writes them.
+const StructuredCell kStructuredCells[] = {
+    {"velocity_unit", Kind::kByte, st::kReadVelocityUnit, 1, st::kWriteVelocityUnit, false},
+    {"flow_unit", Kind::kByte, st::kReadFlowUnit, 1, st::kWriteFlowUnit, false},
+    {"consumption_unit", Kind::kByte, st::kReadConsumptionUnit, 1, st::kWriteConsumptionUnit,
+     false},
+    {"reference_temperature_C", Kind::kFloat, st::kReadReferenceTemperature, 4,
+     st::kWriteReferenceTemperature, false},
+    {"reference_pressure_hPa", Kind::kFloat, st::kReadReferencePressure, 4,
+     st::kWriteReferencePressure, false},
+    {"gas", Kind::kBytes, st::kReadGasConstant, 5, st::kWriteGasConstant, false},
+    {"pipe_diameter_mm", Kind::kFloat, st::kReadPipeDiameter, 4, st::kWritePipeDiameter, false},
+    {"filter_and_volume_flow", Kind::kFlags, st::kReadFlowSettingsByte, 1,
+     st::kWriteFlowSettingsByte, false},
+    {"over_pressure_hPa", Kind::kFloat, st::kReadFlowSettingsValue34, 4,
+     st::kWriteFlowSettingsValue34, false},
+    {"user_slope", Kind::kFloat, st::kReadFlowSettingsSingle38, 4, st::kWriteFlowSettingsSingle38,
+     true},
+    {"temperature_compensation", Kind::kByte, st::kReadFlowSettingsFlag, 1,
+     st::kWriteFlowSettingsFlag, false},
+    {"temperature_coefficient", Kind::kFloat, st::kReadFlowSettingsValue46, 4,
+     st::kWriteFlowSettingsValue46, false},
+};
+
+constexpr int kGasNameSize = 10;
+
+bool IsStructured(const DeviceContext& ctx) {
+  return ctx.device_type == kDeviceTypeStructured;
+}
+
+}  // namespace
+
+int ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
+  if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
+  cells.clear();
+  if (channel == transport::kModeBluetooth) {
+    if (const int rc = SendHeartbeat(ctx); rc != kOk) return rc;
+  } else {
+    transport::DrainInput(ctx.transport);
+  }
+  if (!IsStructured(ctx)) {
+    float cut_off = 0.0f;
+    if (const int rc = ReadCutOff(ctx, cut_off); rc != kOk) return rc;
+    std::vector<uint8_t> bytes(4);
+    WriteFloatLE(bytes.data(), cut_off);
+    cells.push_back({"cut_off_velocity", Kind::kFloat, bytes});
+  }
+  std::vector<uint8_t> name(kGasNameSize);
+  if (const int rc = ReadGasTypeName(ctx, name.data()); rc != kOk) return rc;
+  cells.push_back({"gas_type_name", Kind::kText, name});
+  if (IsStructured(ctx)) {
+    for (const StructuredCell& c : kStructuredCells) {
+      uint8_t reply[8] = {};
+      const uint8_t selector = 0;
+      const int rc =
+          StructuredRead(ctx, c.read, reply, c.read.reply_data, c.selector ? &selector : nullptr);
+      if (rc != kOk) return rc;
+      cells.push_back({c.name, c.kind, std::vector<uint8_t>(reply, reply + c.length)});
+    }
+    return kOk;
+  }
+  for (const ServiceCell& c : kServiceCells) {
+    std::vector<uint8_t> bytes(c.cell.length);
+    if (const int rc = ReadCell(ctx, c.cell, bytes.data()); rc != kOk) return rc;
+    cells.push_back({c.name, c.kind, std::move(bytes)});
+  }
+  std::vector<uint8_t> flow_type(1);
+  if (const int rc = ReadCell(ctx, param::kFlowType, flow_type.data()); rc != kOk) return rc;
+  cells.push_back({"flow_type", Kind::kFlags, flow_type});
+  return kOk;
+}
+
+WriteReport WriteFlowArea(DeviceContext& ctx, int channel, const SettingsCells& cells) {
+  WriteReport report;
+  // Every step, with what it sends; checked for completeness before anything goes out.
+  struct Step {
+    std::string name;
+    std::function<int()> send;
+  };
+  std::vector<Step> steps;
+  bool complete = true;
+  auto bytes_of = [&](const std::string& name, size_t length) -> const uint8_t* {
+    const SettingsCell* c = FindCell(cells, name);
+    if (!c || c->bytes.size() != length) {
+      complete = false;
+      return nullptr;
+    }
+    return c->bytes.data();
+  };
+  if (!IsStructured(ctx)) {
+    if (const uint8_t* b = bytes_of("cut_off_velocity", 4))
+      steps.push_back({"cut-off", [&ctx, b] { return WriteCutOff(ctx, ReadFloatLE(b)); }});
+  }
+  if (const uint8_t* b = bytes_of("gas_type_name", kGasNameSize))
+    steps.push_back({"type of gas", [&ctx, b] { return WriteGasTypeName(ctx, b); }});
+  if (IsStructured(ctx)) {
+    for (const StructuredCell& c : kStructuredCells) {
+      const uint8_t* b = bytes_of(c.name, c.length);
+      if (!b) continue;
+      steps.push_back({c.name, [&ctx, &c, b] {
+                         uint8_t payload[8] = {};
+                         const int lead = c.selector ? 1 : 0;
+                         std::copy(b, b + c.length, payload + lead);
+                         return StructuredWrite(ctx, c.write, payload);
+                       }});
+    }
+  } else {
+    for (const ServiceCell& c : kServiceCells) {
+      const uint8_t* b = bytes_of(c.name, c.cell.length);
+      if (!b) continue;
+      steps.push_back({c.name, [&ctx, &c, b] { return WriteCell(ctx, c.cell, b); }});
+    }
+  }
+  steps.push_back({"display unit", [&ctx] { return RefreshOutputUnits(ctx); }});
+  if (!IsStructured(ctx)) {
+    if (const uint8_t* b = bytes_of("flow_type", 1))
+      steps.push_back({"flow type", [&ctx, b] { return WriteCell(ctx, param::kFlowType, b); }});
+  }
+  if (!complete) {
+    report.NotTried("flow settings (the settings are incomplete)");
+    report.stopped = true;
+    return report;
+  }
+
+  const bool bluetooth = channel == transport::kModeBluetooth;
+  if (bluetooth && !report.Tried("connection check", SendHeartbeat(ctx))) {
+    for (const Step& s : steps) report.NotTried(s.name);
+    report.stopped = true;
+    return report;
+  }
+  if (!report.Tried("update mode", EnterUpdateModeExceptStructured(ctx))) {
+    // In case the sensor did enter update mode and only its answer was lost.
+    LeaveUpdateMode(ctx);
+    for (const Step& s : steps) report.NotTried(s.name);
+    report.stopped = true;
+    return report;
+  }
+  bool ok = true;
+  for (const Step& s : steps) {
+    if (!ok) {
+      report.NotTried(s.name);
+      continue;
+    }
+    ok = report.Tried(s.name, s.send());
+  }
+  report.stopped = !ok;
+  if (!IsStructured(ctx)) {
+    const int left = LeaveUpdateMode(ctx);
+    if (ok) report.Tried("leaving update mode", left);
+    ctx.transport.clock.SleepMs(kAfterWriteMs);
+  }
+  if (bluetooth && ok) report.Tried("connection check", SendHeartbeat(ctx));
+  return report;
+}
+
+}  // namespace flow

@@ -1,0 +1,24 @@
+#pragma once
+// The flow settings as a settings area for saving, comparing and restoring: every cell the flow
+// settings dialog writes back from what it read, kept as the bytes read. The write puts the bytes
+// back as they are, in the order of the dialog's write, inside update mode; the values the dialog
+// derives when the user changes a setting (correction, flow per velocity, mass factor) are
+// restored as they were read instead of being worked out again. Consumption counters and the
+// analog output rescaling are not part of the area: they are running values and choices of the
+// moment.
+#include "device/device_context.h"
+#include "device/settings_cells.h"
+#include "device/write_report.h"
+
+namespace flow {
+
+// 0, or the first failing read's code.
+int ReadFlowArea(device::DeviceContext& ctx, int channel, device::SettingsCells& cells);
+
+// Writes `cells` (as ReadFlowArea gives them for the same device type); stops at the first
+// failure and takes the sensor out of update mode. A cell missing from `cells` fails the write
+// before anything is sent.
+device::WriteReport WriteFlowArea(device::DeviceContext& ctx, int channel,
+                                  const device::SettingsCells& cells);
+
+}  // namespace flow

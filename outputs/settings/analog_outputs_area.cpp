@@ -1,0 +1,267 @@
+#include "outputs/settings/analog_outputs_area.h"
+
+#include <cmath>
+
+#include "device/device_float.h"
+#include "device/measured_values.h"
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+#include "device/structured_transaction.h"
+#include "transport/transport.h"
+
+namespace outputs {
+
+using device::MemoryCell;
+
+namespace {
+
+constexpr uint32_t kAfterWriteMs = 4000;
+
+// Parameter-memory cells reached through register bank 0, which holds the same cells.
+constexpr MemoryCell InBank0(const MemoryCell& cell) {
+  return MemoryCell{device::Memory::kRegisters, device::param::kBank, cell.address, cell.length};
+}
+
+// The cells of one output stage.
+struct StageCells {
+  MemoryCell low, high, measurement, i1, i2, d1, d2, offset, gain, code_4ma, code_20ma;
+};
+constexpr StageCells kStage1{
+    InBank0(device::param::kScaleLow),           InBank0(device::param::kScaleHigh),
+    InBank0(device::param::kOutput1Measurement), InBank0(device::param::kOutput1CurrentI1),
+    InBank0(device::param::kOutput1CurrentI2),   InBank0(device::param::kOutput1ConverterD1),
+    InBank0(device::param::kOutput1ConverterD2), InBank0(device::param::kOutput1Offset),
+    InBank0(device::param::kOutput1Gain),        InBank0(device::param::kOutput1Code4mA),
+    InBank0(device::param::kOutput1Code20mA)};
+constexpr StageCells kStage2{device::reg::kOutput2ScaleLow,    device::reg::kOutput2ScaleHigh,
+                             device::reg::kOutput2Measurement, device::reg::kOutput2CurrentI1,
+                             device::reg::kOutput2CurrentI2,   device::reg::kOutput2ConverterD1,
+                             device::reg::kOutput2ConverterD2, device::reg::kOutput2Offset,
+                             device::reg::kOutput2Gain,        device::reg::kOutput2Code4mA,
+                             device::reg::kOutput2Code20mA};
+
+// A converter code: truncated toward zero and kept to its low 16 bits. False for a value no
+// 32-bit converter word can hold.
+bool ConverterCode(float value, uint16_t& code) {
+  if (!std::isfinite(value) || value >= 2147483648.0f || value < -2147483648.0f) return false;
+  code = static_cast<uint16_t>(static_cast<int32_t>(value));
+  return true;
+}
+
+int FirstSetBit(uint8_t byte, int count) {
+  for (int bit = 0; bit < count; ++bit) {
+    if (byte & (1u << bit)) return bit;
+  }
+  return -1;
+}
+
+bool IsStructured(const device::DeviceContext& ctx) {
+  return ctx.device_type == device::kDeviceTypeStructured;
+}
+
+void WriteStructured(device::DeviceContext& ctx, const AnalogOutputsRecord& r,
+                     device::WriteReport& report) {
+  using namespace device;
+  uint8_t divider = 1;
+  if (r.flags & kFlagsPer100) {
+    divider = 100;
+  } else if (r.flags & kFlagsPer10) {
+    divider = 10;
+  }
+  uint8_t code = r.structured_code;
+  const int bit = FirstSetBit(r.measurement1, 3);
+  if (bit >= 0) code = static_cast<uint8_t>(bit + 1);
+  uint8_t scale[structured::kWriteScale.payload_length];
+  scale[0] = code;
+  WriteFloatLE(scale + 1, r.low1);
+  WriteFloatLE(scale + 5, r.high1);
+  if (!report.Tried("pulse divider",
+                    StructuredWrite(ctx, structured::kWriteOutputFactor, &divider))) {
+    report.NotTried("output 1 scaling");
+    report.stopped = true;
+    return;
+  }
+  if (!report.Tried("output 1 scaling", StructuredWrite(ctx, structured::kWriteScale, scale)))
+    report.stopped = true;
+}
+
+}  // namespace
+
+bool ComputeOutputStage(float lo, float hi, float i1, float i2, float d1, float d2,
+                        OutputStage& out) {
+  // x(I) = lo + (I - 4) * (hi - lo) / 16, in the form the sensor's firmware uses.
+  const float e = (lo - hi) * -0.0625f;
+  const float x1 = e * i1 + (lo - 4.0f * e);
+  const float x2 = e * i2 + (lo - 4.0f * e);
+  const float span = x1 - x2;
+  if (!std::isfinite(span) || span == 0.0f) return false;
+  const float gain = (d1 - d2) / span;
+  const float offset = d1 - x1 * gain;
+  if (!std::isfinite(gain) || !std::isfinite(offset)) return false;
+  OutputStage stage;
+  stage.gain = gain;
+  stage.offset = offset;
+  if (!ConverterCode(gain * lo + offset, stage.code_4ma)) return false;
+  if (!ConverterCode(gain * hi + offset, stage.code_20ma)) return false;
+  out = stage;
+  return true;
+}
+
+int WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi) {
+  if (output != 1 && output != 2) return device::kOutOfRange;
+  const StageCells& c = output == 1 ? kStage1 : kStage2;
+  // The present values are read as the sensor's own procedure does; only the measurement byte
+  // is used further.
+  uint8_t present[4];
+  uint8_t measurement = 0;
+  float i1 = 0, i2 = 0, d1 = 0, d2 = 0;
+  if (device::ReadCell(ctx, c.low, present) != device::kOk ||
+      device::ReadCell(ctx, c.high, present) != device::kOk ||
+      device::ReadCell(ctx, c.measurement, &measurement) != device::kOk ||
+      device::ReadFloatCell(ctx, c.i1, i1) != device::kOk ||
+      device::ReadFloatCell(ctx, c.i2, i2) != device::kOk ||
+      device::ReadFloatCell(ctx, c.d1, d1) != device::kOk ||
+      device::ReadFloatCell(ctx, c.d2, d2) != device::kOk) {
+    return device::kStepFailed;
+  }
+  OutputStage stage;
+  if (!ComputeOutputStage(lo, hi, i1, i2, d1, d2, stage)) return device::kStepFailed;
+  uint8_t code_4ma[2], code_20ma[2];
+  device::WriteU16(code_4ma, stage.code_4ma);
+  device::WriteU16(code_20ma, stage.code_20ma);
+  if (device::WriteDeviceFloatCell(ctx, c.offset, stage.offset) != device::kOk ||
+      device::WriteDeviceFloatCell(ctx, c.gain, stage.gain) != device::kOk ||
+      device::WriteFloatCell(ctx, c.low, lo) != device::kOk ||
+      device::WriteFloatCell(ctx, c.high, hi) != device::kOk ||
+      device::WriteCell(ctx, c.measurement, &measurement) != device::kOk ||
+      device::WriteCell(ctx, c.code_4ma, code_4ma) != device::kOk ||
+      device::WriteCell(ctx, c.code_20ma, code_20ma) != device::kOk) {
+    return device::kStepFailed;
+  }
+  return device::kOk;
+}
+
+bool HasAnalogOutputs(int device_type, uint16_t option) {
+  if (device_type == device::kDeviceTypeMain) return true;
+  if (device_type != device::kDeviceTypeSecond && device_type != device::kDeviceTypeStructured)
+    return false;
+  // These modules take the place of the outputs on the second and structured models.
+  return option != device::kOptionModbus && option != device::kOptionMBus;
+}
+
+int ReadAnalogOutputCells(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
+  using namespace device;
+  if (IsStructured(ctx)) {
+    // The output record: measurement code, and the values at 4 mA and 20 mA.
+    uint8_t record[structured::kReadOutputConfiguration.reply_data] = {};
+    uint8_t factor[structured::kReadOutputFactor.reply_data] = {};
+    int rc = 0;
+    rc |= StructuredRead(ctx, structured::kReadOutputConfiguration, record, sizeof record);
+    rc |= StructuredRead(ctx, structured::kReadOutputFactor, factor, sizeof factor);
+    if (rc != 0) return kStepFailed;
+    r.structured_code = record[0];
+    if (record[0] >= 1 && record[0] <= 5)
+      r.measurement1 = static_cast<uint8_t>(1u << (record[0] - 1));
+    r.low1 = ReadFloatLE(record + 13);
+    r.high1 = ReadFloatLE(record + 17);
+    r.routing = kRoutePulse;
+    r.pulse_divider = factor[0];
+    if (factor[0] == 10) r.flags = kFlagsPer10;
+    if (factor[0] == 100) r.flags = kFlagsPer100;
+    return 0;
+  }
+  const bool two_outputs = ctx.device_type != kDeviceTypeSecond;
+  // Every read runs even after one has failed; the outcome is judged once.
+  int rc = 0;
+  rc |= ReadFloatCell(ctx, param::kScaleLow, r.low1);
+  rc |= ReadFloatCell(ctx, param::kScaleHigh, r.high1);
+  rc |= ReadFloatCell(ctx, reg::kOutput2ScaleLow, r.low2);
+  if (two_outputs) rc |= ReadFloatCell(ctx, reg::kOutput2ScaleHigh, r.high2);
+  rc |= ReadCell(ctx, InBank0(param::kOutput1Measurement), &r.measurement1);
+  if (two_outputs) rc |= ReadCell(ctx, reg::kOutput2Measurement, &r.output2);
+  rc |= ReadCell(ctx, InBank0(param::kSwitchingOutputFlags), &r.flags);
+  rc |= ReadCell(ctx, reg::kHysteresis, r.hysteresis.data());
+  rc |= ReadCell(ctx, reg::kAlarmPulseRouting, &r.routing);
+  return rc == 0 ? 0 : kStepFailed;
+}
+
+int ReadAlarmThreshold(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
+  if (IsStructured(ctx)) return 0;
+  return device::ReadCell(ctx, device::reg::kAlarmThreshold, r.threshold.data());
+}
+
+int ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
+  const int rc = ReadAnalogOutputCells(ctx, r);
+  if (rc != 0) return rc;
+  // The second model's output 2 byte holds only output 1's drive; the dialog sets it without
+  // reading it, a whole read of the area keeps it so that a restore puts it back as it was.
+  if (ctx.device_type == device::kDeviceTypeSecond &&
+      device::ReadCell(ctx, device::reg::kOutput2Measurement, &r.output2) != 0) {
+    return device::kStepFailed;
+  }
+  return ReadAlarmThreshold(ctx, r) == 0 ? 0 : device::kStepFailed;
+}
+
+device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, int channel,
+                                       const AnalogOutputsRecord& r) {
+  using namespace device;
+  WriteReport report;
+  const bool bluetooth = channel == transport::kModeBluetooth;
+  const bool structured = IsStructured(ctx);
+  int rc = 0;
+  if (bluetooth) rc |= report.Tried("connection check", SendHeartbeat(ctx)) ? 0 : 1;
+  if (!structured) rc |= report.Tried("update mode", EnterUpdateMode(ctx)) ? 0 : 1;
+  if (structured) {
+    if (rc == 0) {
+      WriteStructured(ctx, r, report);
+    } else {
+      report.NotTried("pulse divider");
+      report.NotTried("output 1 scaling");
+      report.stopped = true;
+    }
+    return report;
+  }
+
+  // The switching output stops at the first failure; cells written before it keep their values.
+  struct Cell {
+    const char* name;
+    MemoryCell cell;
+    const uint8_t* data;
+  };
+  const Cell cells[] = {
+      {"switching output flags", InBank0(param::kSwitchingOutputFlags), &r.flags},
+      {"output 1 measurement", InBank0(param::kOutput1Measurement), &r.measurement1},
+      {"output 2 measurement", reg::kOutput2Measurement, &r.output2},
+      {"alarm threshold", reg::kAlarmThreshold, r.threshold.data()},
+      {"hysteresis", reg::kHysteresis, r.hysteresis.data()},
+      {"alarm and pulse routing", reg::kAlarmPulseRouting, &r.routing},
+  };
+  for (const Cell& c : cells) {
+    if (rc != 0) {
+      report.NotTried(c.name);
+      continue;
+    }
+    if (!report.Tried(c.name, WriteCell(ctx, c.cell, c.data))) rc = 1;
+  }
+  const bool main_model = ctx.device_type == kDeviceTypeMain;
+  if (rc != 0) {
+    // The sensor must not stay in update mode.
+    LeaveUpdateMode(ctx);
+    report.NotTried("output 1 scaling");
+    if (main_model) report.NotTried("output 2 scaling");
+    report.stopped = true;
+    return report;
+  }
+  // Every step runs even after one has failed.
+  report.Tried("output 1 scaling", WriteAnalogScaling(ctx, 1, r.low1, r.high1));
+  if (main_model) report.Tried("output 2 scaling", WriteAnalogScaling(ctx, 2, r.low2, r.high2));
+  report.Tried("display unit", RefreshOutputUnits(ctx));
+  report.Tried("leaving update mode", LeaveUpdateMode(ctx));
+  ctx.transport.clock.SleepMs(kAfterWriteMs);
+  if (bluetooth) report.Tried("connection check", SendHeartbeat(ctx));
+  return report;
+}
+
+}  // namespace outputs

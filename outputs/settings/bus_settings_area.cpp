@@ -1,0 +1,138 @@
+#include "outputs/settings/bus_settings_area.h"
+
+#include "device/memory_access.h"
+#include "device/memory_map.h"
+#include "device/result_codes.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "transport/transport.h"
+
+namespace outputs {
+
+namespace {
+constexpr uint32_t kAfterHartWriteKitMs = 1000;
+constexpr uint32_t kAfterBluetoothWriteMs = 4000;
+}  // namespace
+
+bool HasBusSettings(uint16_t option, int channel) {
+  if (option != device::kOptionHart && option != device::kOptionModbus) return false;
+  return channel == transport::kModeServiceKit || channel == transport::kModeModbus ||
+         channel == transport::kModeBluetooth;
+}
+
+int ReadModbusModule(device::DeviceContext& ctx, int channel, ModbusSettings& s, Block* raw,
+                     bool* short_block) {
+  uint8_t bytes[kBlockSize] = {};
+  const bool is_short =
+      ctx.device_type == device::kDeviceTypeSecond && channel != transport::kModeBluetooth;
+  int rc;
+  if (is_short) {
+    const device::MemoryCell& cell = device::reg::kShortModbusBlock;
+    rc = device::ReadRegisters(ctx, cell.bank, cell.address, kShortModbusReadLength, bytes);
+    if (rc == 0) s = DecodeShortModbusBlock(bytes);
+  } else {
+    rc = device::ReadModbusBlock(ctx, bytes);
+    if (rc == 0) s = DecodeModbusBlock(bytes);
+  }
+  if (rc == 0 && raw) std::copy(bytes, bytes + kBlockSize, raw->begin());
+  if (short_block) *short_block = is_short;
+  return rc;
+}
+
+int ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t option,
+                    BusSettingsRecord& r) {
+  if (!HasBusSettings(option, channel)) return device::kNotForDeviceType;
+  r.option = option;
+  const bool bluetooth = channel == transport::kModeBluetooth;
+  if (bluetooth) device::SendHeartbeat(ctx);
+  if (option == device::kOptionHart) {
+    int rc = device::ReadHartModuleIdentity(ctx, r.hart_identity.data());
+    if (rc == 0) rc = device::ReadHartPollingAddress(ctx, r.polling_address);
+    return rc;
+  }
+  int rc = ReadModbusModule(ctx, channel, r.modbus, &r.modbus_block, &r.short_block);
+  if (rc == 0 && bluetooth) {
+    // The module sends its slave information with the settings; nothing of it is kept.
+    uint8_t info[26];
+    rc = device::ReadModbusInfoBlock(ctx, info);
+  }
+  return rc;
+}
+
+device::WriteReport WriteHartModule(device::DeviceContext& ctx, int channel, uint8_t polling,
+                                    uint8_t preambles) {
+  device::WriteReport report;
+  if (channel != transport::kModeBluetooth) {
+    bool ok = report.Tried("update mode", device::EnterUpdateMode(ctx));
+    ok &= report.Tried("polling address", device::WriteHartPollingAddress(ctx, polling));
+    ok &= report.Tried("preambles", device::WriteHartPreambles(ctx, preambles));
+    device::LeaveUpdateMode(ctx);
+    if (ok) ctx.transport.clock.SleepMs(kAfterHartWriteKitMs);
+    return report;
+  }
+  // A heartbeat that fails, before or after the module restarts, fails the write as well: the
+  // link may be gone with the settings unconfirmed.
+  report.Tried("connection check", device::SendHeartbeat(ctx));
+  bool ok = report.Tried("update mode", device::EnterUpdateMode(ctx));
+  if (ok) {
+    ok = report.Tried("preambles", device::WriteHartPreambles(ctx, preambles));
+  } else {
+    report.NotTried("preambles");
+  }
+  if (ok) {
+    ok = report.Tried("polling address", device::WriteHartPollingAddress(ctx, polling));
+  } else {
+    report.NotTried("polling address");
+  }
+  report.stopped = !ok;
+  device::LeaveUpdateMode(ctx);
+  ctx.transport.clock.SleepMs(kAfterBluetoothWriteMs);
+  report.Tried("connection check", device::SendHeartbeat(ctx));
+  return report;
+}
+
+device::WriteReport WriteModbusModule(device::DeviceContext& ctx, int channel,
+                                      const ModbusSettings& s) {
+  device::WriteReport report;
+  if (channel == transport::kModeBluetooth) {
+    const bool entered = report.Tried("update mode", device::EnterUpdateMode(ctx));
+    const Block block = EncodeModbusBlock(s);
+    if (entered) {
+      report.Tried("Modbus settings", device::WriteModbusBlock(ctx, block.data()));
+    } else {
+      report.NotTried("Modbus settings");
+      report.stopped = true;
+    }
+    device::LeaveUpdateMode(ctx);
+    ctx.transport.clock.SleepMs(kAfterBluetoothWriteMs);
+    report.Tried("connection check", device::SendHeartbeat(ctx));
+    return report;
+  }
+  if (ctx.device_type == device::kDeviceTypeStructured) {
+    const Block block = EncodeModbusBlock(s);
+    report.Tried("Modbus settings", device::WriteModbusBlock(ctx, block.data()));
+    return report;
+  }
+  if (!report.Tried("update mode", device::EnterUpdateMode(ctx))) {
+    report.NotTried("Modbus settings");
+    report.stopped = true;
+  } else if (ctx.device_type == device::kDeviceTypeSecond) {
+    const auto bytes = EncodeShortModbusBlock(s);
+    report.Tried("Modbus settings",
+                 device::WriteCell(ctx, device::reg::kShortModbusBlock, bytes.data()));
+  } else {
+    const Block block = EncodeModbusBlock(s);
+    report.Tried("Modbus settings", device::WriteModbusBlock(ctx, block.data()));
+  }
+  device::LeaveUpdateMode(ctx);
+  return report;
+}
+
+device::WriteReport WriteBusSettings(device::DeviceContext& ctx, int channel,
+                                     const BusSettingsRecord& r) {
+  if (r.option == device::kOptionHart)
+    return WriteHartModule(ctx, channel, r.polling_address, r.hart_identity[3]);
+  return WriteModbusModule(ctx, channel, r.modbus);
+}
+
+}  // namespace outputs

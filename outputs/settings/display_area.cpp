@@ -1,0 +1,43 @@
+#include "outputs/settings/display_area.h"
+
+#include "device/measured_values.h"
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "transport/transport.h"
+
+namespace outputs {
+
+namespace {
+constexpr uint32_t kAfterWriteMs = 1200;
+}  // namespace
+
+bool HasDisplay(int device_type) {
+  return device_type == device::kDeviceTypeMain;
+}
+
+int ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayRecord& record) {
+  int rc = 0;
+  if (channel == transport::kModeBluetooth) {
+    rc = device::SendHeartbeat(ctx);
+  } else {
+    transport::DrainInput(ctx.transport);
+  }
+  if (rc == 0) rc = device::ReadDisplaySettings(ctx, record.flags, record.contrast);
+  return rc;
+}
+
+device::WriteReport WriteDisplayArea(device::DeviceContext& ctx, int channel,
+                                     const DisplayRecord& record) {
+  device::WriteReport report;
+  if (channel == transport::kModeBluetooth)
+    report.Tried("connection check", device::SendHeartbeat(ctx));
+  report.Tried("update mode", device::EnterUpdateMode(ctx));
+  report.Tried("display settings",
+               device::WriteDisplaySettings(ctx, record.flags, record.contrast));
+  report.Tried("display unit", device::RefreshOutputUnits(ctx));
+  report.Tried("leaving update mode", device::LeaveUpdateMode(ctx));
+  ctx.transport.clock.SleepMs(kAfterWriteMs);
+  return report;
+}
+
+}  // namespace outputs
