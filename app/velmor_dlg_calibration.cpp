@@ -30,7 +30,7 @@ void CVelmorDlg::OnZeroFlowCal() {
   {
     BeginWaitCursor();
     calibration::CTempCal dlg(ctx_.toolkit, ctx_.device, calibration_.zero_flow, channel_mode_,
-                              device_type_);
+                              device_type_, JournalTargetNow());
     EndWaitCursor();
     dlg.DoModal();
   }
@@ -42,7 +42,8 @@ void CVelmorDlg::OnZeroFlowCal() {
 }
 
 void CVelmorDlg::OnZeroPressureCal() {
-  calibration::CPressureCali dlg(ctx_.toolkit, ctx_.device, calibration_.pressure);
+  calibration::CPressureCali dlg(ctx_.toolkit, ctx_.device, calibration_.pressure,
+                                 JournalTargetNow());
   dlg.DoModal();
 }
 

@@ -37,6 +37,7 @@ void CVelmorDlg::Disconnect() {
   }
   if (channel_mode_ != transport::kModeHart) ClearWindow();
   UpdateRecordingControls();
+  UpdateReportControls();
 }
 
 void CVelmorDlg::Connect() {
@@ -89,6 +90,7 @@ void CVelmorDlg::EnableAfterConnect() {
   Enable(kZeroPressureCal, device_type_ == device::kDeviceTypeSecond);
   Enable(kSetName, channel_mode_ == transport::kModeServiceKit);
   UpdateRecordingControls();
+  UpdateReportControls();
 }
 
 }  // namespace app

@@ -7,10 +7,10 @@
 #include "app/velmor_dlg.h"
 #include "device/measured_values.h"
 #include "device/service_commands.h"
-#include "units/unit_catalogue.h"
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
 #include "transport/countdown.h"
+#include "units/unit_catalogue.h"
 
 namespace app {
 
@@ -175,6 +175,7 @@ void CVelmorDlg::SwitchPollingOn() {
   Refresh();
   BeginWaitCursor();
   SetText(kOnOff, "Off");
+  UpdateReportControls();
   for (int id : {kZeroFlowCal, kDisplay, kAnalogOutput, kFlowSettings, kZeroPressureCal, kClear,
                  kSetName, kConnect, kCommSetting}) {
     Enable(id, false);
@@ -198,6 +199,7 @@ void CVelmorDlg::SwitchPollingOff() {
   }
   polling_ = false;
   SetText(kOnOff, "On");
+  UpdateReportControls();
   poll_active_ = false;
   BeginWaitCursor();
   // Lets a poll that is waiting for the sensor finish before the timer goes.

@@ -24,6 +24,9 @@ constexpr int kRecordSettings = 1081;
 constexpr int kTrend = 1082;
 constexpr int kCopy = 1083;
 constexpr int kRecordStatus = 1084;
+// Service history and the printed service report, our own
+constexpr int kHistory = 1095;
+constexpr int kPrint = 1096;
 
 // Online values and their unit fields
 constexpr int kFlow = 1002;

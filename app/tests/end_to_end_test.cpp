@@ -59,10 +59,12 @@ std::pair<std::string, int> Capture(const std::string& cmd) {
   return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-// Runs `velmor ARGS` in `dir`, with the user's folders under `dir`/config (never the real home).
+// Runs `velmor ARGS` in `dir`, with the user's folders under `dir`/config and `dir`/data (never
+// the real home).
 std::pair<std::string, int> RunVelmor(const fs::path& dir, const std::string& args) {
   return Capture("cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + (dir / "config").string() +
-                 "' '" + VELMOR_BIN + "' " + args + " 2>&1");
+                 "' XDG_DATA_HOME='" + (dir / "data").string() + "' '" + VELMOR_BIN + "' " + args +
+                 " 2>&1");
 }
 
 // Runs `velmor --script` in `dir` and returns its transcript and exit status.

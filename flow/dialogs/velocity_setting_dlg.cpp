@@ -17,15 +17,15 @@
 #include "flow/dialogs/insertion_depth_dlg.h"
 #include "flow/dialogs/messages.h"
 #include "flow/flow_at_velocity.h"
-#include "flow/settings/flow_settings_io.h"
 #include "flow/gas_selection.h"
 #include "flow/profile_factor.h"
-#include "units/unit_catalogue.h"
-#include "ui/busy_scope.h"
+#include "flow/settings/flow_settings_io.h"
 #include "resources/dialogs.h"
 #include "resources/flow_settings_ids.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 
@@ -679,7 +679,7 @@ void CVelocitySetting::NonCenterClicked() {
     non_center_known_ = true;
     return;
   }
-  CInsertionDepth depth(toolkit(), device_);
+  CInsertionDepth depth(toolkit(), device_, depth_journal_);
   depth.DoModal();
   // Without a depth the sensor could not tell, the installation cannot be non-center.
   if (depth.read_failed()) {
@@ -976,7 +976,8 @@ void CVelocitySetting::Count(int rc, const char* step) {
 
 std::string CVelocitySetting::FailureMessage() const {
   std::string text = kMsgWriteFailed;
-  if (nothing_written_) return text + "\n\nThe sensor did not enter update mode; nothing was written.";
+  if (nothing_written_)
+    return text + "\n\nThe sensor did not enter update mode; nothing was written.";
   if (failed_steps_.empty()) return text;
   text += "\n\nFailed: ";
   for (size_t i = 0; i < failed_steps_.size(); ++i) {
