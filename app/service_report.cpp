@@ -61,7 +61,6 @@ std::vector<SettingRow> FlowSettingsRows(const flow::FlowSettingsRecord& f) {
       {area, "Temperature coefficient", Number(f.temperatureCoefficient, "%.4f")},
       {area, "User offset", Number(f.userOffset, "%.1f")},
       {area, "User slope", Number(f.userSlope, "%.3f")},
-      {area, "Maximum flow", Number(f.maximumFlow, "%.2f", flow::UnitLabel(f.flowUnitCode))},
   };
 }
 

@@ -123,8 +123,7 @@ bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error)
     identity.rows = {{"Device type:", std::to_string(device_type_)},
                      {"Serial no.:", std::to_string(info_.serial_number)},
                      {"Device name:", recording::ValidUtf8(name)},
-                     {"Channel:", ChannelText()},
-                     {"Report made:", UtcText(now)}};
+                     {"Channel:", ChannelText()}};
     ui::ReportSection online{"Online values", OnlineValueRows(), ""};
     if (!values_read || online.rows.empty())
       online.note = "The sensor did not answer: no values at this moment.";
@@ -136,6 +135,10 @@ bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error)
     if (channel_mode_ != transport::kModeModbus) {
       flow::FlowSettingsRecord record;
       if (flow::ReadFlowSettings(ctx_.device, record) == 0) {
+        // The service models keep their units as flag bytes: the codes are the window's.
+        record.flowUnitCode = static_cast<uint8_t>(ctx_.device.units.flow);
+        record.velocityUnitCode = static_cast<uint8_t>(ctx_.device.units.velocity);
+        record.consumptionUnitCode = static_cast<uint8_t>(ctx_.device.units.consumption);
         const auto rows = FlowSettingsRows(record);
         settings.insert(settings.end(), rows.begin(), rows.end());
       } else {

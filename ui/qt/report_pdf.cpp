@@ -93,7 +93,7 @@ int DrawSection(Pages& p, const ReportSection& s, int x, int w) {
   p.y += p.line() * 5 / 4;
   p.Rule(x, w);
   p.y += p.line() / 4;
-  const int caption_w = w * 9 / 20;
+  const int caption_w = w / 2;
   for (const ReportRow& r : s.rows) {
     p.Text(x, caption_w, Q(r.caption), p.body());
     p.Text(x + caption_w, w - caption_w, Q(r.value), p.bold());
@@ -118,9 +118,9 @@ void DrawTable(Pages& p, const ReportTable& t) {
     p.Text(0, p.width(), Q(t.note), p.body());
     p.y += p.line();
   }
-  if (t.columns.empty()) return;
+  if (t.columns.empty() || t.rows.empty()) return;
   // Shares of the width: the last column (the values) gets what the others leave.
-  std::vector<int> share = {18, 22, 16};
+  std::vector<int> share = {21, 20, 15};
   const int n = static_cast<int>(t.columns.size());
   std::vector<int> x(n + 1, 0);
   int used = 0;
