@@ -1,27 +1,35 @@
 // The program: the Qt window on a desktop, or a scripted run without one.
 #include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
+#include "app/history_command.h"
 #include "app/host_services.h"
 #include "app/options.h"
 #include "app/password_dlg.h"
 #include "app/record_command.h"
+#include "app/report_command.h"
 #include "app/settings_command.h"
 #include "app/state_folder.h"
 #include "app/velmor_app.h"
+#include "history/sqlite_journal.h"
 #include "platform/virtual_sensor_folder.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
 #include "ui/headless/script.h"
 #include "ui/qt/app_icon.h"
 #include "ui/qt/qt_toolkit.h"
+#include "ui/qt/report_pdf.h"
 #include "velmor_version.h"
 
 namespace {
@@ -31,6 +39,14 @@ void WatchTraffic(const app::Options& options, transport::Transport& transport) 
   transport.traffic = [](const transport::TrafficRecord& r) {
     std::cerr << transport::FormatTraffic(r) << '\n';
   };
+}
+
+bool HaveDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) return true;  // the user chose a platform (offscreen, vnc, ...)
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
 }
 
 std::string PasswordSetting(const app::Options& options) {
@@ -45,11 +61,38 @@ struct Folders {
   std::string share;
 };
 
+// How this run tells the user that the service history cannot be used: in the window (or the
+// transcript of a scripted run) through the toolkit, on the command line as one line on
+// standard error.
+enum class HistoryMessages { kToolkit, kStandardError };
+
+std::string HistoryPath(const app::Options& options) {
+  return options.history_path.empty() ? history::DefaultHistoryPath() : options.history_path;
+}
+
+std::unique_ptr<history::SqliteJournal> OpenHistory(const app::Options& options,
+                                                    ui::Toolkit& toolkit, HistoryMessages where) {
+  if (options.no_history) return nullptr;
+  history::SqliteJournal::Report report;
+  if (where == HistoryMessages::kToolkit) {
+    report = [&toolkit](const std::string& message) {
+      toolkit.Show(message, platform::MbIcon::kWarning, platform::MbButtons::kOk);
+    };
+  } else {
+    report = [](std::string message) {
+      std::replace(message.begin(), message.end(), '\n', ' ');
+      std::cerr << "velmor: " << message << "\n";
+    };
+  }
+  return std::make_unique<history::SqliteJournal>(HistoryPath(options), report);
+}
+
 // The program's world over the host (transport, device context, application context), handed
 // to `body` for as long as it runs.
 template <typename Body>
 auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
-                 const Folders& folders, Body body) {
+                 const Folders& folders, HistoryMessages history_messages, Body body) {
+  std::unique_ptr<history::SqliteJournal> journal = OpenHistory(options, toolkit, history_messages);
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
   WatchTraffic(options, transport);
@@ -63,15 +106,16 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
                           folders.state.path,
                           folders.share,
                           host.serial_devices.get(),
-                          &host.port_map};
+                          &host.port_map,
+                          journal.get()};
   return body(context);
 }
 
 void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
                 const Folders& folders) {
-  WithContext(toolkit, options, host, folders, [&](app::AppContext& context) {
-    app::CVelmorApp(context).Run(options.empty_command_line);
-  });
+  WithContext(
+      toolkit, options, host, folders, HistoryMessages::kToolkit,
+      [&](app::AppContext& context) { app::CVelmorApp(context).Run(options.empty_command_line); });
 }
 
 int RunScript(const app::Options& options, app::HostServices& host, const Folders& folders) {
@@ -106,25 +150,62 @@ int RunRecord(const app::Options& options, app::HostServices& host, const Folder
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   ui::HeadlessToolkit toolkit(host.clock, nullptr);
-  return WithContext(toolkit, options, host, folders, [&](app::AppContext& context) {
-    return app::RunRecordCommand(options, context, toolkit, g_stop_recording, std::cerr);
-  });
+  return WithContext(toolkit, options, host, folders, HistoryMessages::kStandardError,
+                     [&](app::AppContext& context) {
+                       return app::RunRecordCommand(options, context, toolkit, g_stop_recording,
+                                                    std::cerr);
+                     });
 }
 
 // `velmor save-settings`, `compare`, `restore`: headless, one operation and done.
 int RunSettings(const app::Options& options, app::HostServices& host, const Folders& folders) {
   ui::HeadlessToolkit toolkit(host.clock, nullptr);
-  return WithContext(toolkit, options, host, folders, [&](app::AppContext& context) {
-    return app::RunSettingsCommand(options, context, toolkit, std::cout, std::cerr);
-  });
+  return WithContext(toolkit, options, host, folders, HistoryMessages::kStandardError,
+                     [&](app::AppContext& context) {
+                       return app::RunSettingsCommand(options, context, toolkit, std::cout,
+                                                      std::cerr);
+                     });
 }
 
-bool HaveDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform) return true;  // the user chose a platform (offscreen, vnc, ...)
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
+// `velmor history`: no sensor, no window.
+int RunHistory(const app::Options& options) {
+  const std::string path = HistoryPath(options);
+  if (path.empty()) {
+    std::cerr << "velmor: no service history: neither XDG_DATA_HOME nor HOME names a folder\n";
+    return 1;
+  }
+  if (!std::filesystem::exists(path)) {
+    // Nothing was ever journaled here; listing creates nothing.
+    struct NoEntries : history::Journal {
+      int64_t Begin(const history::Entry&) override { return 0; }
+      void Complete(int64_t, history::Outcome, int, const std::string&) override {}
+      std::vector<history::Entry> List(std::optional<int32_t>, int) override { return {}; }
+    } none;
+    std::cerr << "velmor: no service history yet at " << path << "\n";
+    return app::RunHistoryCommand(options, none, std::cout, std::cerr);
+  }
+  bool failed = false;
+  history::SqliteJournal journal(path, [&](std::string message) {
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::cerr << "velmor: " << message << "\n";
+    failed = true;
+  });
+  const int rc = app::RunHistoryCommand(options, journal, std::cout, std::cerr);
+  return failed ? 1 : rc;
+}
+
+// `velmor report FILE.pdf`: headless, with a GUI application of its own for the PDF painter (on
+// the offscreen platform where there is no display).
+int RunReport(int argc, char** argv, const app::Options& options, app::HostServices& host,
+              const Folders& folders) {
+  if (!HaveDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication qapp(argc, argv);
+  ui::HeadlessToolkit toolkit(host.clock, nullptr);
+  toolkit.SetReportWriter(ui::WriteReportPdf);
+  return WithContext(toolkit, options, host, folders, HistoryMessages::kStandardError,
+                     [&](app::AppContext& context) {
+                       return app::RunReportCommand(options, context, toolkit, std::cerr);
+                     });
 }
 
 int RunWindow(int argc, char** argv, const app::Options& options, app::HostServices& host,
@@ -157,6 +238,7 @@ int main(int argc, char** argv) {
     std::cerr << "velmor: " << error << "\n" << app::UsageText();
     return 2;
   }
+  if (options.history && !options.help) return RunHistory(options);
   if (options.version) {
     std::cout << "velmor " VELMOR_VERSION "\n";
     return 0;
@@ -178,13 +260,14 @@ int main(int argc, char** argv) {
   std::string folder_error;
   if (!app::PrepareStateFolder(folders.state, folder_error)) {
     std::cerr << "velmor: " << folder_error << "\n";
-    if (!options.script.empty() || options.record || !options.settings_command.empty() ||
-        !HaveDisplay())
+    if (!options.script.empty() || options.record || options.report ||
+        !options.settings_command.empty() || !HaveDisplay())
       return 2;
   }
   if (!options.script.empty()) return RunScript(options, host, folders);
   if (options.record) return RunRecord(options, host, folders);
   if (!options.settings_command.empty()) return RunSettings(options, host, folders);
+  if (options.report) return RunReport(argc, argv, options, host, folders);
   if (!HaveDisplay()) {
     std::cerr << "velmor: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
                  "set).\n"

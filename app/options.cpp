@@ -1,6 +1,9 @@
 #include "app/options.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/files.h"
@@ -40,6 +43,8 @@ const char* UsageText() {
   return "usage: velmor [--script FILE] [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH]\n"
          "              [--traffic] [--service-password-sha256 HEX | --service-password-file "
          "FILE]\n"
+         "       velmor history [--serial N] [--csv FILE]\n"
+         "       velmor report [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] FILE.pdf\n"
          "       velmor --help | --version\n"
          "       velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS]\n"
          "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
@@ -60,6 +65,9 @@ const char* UsageText() {
          "  --service-password-file FILE\n"
          "                     the same digest read from FILE (its first word), out of sight\n"
          "                     of other users' process lists\n"
+         "  --history PATH     keep the service history in the database PATH (default:\n"
+         "                     $XDG_DATA_HOME/velmor/history.sqlite)\n"
+         "  --no-history       run without a service history\n"
          "  --help             print this text and the folders this run would use\n"
          "  --version          print the version\n"
          "  record             connect with the stored channel settings and record the online\n"
@@ -73,6 +81,10 @@ const char* UsageText() {
          "                     (exit status 1 when any does)\n"
          "  restore            write the areas that differ from FILE to the sensor; onto\n"
          "                     another serial number only with --yes\n"
+         "  history            print the service history newest first (--serial N: of one\n"
+         "                     sensor), or write it as CSV to --csv FILE\n"
+         "  report             connect with the stored channel settings and write the service\n"
+         "                     report FILE.pdf\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }
 
@@ -82,6 +94,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
   int first = 1;
   if (argc > 1 && std::string(argv[1]) == "record") {
     out.record = true;
+    first = 2;
+  } else if (argc > 1 && std::string(argv[1]) == "history") {
+    out.history = true;
+    first = 2;
+  } else if (argc > 1 && std::string(argv[1]) == "report") {
+    out.report = true;
     first = 2;
   }
   if (argc > 1) {
@@ -154,6 +172,30 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         error = "--duration must be longer than 00:00:00";
         return false;
       }
+    } else if (arg == "--history") {
+      if (!value(out.history_path)) return false;
+      if (out.history_path.empty()) {
+        error = "--history needs a file name";
+        return false;
+      }
+    } else if (arg == "--no-history") {
+      out.no_history = true;
+    } else if (out.history && arg == "--serial") {
+      std::string v;
+      if (!value(v)) return false;
+      char* end = nullptr;
+      errno = 0;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != 0 || errno != 0 || n < INT32_MIN || n > INT32_MAX) {
+        error = "--serial takes a serial number, not \"" + v + "\"";
+        return false;
+      }
+      out.history_serial = static_cast<int32_t>(n);
+      out.history_serial_given = true;
+    } else if (out.history && arg == "--csv") {
+      if (!value(out.history_csv)) return false;
+    } else if (out.report && !arg.empty() && arg[0] != '-' && out.report_file.empty()) {
+      out.report_file = arg;
     } else if (out.record && arg == "--average") {
       out.record_average = true;
     } else if (out.record && !arg.empty() && arg[0] != '-' && out.record_file.empty()) {
@@ -176,6 +218,18 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       error = out.settings_command + " needs the settings FILE";
       return false;
     }
+  }
+  if ((out.history || out.report) && !out.script.empty() && !out.help) {
+    error = std::string(out.history ? "history" : "report") + " and --script do not go together";
+    return false;
+  }
+  if (out.history && out.no_history && !out.help) {
+    error = "history and --no-history do not go together";
+    return false;
+  }
+  if (out.report && out.report_file.empty() && !out.help) {
+    error = "report needs the FILE.pdf to write";
+    return false;
   }
   if (out.record && !out.help) {
     if (!out.script.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 // The program's command line.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,17 @@ struct Options {
   std::string settings_command;  // "save-settings", "compare" or "restore"; empty otherwise
   std::string settings_file;
   bool settings_yes = false;  // restore: yes to every question (another serial number)
+  // The service history: --history PATH chooses the database, --no-history runs without one.
+  std::string history_path;
+  bool no_history = false;
+  // velmor history [--serial N] [--csv FILE]
+  bool history = false;
+  bool history_serial_given = false;
+  int32_t history_serial = 0;
+  std::string history_csv;
+  // velmor report FILE.pdf
+  bool report = false;
+  std::string report_file;
   // An empty command line drives the service-kit lines differently (every DTR/RTS change
   // clears both); any argument, our own options included, counts as a command line.
   bool empty_command_line = true;

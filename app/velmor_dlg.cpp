@@ -151,6 +151,12 @@ void CVelmorDlg::OnClicked(int id) {
     case kCopy:
       OnCopy();
       break;
+    case kHistory:
+      OnHistory();
+      break;
+    case kPrint:
+      OnPrint();
+      break;
     default:
       break;
   }

@@ -13,6 +13,7 @@
 #include "configuration/restore.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_info.h"
+#include "history/journal_target.h"
 #include "recording/recorder.h"
 #include "recording/session_clock.h"
 #include "recording/trend_buffer.h"
@@ -69,6 +70,16 @@ class CVelmorDlg : public ui::Dialog {
   // The system information and the online values as text, as the Copy button puts them on the
   // clipboard.
   std::string WindowText() const;
+  // The window's system information and online values as captions and values.
+  std::vector<ui::ReportRow> SystemInfoRows() const;
+  std::vector<ui::ReportRow> OnlineValueRows() const;
+
+  // --- service history and report (velmor_dlg_history.cpp) -------------------------------
+  // The journal with the connected sensor and channel, for a write about to be made.
+  history::JournalTarget JournalTargetNow() const;
+  // The service report of the connected sensor: reads the online values once and the settings
+  // areas, and writes the PDF to `path`. False with the reason (nothing is shown).
+  bool WriteServiceReport(const std::string& path, std::string& error);
   // What the trend window shows for the sensor connected now.
   ui::TrendSetup TrendSetupNow() const;
 
@@ -128,9 +139,12 @@ class CVelmorDlg : public ui::Dialog {
   void EnableSettingsFileCommands();
   configuration::SensorLink SettingsLink();
   std::string last_settings_file_;
+  void OnHistory();
+  void OnPrint();
   void AfterPoll(bool ok);
   void ReportRecordingFailure();
   void UpdateRecordingControls();
+  void UpdateReportControls();
   std::vector<recording::Column> ShownColumns() const;
   std::string ChannelText() const;
   const std::string& RecordFolder();

@@ -33,7 +33,7 @@ void CVelmorDlg::OnZeroFlowCal() {
     calibration::CTempCal dlg = [&] {
       ui::WaitCursorScope busy(*this);
       return calibration::CTempCal(ctx_.toolkit, ctx_.device, calibration_.zero_flow, channel_mode_,
-                                   device_type_);
+                                   device_type_, JournalTargetNow());
     }();
     dlg.DoModal();
   }
@@ -45,7 +45,8 @@ void CVelmorDlg::OnZeroFlowCal() {
 }
 
 void CVelmorDlg::OnZeroPressureCal() {
-  calibration::CPressureCali dlg(ctx_.toolkit, ctx_.device, calibration_.pressure);
+  calibration::CPressureCali dlg(ctx_.toolkit, ctx_.device, calibration_.pressure,
+                                 JournalTargetNow());
   dlg.DoModal();
 }
 

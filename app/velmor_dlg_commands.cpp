@@ -8,6 +8,7 @@
 #include "device/service_commands.h"
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
+#include "history/journal_target.h"
 #include "resources/main_window_ids.h"
 
 namespace app {
@@ -31,10 +32,23 @@ void CVelmorDlg::OnSetName() {
   device::DeviceContext& dev = ctx_.device;
   uint8_t field[16] = {};
   std::memcpy(field, name.data(), std::min<size_t>(name.size(), kMaxNameLength));
+  const history::JournalTarget journal = JournalTargetNow();
+  auto begin_entry = [&] {
+    return journal.Begin("device_name", {{"device_name", DeviceNameText(info_.device_name)}},
+                         {{"device_name", DeviceNameText(reinterpret_cast<char*>(field))}});
+  };
 
   if (device_type_ == device::kDeviceTypeStructured) {
-    const bool ok = device::WriteDeviceName(dev, field) == 0;
-    if (ok) TakeDeviceName(field);
+    const int64_t entry = begin_entry();
+    const auto written = device::WriteDeviceName(dev, field);
+    const bool ok = written == 0;
+    if (ok) {
+      TakeDeviceName(field);
+      journal.Complete(entry, history::Outcome::kWritten, 0, "");
+    } else {
+      journal.Complete(entry, history::FailureOutcome(written, device_type_), 1,
+                       "the sensor keeps its name");
+    }
     MessageBox(ok ? "OK!" : "Failed!");
     Enable(kSetName, true);
     return;
@@ -46,10 +60,17 @@ void CVelmorDlg::OnSetName() {
     Enable(kSetName, true);
     return;
   }
+  const int64_t entry = begin_entry();
+  int step = 0;
   auto send = [&](const std::string& text) {
     device::ServiceRequest frame =
         device::BuildBluetoothText(text.data(), static_cast<int>(text.size()));
+    ++step;
     if (device::SendRaw(dev, frame.bytes.data(), frame.length) < 0) {
+      journal.Complete(entry, history::Outcome::kFailed, step,
+                       step == 1 ? "nothing was written"
+                                 : "the Bluetooth module may be renamed in part; the sensor keeps "
+                                   "its name");
       MessageBox(kCheckConnection);
       Enable(kSetName, true);
       return false;
@@ -66,12 +87,15 @@ void CVelmorDlg::OnSetName() {
   if (!send(kModuleReset)) return;
   clock.SleepMs(kModulePauseMs);
 
-  int written = device::WriteDeviceName(dev, field);
+  const auto written = device::WriteDeviceName(dev, field);
   device::LeaveUpdateMode(dev);
   // A refused write is a failure too, whatever sign its code has.
   if (written != 0) {
+    journal.Complete(entry, history::FailureOutcome(written, device_type_), step + 1,
+                     "the Bluetooth module was renamed; the sensor keeps its name");
     MessageBox(kCheckConnection);
   } else {
+    journal.Complete(entry, history::Outcome::kWritten, 0, "");
     TakeDeviceName(field);
     MessageBox("Succeed!\nYou may re-add the device in system until the new name takes effect!");
   }
@@ -87,12 +111,19 @@ void CVelmorDlg::TakeDeviceName(const uint8_t field[16]) {
 void CVelmorDlg::OnClear() {
   Enable(kClear, false);
   const uint8_t zero[4] = {0, 0, 0, 0};
-  int result = device::ClearErrorCode(ctx_.device, zero);
+  const history::JournalTarget journal = JournalTargetNow();
+  const int64_t entry =
+      journal.Begin("error_code", {{"error_code", history::HexBytes(info_.error_code, 4)}},
+                    {{"error_code", history::HexBytes(zero, 4)}});
+  const auto result = device::ClearErrorCode(ctx_.device, zero);
   if ((result & 0xFF) == 0) {
+    journal.Complete(entry, history::Outcome::kWritten, 0, "");
     std::memcpy(info_.error_code, zero, 4);
     SetText(kErrorCode, FormatErrorCode(zero));
     device::LeaveUpdateMode(ctx_.device);
   } else {
+    journal.Complete(entry, history::FailureOutcome(result, device_type_), 1,
+                     "the sensor keeps its error code");
     // The sensor may have entered update mode before it refused the write: it must not stay there.
     device::LeaveUpdateMode(ctx_.device);
     MessageBox(kClearFailed);

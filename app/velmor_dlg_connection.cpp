@@ -38,6 +38,7 @@ void CVelmorDlg::Disconnect() {
   EnableSettingsFileCommands();
   if (channel_mode_ != transport::kModeHart) ClearWindow();
   UpdateRecordingControls();
+  UpdateReportControls();
 }
 
 void CVelmorDlg::Connect() {
@@ -91,6 +92,7 @@ void CVelmorDlg::EnableAfterConnect() {
   Enable(kSetName, channel_mode_ == transport::kModeServiceKit);
   EnableSettingsFileCommands();
   UpdateRecordingControls();
+  UpdateReportControls();
 }
 
 }  // namespace app

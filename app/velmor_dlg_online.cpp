@@ -176,6 +176,7 @@ void CVelmorDlg::SwitchPollingOn() {
   Refresh();
   ui::WaitCursorScope busy(*this);
   SetText(kOnOff, "Off");
+  UpdateReportControls();
   for (int id : {kZeroFlowCal, kDisplay, kAnalogOutput, kFlowSettings, kZeroPressureCal, kClear,
                  kSetName, kConnect, kCommSetting}) {
     Enable(id, false);
@@ -199,6 +200,7 @@ void CVelmorDlg::SwitchPollingOff() {
   }
   polling_ = false;
   SetText(kOnOff, "On");
+  UpdateReportControls();
   poll_active_ = false;
   {
     ui::WaitCursorScope busy(*this);

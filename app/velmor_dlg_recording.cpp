@@ -5,10 +5,10 @@
 #include "app/record_settings_dlg.h"
 #include "app/velmor_dlg.h"
 #include "device/device_type.h"
-#include "units/unit_catalogue.h"
 #include "recording/recording_folder.h"
 #include "recording/settings_check.h"
 #include "resources/main_window_ids.h"
+#include "units/unit_catalogue.h"
 
 namespace app {
 
@@ -233,32 +233,42 @@ void CVelmorDlg::OnTrend() {
   trend_->Raise();
 }
 
-std::string CVelmorDlg::WindowText() const {
+std::vector<ui::ReportRow> CVelmorDlg::SystemInfoRows() const {
+  struct Row {
+    const char* caption;
+    int id;
+  };
+  static constexpr Row kInfo[] = {
+      {"Main-SW-Version:", kMainSwVersion},
+      {"Production-Date:", kProductionDate},
+      {"Serial no.:", kSerialNo},
+      {"Item no.:", kItemNo},
+      {"Main-ID:", kMainId},
+      {"Option-ID:", kOptionId},
+      {"Option-SW-Version:", kOptionSwVersion},
+      {"Main-HW-Version:", kMainHwVersion},
+      {"Option-HW-version:", kOptionHwVersion},
+      {"Operating hours:", kOperatingHours},
+      {"Since last reset:", kSinceLastReset},
+      {"Max ambient temp.:", kMaxAmbientTemp},
+      {"Min ambient temp.:", kMinAmbientTemp},
+      {"Max medium temp.:", kMaxMediumTemp},
+      {"Min medium temp.:", kMinMediumTemp},
+      {"Last-Cal-Date:", kLastCalDate},
+      {"Error code:", kErrorCode},
+      {"Device name:", kDeviceName},
+      {"Option board type:", kOptionBoardType},
+  };
+  std::vector<ui::ReportRow> rows;
+  for (const Row& r : kInfo) rows.push_back({r.caption, GetText(r.id)});
+  return rows;
+}
+
+std::vector<ui::ReportRow> CVelmorDlg::OnlineValueRows() const {
   struct Row {
     const char* caption;
     int id;
     int unit;
-  };
-  static constexpr Row kInfo[] = {
-      {"Main-SW-Version:", kMainSwVersion, 0},
-      {"Production-Date:", kProductionDate, 0},
-      {"Serial no.:", kSerialNo, 0},
-      {"Item no.:", kItemNo, 0},
-      {"Main-ID:", kMainId, 0},
-      {"Option-ID:", kOptionId, 0},
-      {"Option-SW-Version:", kOptionSwVersion, 0},
-      {"Main-HW-Version:", kMainHwVersion, 0},
-      {"Option-HW-version:", kOptionHwVersion, 0},
-      {"Operating hours:", kOperatingHours, 0},
-      {"Since last reset:", kSinceLastReset, 0},
-      {"Max ambient temp.:", kMaxAmbientTemp, 0},
-      {"Min ambient temp.:", kMinAmbientTemp, 0},
-      {"Max medium temp.:", kMaxMediumTemp, 0},
-      {"Min medium temp.:", kMinMediumTemp, 0},
-      {"Last-Cal-Date:", kLastCalDate, 0},
-      {"Error code:", kErrorCode, 0},
-      {"Device name:", kDeviceName, 0},
-      {"Option board type:", kOptionBoardType, 0},
   };
   static constexpr Row kOnline[] = {
       {"Flow rate:", kFlow, kFlowUnit},
@@ -271,12 +281,7 @@ std::string CVelmorDlg::WindowText() const {
       {"Analog Output 2:", kAnalogOut2, kAnalogOut2Unit},
       {nullptr, kSensorOutput, kSensorOutputUnit},
   };
-  std::string out;
-  std::string banner = GetText(kBanner);
-  if (!banner.empty()) out += banner + "\n\n";
-  out += "System information\n";
-  for (const Row& r : kInfo) out += std::string(r.caption) + " " + GetText(r.id) + "\n";
-  std::string online;
+  std::vector<ui::ReportRow> rows;
   for (const Row& r : kOnline) {
     std::string value = GetText(r.id);
     if (value.empty()) continue;
@@ -284,13 +289,24 @@ std::string CVelmorDlg::WindowText() const {
         r.caption ? r.caption
                   : GetText(r.id == kVelocity ? kVelocityCaption : kSensorOutputCaption);
     std::string unit = GetText(r.unit);
-    online += Bare(caption) + ": " + value + (unit.empty() ? "" : " " + unit) + "\n";
+    rows.push_back({Bare(caption), value + (unit.empty() ? "" : " " + unit)});
   }
-  if (!online.empty()) {
-    if (IsChecked(kStandardDirection)) online += "Flow direction: Standard\n";
-    if (IsChecked(kReverseDirection)) online += "Flow direction: Reverse\n";
-    out += "\nOnline values\n" + online;
+  if (!rows.empty()) {
+    if (IsChecked(kStandardDirection)) rows.push_back({"Flow direction", "Standard"});
+    if (IsChecked(kReverseDirection)) rows.push_back({"Flow direction", "Reverse"});
   }
+  return rows;
+}
+
+std::string CVelmorDlg::WindowText() const {
+  std::string out;
+  std::string banner = GetText(kBanner);
+  if (!banner.empty()) out += banner + "\n\n";
+  out += "System information\n";
+  for (const ui::ReportRow& r : SystemInfoRows()) out += r.caption + " " + r.value + "\n";
+  std::string online;
+  for (const ui::ReportRow& r : OnlineValueRows()) online += r.caption + ": " + r.value + "\n";
+  if (!online.empty()) out += "\nOnline values\n" + online;
   return out;
 }
 

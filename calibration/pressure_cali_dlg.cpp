@@ -1,5 +1,6 @@
 #include "calibration/pressure_cali_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "calibration/pressure_arithmetic.h"
@@ -35,8 +36,22 @@ std::string FormatHpa(float hpa) {
 }  // namespace
 
 CPressureCali::CPressureCali(ui::Toolkit& toolkit, device::DeviceContext& device,
-                             PressureSamples& samples)
-    : ui::Dialog(toolkit, res::PressureDialog()), device_(device), samples_(samples) {}
+                             PressureSamples& samples, history::JournalTarget journal)
+    : ui::Dialog(toolkit, res::PressureDialog()),
+      device_(device),
+      samples_(samples),
+      journal_(std::move(journal)) {}
+
+int64_t CPressureCali::BeginEntry(const float* ambient_hpa, float offset_bar) {
+  history::Values before = {
+      {"ambient_pressure_hpa", history::FloatValue(ambient_read_bar_ * kHpaPerBar)},
+      {"pressure_offset_hpa", history::FloatValue(samples_.offset_bar * kHpaPerBar)},
+      {"cells", {{"pressure_offset", history::HexBytes(offset_cell_.data(), 4)}}}};
+  history::Values after = history::Values::object();
+  if (ambient_hpa) after["ambient_pressure_hpa"] = history::FloatValue(*ambient_hpa);
+  after["pressure_offset_hpa"] = history::FloatValue(offset_bar * kHpaPerBar);
+  return journal_.Begin("zero_pressure", before, after);
+}
 
 bool CPressureCali::OnInitDialog() {
   transport::DrainInput(device_.transport);
@@ -44,10 +59,14 @@ bool CPressureCali::OnInitDialog() {
   float ambient_bar = 0.0f;
   const int ambient_read =
       device::ReadFloatCell(device_, device::reg::kAmbientPressure, ambient_bar);
-  if (ambient_read == device::kOk) SetText(kAmbientPressure, FormatHpa(ambient_bar * kHpaPerBar));
+  if (ambient_read == device::kOk) {
+    SetText(kAmbientPressure, FormatHpa(ambient_bar * kHpaPerBar));
+    ambient_read_bar_ = ambient_bar;
+  }
   uint8_t offset[4] = {};
   const int offset_read = device::ReadCell(device_, device::reg::kPressureOffset, offset);
   if (offset_read == device::kOk) {
+    std::copy(offset, offset + 4, offset_cell_.begin());
     const float stored = offset[0] == kErasedByte ? 0.0f : device::ReadFloatLE(offset);
     // Samples measured under another offset would enter the next calibration twice.
     if (stored != samples_.offset_bar) ForgetSamples();
@@ -117,16 +136,29 @@ void CPressureCali::OnOK() {
   {
     ui::BusyScope busy(*this);
     const float ambient = static_cast<float>(ambient_hpa);
+    const float offset = NewPressureOffset(MeanHpa(), samples_.offset_bar, ambient);
+    const int64_t entry = BeginEntry(&ambient, offset);
+    int step = 1;
     result = device::EnterUpdateMode(device_);
-    if (result == device::kOk) result = device::WriteAmbientPressure(device_, ambient / kHpaPerBar);
     if (result == device::kOk) {
-      const float offset = NewPressureOffset(MeanHpa(), samples_.offset_bar, ambient);
+      step = 2;
+      result = device::WriteAmbientPressure(device_, ambient / kHpaPerBar);
+    }
+    if (result == device::kOk) {
+      step = 3;
       result = device::WritePressureOffset(device_, offset);
       if (result == device::kOk) samples_.offset_bar = offset;
       // Even an unanswered write may have changed the offset: measure afresh next time.
       ForgetSamples();
     }
     device::LeaveUpdateMode(device_);
+    if (result == device::kOk) {
+      journal_.Complete(entry, history::Outcome::kWritten, 0, "");
+    } else {
+      journal_.Complete(
+          entry, history::FailureOutcome(result, device_.device_type), step,
+          step == 3 ? "the ambient pressure was written, the offset not" : "nothing was written");
+    }
     KillTimer(kPollTimer);
   }
   busy_ = false;
@@ -141,10 +173,18 @@ void CPressureCali::RemoveOffset() {
   int result;
   {
     ui::BusyScope busy(*this);
+    const int64_t entry = BeginEntry(nullptr, 0.0f);
     result = device::EnterUpdateMode(device_);
+    const int step = result == device::kOk ? 2 : 1;
     if (result == device::kOk) {
       result = device::WritePressureOffset(device_, 0.0f);
       ForgetSamples();
+    }
+    if (result == device::kOk) {
+      journal_.Complete(entry, history::Outcome::kWritten, 0, "");
+    } else {
+      journal_.Complete(entry, history::FailureOutcome(result, device_.device_type), step,
+                        "the sensor keeps its offset");
     }
     // The offset the sensor still holds stays the base of the next calibration when the write
     // failed.

@@ -42,10 +42,11 @@ std::string Format3(float value) {
 }  // namespace
 
 CTempCal::CTempCal(ui::Toolkit& toolkit, device::DeviceContext& device, ZeroFlowSamples& samples,
-                   int channel_mode, int device_type)
+                   int channel_mode, int device_type, history::JournalTarget journal)
     : ui::Dialog(toolkit, res::ZeroFlowDialog()),
       device_(device),
       samples_(samples),
+      journal_(std::move(journal)),
       channel_mode_(channel_mode),
       device_type_(device_type) {}
 
@@ -69,6 +70,7 @@ bool CTempCal::OnInitDialog() {
       return true;
     }
     SetText(kUserZeroPoint, Format3(zero));
+    stored_zero_ = zero;
   }
   SetProgressRange(kProgress, 0, kProgressMax);
   SetProgressStep(kProgress, 1);
@@ -152,10 +154,23 @@ void CTempCal::OnOK() {
 void CTempCal::CalibrateBySensor() {
   polling_ = false;
   device_.transport.clock.SleepMs(kBeforeCalibrationMs);
+  // The sensor takes its zero point itself: the entry holds what it had and what it showed.
+  history::Values before = history::Values::object();
+  if (stored_zero_) before["user_zero_point"] = history::FloatValue(*stored_zero_);
+  const int64_t entry =
+      journal_.Begin("zero_flow", before,
+                     {{"command", "zero point calibration by the sensor"},
+                      {"sensor_output_shown", history::FloatValue(current_value_)}});
   int result;
   {
     ui::BusyScope busy(*this);
     result = device::StartZeroCalibration(device_);
+  }
+  if (result == device::kOk) {
+    journal_.Complete(entry, history::Outcome::kWritten, 0, "");
+  } else {
+    journal_.Complete(entry, history::FailureOutcome(result, device_type_), 1,
+                      "the sensor keeps its zero point");
   }
   if (result != device::kOk) {
     MessageBox("Communication error!");
@@ -179,7 +194,8 @@ void CTempCal::CalibrateMainModel() {
     progress_running_ = false;
     measured_samples_ = m.count;
     if (!m.aborted && m.count > 0) {
-      code = WriteZeroPoint(device_, device_.transport.clock, static_cast<float>(m.sum / m.count));
+      code = WriteZeroPoint(device_, device_.transport.clock, static_cast<float>(m.sum / m.count),
+                            journal_);
     }
   }
   if (m.aborted) {

@@ -2,8 +2,11 @@
 // The zero point calibration dialog (dialog 134): shows the sensor output while it settles and
 // teaches the sensor its zero-flow signal. The main model is measured and rewritten by the
 // program; the other two models calibrate themselves on one command.
+#include <optional>
+
 #include "calibration/calibration_state.h"
 #include "device/device_context.h"
+#include "history/journal_target.h"
 #include "ui/dialog.h"
 
 namespace calibration {
@@ -11,9 +14,9 @@ namespace calibration {
 class CTempCal : public ui::Dialog {
  public:
   // `samples` outlives the dialog (the main window owns it); `channel_mode` is the channel in use
-  // and `device_type` the identified model.
+  // and `device_type` the identified model. Every calibration is journaled in `journal`.
   CTempCal(ui::Toolkit& toolkit, device::DeviceContext& device, ZeroFlowSamples& samples,
-           int channel_mode, int device_type);
+           int channel_mode, int device_type, history::JournalTarget journal = {});
 
   bool OnInitDialog() override;
   void OnTimer(int timer_id) override;
@@ -53,6 +56,9 @@ class CTempCal : public ui::Dialog {
 
   device::DeviceContext& device_;
   ZeroFlowSamples& samples_;
+  history::JournalTarget journal_;
+  // The second model's stored zero point as read at the opening.
+  std::optional<float> stored_zero_;
   const int channel_mode_;
   const int device_type_;
   bool polling_ = false;

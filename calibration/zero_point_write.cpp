@@ -50,7 +50,22 @@ int FinishUpdate(device::DeviceContext& ctx, platform::Clock& clock, int code) {
 
 }  // namespace
 
-int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x) {
+namespace {
+
+history::Values CharacteristicValues(const StoredCharacteristic& c) {
+  return {{"zero_signal_u0_mv", history::FloatValue(device::UnpackDeviceFloat(c.u0.data()))},
+          {"zero_slope", history::FloatValue(device::UnpackDeviceFloat(c.slope.data()))},
+          {"zero_intercept", history::FloatValue(device::UnpackDeviceFloat(c.intercept.data()))},
+          {"cells",
+           {{"u0", history::HexBytes(c.u0.data(), 4)},
+            {"slope", history::HexBytes(c.slope.data(), 4)},
+            {"intercept", history::HexBytes(c.intercept.data(), 4)}}}};
+}
+
+}  // namespace
+
+int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x,
+                   const history::JournalTarget& journal) {
   // A sensor that never answered the enter request may still have entered update mode: every
   // failure below leaves it again.
   if (device::EnterUpdateModeExceptStructured(ctx) != device::kOk)
@@ -69,8 +84,12 @@ int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x) 
       {&param::kZeroIntercept, &old.intercept},
   };
   const float values[] = {x, line.slope, line.intercept};
+  const int64_t entry = journal.Begin("zero_flow", CharacteristicValues(old),
+                                      {{"zero_signal_u0_mv", history::FloatValue(x)},
+                                       {"zero_slope", history::FloatValue(line.slope)},
+                                       {"zero_intercept", history::FloatValue(line.intercept)}});
   for (int i = 0; i < 3; ++i) {
-    const int rc = device::WriteDeviceFloatCell(ctx, *writes[i].first, values[i]);
+    const auto rc = device::WriteDeviceFloatCell(ctx, *writes[i].first, values[i]);
     if (rc == device::kOk) continue;
     // A zero signal without its slope and intercept would shift every reading: put back what
     // was there, including the cell whose write may have arrived without its answer. A cell the
@@ -81,8 +100,13 @@ int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x) 
           device::WriteCell(ctx, *writes[j].first, writes[j].second->data()) == device::kOk;
       if (!put_back && !(j == i && rc == device::kRefused)) restored = false;
     }
+    journal.Complete(entry, history::FailureOutcome(rc, ctx.device_type), i + 1,
+                     restored ? "the cells were put back as they were"
+                              : "putting the cells back failed: zero signal, slope and intercept "
+                                "may not belong together");
     return FinishUpdate(ctx, clock, restored ? kCommunicationFailed : kCharacteristicInconsistent);
   }
+  journal.Complete(entry, history::Outcome::kWritten, 0, "");
   return FinishUpdate(ctx, clock, kCalibrationOk);
 }
 

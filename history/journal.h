@@ -27,8 +27,8 @@ struct Entry {
   std::string before_json;  // the values as read, a JSON object
   std::string after_json;   // the values as to be written, a JSON object
   Outcome outcome = Outcome::kPending;
-  int failed_step = 0;      // 1-based step of the sequence that failed; 0 when none
-  std::string detail;       // what was and was not written, for a person
+  int failed_step = 0;  // 1-based step of the sequence that failed; 0 when none
+  std::string detail;   // what was and was not written, for a person
 };
 
 class Journal {
@@ -38,7 +38,8 @@ class Journal {
   // which case the write goes on without it.
   virtual int64_t Begin(const Entry& entry) = 0;
   // Completes entry `id` (ignored when 0).
-  virtual void Complete(int64_t id, Outcome outcome, int failed_step, const std::string& detail) = 0;
+  virtual void Complete(int64_t id, Outcome outcome, int failed_step,
+                        const std::string& detail) = 0;
   // The entries newest first, of one sensor when `serial_number` is set; at most `limit`.
   virtual std::vector<Entry> List(std::optional<int32_t> serial_number, int limit) = 0;
 };

@@ -122,6 +122,9 @@ ui::DialogLayout Build() {
                ui::kDisabled});
   y += 18;
   c.push_back({kRecordStatus, Kind::kStatic, "", {249, y, 218, 18}});
+  y += 22;
+  c.push_back({kHistory, Kind::kPushButton, "History...", {249, y, 60, 14}});
+  c.push_back({kPrint, Kind::kPushButton, "Print", {313, y, 74, 14}, ui::kDisabled});
 
   // Commands.
   struct Button {

@@ -35,6 +35,8 @@ const ui::DialogLayout* FindDialog(int id) {
       return &InsertionDepthDialog();
     case 210:
       return &RecordSettingsDialog();
+    case 220:
+      return &HistoryDialog();
     case 230:
       return &SettingsFileDialog();
     case 231:

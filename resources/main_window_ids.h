@@ -28,6 +28,9 @@ constexpr int kRecordStatus = 1084;
 constexpr int kSaveSettings = 1095;
 constexpr int kCompareSettings = 1096;
 constexpr int kRestoreSettings = 1097;
+// Service history and the printed service report, our own
+constexpr int kHistory = 1085;
+constexpr int kPrint = 1086;
 
 // Online values and their unit fields
 constexpr int kFlow = 1002;

@@ -28,6 +28,9 @@ enum Style : uint32_t {
   kPassword = 1u << 4,    // the edit masks what is typed
   kGroupStart = 1u << 5,  // a radio button that starts a new group
   kMultiLine = 1u << 6,
+  // A list box of columns: each item's columns are separated by tabs, and so are the column
+  // headings in the control's text.
+  kColumns = 1u << 7,
 };
 
 // Position and size in dialog units (a dialog unit is about 1.5 px across and 1.6 px down).

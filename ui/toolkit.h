@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/message_boxes.h"
 #include "platform/message_pump.h"
+#include "ui/service_report.h"
 #include "ui/trend_view.h"
 
 namespace ui {
@@ -38,6 +39,11 @@ class Toolkit : public platform::MessageBoxes {
                                                const recording::TrendBuffer& buffer) = 0;
   // Puts plain text on the clipboard.
   virtual void SetClipboardText(const std::string& text) = 0;
+  // Asks the user for a file; "" when the user cancelled.
+  virtual std::string ChooseFile(Dialog& owner, const FileChoice& choice) = 0;
+  // Writes the report as a PDF to `path` (one or two A4 pages); false with the reason.
+  virtual bool PrintReport(const ServiceReport& report, const std::string& path,
+                           std::string& error) = 0;
 
   virtual platform::MessagePump& Pump() = 0;
   virtual platform::Clock& Clock() = 0;

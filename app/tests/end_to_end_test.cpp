@@ -15,13 +15,15 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// Runs `velmor ARGS` in `dir`, with the user's folders under `dir`/config (never the real home):
+// Runs `velmor ARGS` in `dir`, with the user's folders under `dir`/config and `dir`/data (never
+// the real home):
 // its output (standard error within it) and exit status. A run longer than a minute fails.
 std::pair<std::string, int> RunVelmor(const fs::path& dir, const std::vector<std::string>& args) {
   vtest::ChildSetup setup;
   setup.argv = {VELMOR_BIN};
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
-  setup.env = {"XDG_CONFIG_HOME=" + (dir / "config").string()};
+  setup.env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+               "XDG_DATA_HOME=" + (dir / "data").string()};
   setup.dir = dir;
   setup.merge_stderr = true;
   const vtest::ChildResult r = vtest::RunChild(setup, milliseconds(60000));

@@ -6,10 +6,10 @@
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
 #include "flow/dialogs/messages.h"
-#include "ui/busy_scope.h"
 #include "resources/dialogs.h"
 #include "resources/insertion_depth_ids.h"
 #include "transport/transport.h"
+#include "ui/busy_scope.h"
 #include "ui/number_text.h"
 
 namespace flow {
@@ -21,12 +21,15 @@ bool DepthValid(double d) {
   return d >= kMinInsertionDepthMm && d <= kMaxInsertionDepthMm;
 }
 
-constexpr ui::NumberRange kDepthRange{"Insertion depth", kMinInsertionDepthMm,
-                                      kMaxInsertionDepthMm, "mm"};
+constexpr ui::NumberRange kDepthRange{"Insertion depth", kMinInsertionDepthMm, kMaxInsertionDepthMm,
+                                      "mm"};
 }  // namespace
 
-CInsertionDepth::CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& device)
-    : ui::Dialog(toolkit, res::InsertionDepthDialog()), device_(device) {}
+CInsertionDepth::CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& device,
+                                 history::JournalTarget journal)
+    : ui::Dialog(toolkit, res::InsertionDepthDialog()),
+      device_(device),
+      journal_(std::move(journal)) {}
 
 bool CInsertionDepth::OnInitDialog() {
   float depth = 0.0f;
@@ -37,6 +40,7 @@ bool CInsertionDepth::OnInitDialog() {
     rc = device::ReadInsertionDepth(device_, depth);
   }
   if (rc != device::kOk) depth = 0.0f;
+  depth_read_ = depth;
   if (!DepthValid(depth)) {
     MessageBox(kMsgDepthNotOk);
     depth = kDefaultInsertionDepthMm;
@@ -65,12 +69,26 @@ void CInsertionDepth::OnOK() {
     MessageBox(std::string(kMsgDepthWrong) + "\n" + ui::RangeMessage(kDepthRange));
     return;
   }
+  const int64_t entry =
+      journal_.Begin("insertion_depth", {{"insertion_depth_mm", history::FloatValue(depth_read_)}},
+                     {{"insertion_depth_mm", history::FloatValue(static_cast<float>(d))}});
   int failed = 0;
   {
     ui::BusyScope busy(*this);
-    failed |= device::EnterUpdateMode(device_);
-    failed |= device::WriteInsertionDepth(device_, static_cast<float>(d));
+    const auto entered = device::EnterUpdateMode(device_);
+    const auto written = device::WriteInsertionDepth(device_, static_cast<float>(d));
+    failed |= entered;
+    failed |= written;
     device::LeaveUpdateMode(device_);
+    if (failed == 0) {
+      journal_.Complete(entry, history::Outcome::kWritten, 0, "");
+    } else if (entered != device::kOk) {
+      journal_.Complete(entry, history::FailureOutcome(entered, device_.device_type), 1,
+                        "update mode was not entered");
+    } else {
+      journal_.Complete(entry, history::FailureOutcome(written, device_.device_type), 2,
+                        "the sensor keeps its insertion depth");
+    }
   }
   MessageBox(failed != 0 ? kMsgDepthFailed : kMsgDepthOk);
   EndDialog(ui::kIdOk);

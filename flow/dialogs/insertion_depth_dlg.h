@@ -2,6 +2,7 @@
 // The "TENOR Insertion depth" dialog: how deep the tip of a second-model sensor that is not
 // installed at the pipe's centre reaches into the pipe.
 #include "device/device_context.h"
+#include "history/journal_target.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
 
@@ -13,7 +14,9 @@ inline constexpr float kDefaultInsertionDepthMm = 100.0f;
 
 class CInsertionDepth : public ui::Dialog {
  public:
-  CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& device);
+  // Every write is journaled in `journal` (area "insertion_depth").
+  CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& device,
+                  history::JournalTarget journal = {});
 
   bool OnInitDialog() override;
   void OnOK() override;
@@ -23,6 +26,8 @@ class CInsertionDepth : public ui::Dialog {
 
  private:
   device::DeviceContext& device_;
+  history::JournalTarget journal_;
+  float depth_read_ = 0.0f;  // as the sensor told it
   bool read_failed_ = false;
   ui::ShownValues shown_;
 };

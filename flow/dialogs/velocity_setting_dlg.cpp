@@ -679,7 +679,7 @@ void CVelocitySetting::NonCenterClicked() {
     non_center_known_ = true;
     return;
   }
-  CInsertionDepth depth(toolkit(), device_);
+  CInsertionDepth depth(toolkit(), device_, depth_journal_);
   depth.DoModal();
   // Without a depth the sensor could not tell, the installation cannot be non-center.
   if (depth.read_failed()) {

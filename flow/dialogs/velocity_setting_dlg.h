@@ -11,6 +11,7 @@
 #include "flow/flow_limits.h"
 #include "flow/flow_settings_record.h"
 #include "flow/gas_table.h"
+#include "history/journal_target.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
 
@@ -45,6 +46,11 @@ class CVelocitySetting : public ui::Dialog {
   void OnSelChange(int id) override;
   void OnOK() override;
   void OnCancel() override;
+
+  // The journal the insertion depth dialog opened from here writes to.
+  void UseInsertionDepthJournal(history::JournalTarget journal) {
+    depth_journal_ = std::move(journal);
+  }
 
   // 1 after a successful write; then the four unit codes are the sensor's new ones.
   int result_flag() const { return result_flag_; }
@@ -104,6 +110,7 @@ class CVelocitySetting : public ui::Dialog {
   std::string FailureMessage() const;
 
   device::DeviceContext& device_;
+  history::JournalTarget depth_journal_;
   FlowSettingsInput input_;
   ScaleAnalogOutput scale_;
   FlowSettingsRecord record_;

@@ -10,8 +10,8 @@ namespace res {
 namespace {
 
 TEST(Resources, EveryDialogIsFoundByItsIdAndHasUniqueControlIds) {
-  const std::set<int> kProgramDialogs = {100, 102, 111, 133, 134, 142, 143,
-                                         146, 177, 180, 181, 183, 186, 210};
+  const std::set<int> kProgramDialogs = {100, 102, 111, 133, 134, 142, 143, 146,
+                                         177, 180, 181, 183, 186, 210, 220};
   int found = 0;
   for (int id = 0; id < 1000; ++id) {
     const ui::DialogLayout* layout = FindDialog(id);

@@ -97,6 +97,24 @@ void HeadlessToolkit::SetClipboardText(const std::string& text) {
   Line("clipboard " + Quote(text));
 }
 
+std::string HeadlessToolkit::ChooseFile(Dialog&, const FileChoice& choice) {
+  file_choices_.push_back(choice);
+  std::string path;
+  if (!files_.empty()) {
+    path = files_.front();
+    files_.pop_front();
+  }
+  Line("file dialog " + Quote(choice.title) + ": " + (path.empty() ? "cancelled" : Quote(path)));
+  return path;
+}
+
+bool HeadlessToolkit::PrintReport(const ServiceReport& report, const std::string& path,
+                                  std::string& error) {
+  reports_.push_back({report, path});
+  Line("print report " + Quote(path));
+  return report_writer_ ? report_writer_(report, path, error) : true;
+}
+
 int HeadlessToolkit::RunModal(Dialog& dialog) {
   stack_.push_back(&dialog);
   dialog.SetOpen(true);

@@ -42,8 +42,27 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   std::unique_ptr<TrendView> OpenTrend(Dialog& owner, const TrendSetup& setup,
                                        const recording::TrendBuffer& buffer) override;
   void SetClipboardText(const std::string& text) override;
+  // The next queued file, or "" (cancelled) when none is queued.
+  std::string ChooseFile(Dialog& owner, const FileChoice& choice) override;
+  // Records the report; hands it to the report writer when one is set (the command line sets a
+  // real PDF writer), else writes nothing and succeeds.
+  bool PrintReport(const ServiceReport& report, const std::string& path,
+                   std::string& error) override;
   platform::MessagePump& Pump() override { return *this; }
   platform::Clock& Clock() override { return clock_; }
+
+  // The answer to the next file dialog: a path, or "" to cancel.
+  void QueueFile(const std::string& path) { files_.push_back(path); }
+  // The file dialogs asked so far, and the reports printed.
+  const std::vector<FileChoice>& file_choices() const { return file_choices_; }
+  struct PrintedReport {
+    ServiceReport report;
+    std::string path;
+  };
+  const std::vector<PrintedReport>& reports() const { return reports_; }
+  using ReportWriter =
+      std::function<bool(const ServiceReport&, const std::string& path, std::string& error)>;
+  void SetReportWriter(ReportWriter writer) { report_writer_ = std::move(writer); }
 
   // What the stand-ins of the trend window and the clipboard saw.
   const std::string& clipboard() const { return clipboard_; }
@@ -128,6 +147,10 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   bool wait_cursor_ = false;
   Dialog* capture_ = nullptr;
   std::string clipboard_;
+  std::deque<std::string> files_;
+  std::vector<FileChoice> file_choices_;
+  std::vector<PrintedReport> reports_;
+  ReportWriter report_writer_;
   std::shared_ptr<TrendWindowState> trend_;
   uint32_t last_tick_;
   uint64_t now_ = 0;

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QRegularExpressionValidator>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "ui/dialog.h"
@@ -28,6 +31,7 @@
 #include "ui/mnemonics.h"
 #include "ui/qt/app_icon.h"
 #include "ui/qt/dialog_look.h"
+#include "ui/qt/report_pdf.h"
 #include "ui/qt/trend_window.h"
 
 namespace ui {
@@ -179,6 +183,19 @@ QWidget* MakeWidget(Dialog& dialog, const ControlState& c, QWidget* parent) {
       return cb;
     }
     case Kind::kListBox: {
+      if (c.layout->style & kColumns) {
+        auto* tw = new QTreeWidget(parent);
+        tw->setRootIsDecorated(false);
+        tw->setUniformRowHeights(true);
+        tw->setAllColumnsShowFocus(true);
+        tw->setHeaderLabels(Q(std::string(c.layout->text)).split('\t'));
+        tw->header()->setStretchLastSection(true);
+        QObject::connect(tw, &QTreeWidget::currentItemChanged,
+                         [&dialog, id, tw](QTreeWidgetItem* item, QTreeWidgetItem*) {
+                           dialog.UserSelect(id, item ? tw->indexOfTopLevelItem(item) : -1);
+                         });
+        return tw;
+      }
       auto* lw = new QListWidget(parent);
       QObject::connect(lw, &QListWidget::currentRowChanged,
                        [&dialog, id](int row) { dialog.UserSelect(id, row); });
@@ -454,6 +471,27 @@ void QtToolkit::ControlChanged(Dialog& dialog, int id) {
       break;
     }
     case Kind::kListBox: {
+      if (auto* tw = qobject_cast<QTreeWidget*>(w)) {
+        // A new selection alone (the user's click included) keeps the rows that are there.
+        bool same = tw->topLevelItemCount() == static_cast<int>(c->items.size());
+        for (int i = 0; same && i < tw->topLevelItemCount(); ++i) {
+          const QTreeWidgetItem* item = tw->topLevelItem(i);
+          QStringList texts;
+          for (int col = 0; col < item->columnCount(); ++col) texts << item->text(col);
+          same = texts.join('\t') == Q(c->items[i]);
+        }
+        if (!same) {
+          tw->clear();
+          QList<QTreeWidgetItem*> items;
+          for (const auto& item : c->items)
+            items.push_back(new QTreeWidgetItem(Q(item).split('\t')));
+          tw->addTopLevelItems(items);
+          for (int i = 0; i + 1 < tw->columnCount(); ++i) tw->resizeColumnToContents(i);
+        }
+        if (c->selection >= 0 && c->selection < tw->topLevelItemCount())
+          tw->setCurrentItem(tw->topLevelItem(c->selection));
+        break;
+      }
       auto* lw = static_cast<QListWidget*>(w);
       lw->clear();
       for (const auto& item : c->items) lw->addItem(Q(item));
@@ -620,6 +658,20 @@ std::unique_ptr<TrendView> QtToolkit::OpenTrend(Dialog& owner, const TrendSetup&
 
 void QtToolkit::SetClipboardText(const std::string& text) {
   QApplication::clipboard()->setText(Q(text));
+}
+
+std::string QtToolkit::ChooseFile(Dialog& owner, const FileChoice& choice) {
+  QString path = choice.save
+                     ? QFileDialog::getSaveFileName(WindowOf(owner), Q(choice.title),
+                                                    Q(choice.suggested_name), Q(choice.filter))
+                     : QFileDialog::getOpenFileName(WindowOf(owner), Q(choice.title),
+                                                    Q(choice.suggested_name), Q(choice.filter));
+  return S(path);
+}
+
+bool QtToolkit::PrintReport(const ServiceReport& report, const std::string& path,
+                            std::string& error) {
+  return WriteReportPdf(report, path, error);
 }
 
 platform::PumpResult QtToolkit::DispatchOne() {

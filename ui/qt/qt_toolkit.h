@@ -31,6 +31,9 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   std::unique_ptr<TrendView> OpenTrend(Dialog& owner, const TrendSetup& setup,
                                        const recording::TrendBuffer& buffer) override;
   void SetClipboardText(const std::string& text) override;
+  std::string ChooseFile(Dialog& owner, const FileChoice& choice) override;
+  bool PrintReport(const ServiceReport& report, const std::string& path,
+                   std::string& error) override;
   platform::MessagePump& Pump() override { return *this; }
   platform::Clock& Clock() override { return clock_; }
 

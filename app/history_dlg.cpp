@@ -1,0 +1,133 @@
+#include "app/history_dlg.h"
+
+#include "history/entry_text.h"
+#include "platform/files.h"
+#include "recording/csv_text.h"
+#include "resources/dialogs.h"
+#include "resources/history_ids.h"
+#include "velmor_version.h"
+
+namespace app {
+
+using namespace res::history_window;
+
+namespace {
+
+// "2026-12-13T04:30:00Z" as "2026-12-13 04:30:00".
+std::string ShownTime(std::string iso) {
+  if (iso.size() == 20 && iso[10] == 'T') {
+    iso[10] = ' ';
+    iso.pop_back();
+  }
+  return iso;
+}
+
+// A text for one column of a list: tabs would split it.
+std::string Cell(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return recording::ValidUtf8(text);
+}
+
+}  // namespace
+
+CHistoryDlg::CHistoryDlg(ui::Toolkit& toolkit, history::Journal* journal,
+                         std::optional<int32_t> serial_number)
+    : ui::Dialog(toolkit, res::HistoryDialog()), journal_(journal), serial_number_(serial_number) {}
+
+bool CHistoryDlg::OnInitDialog() {
+  if (journal_) entries_ = journal_->List(serial_number_, kMaxEntries);
+  std::string who = serial_number_ ? "Sensor serial no. " + std::to_string(*serial_number_)
+                                   : std::string("All sensors");
+  if (!journal_) {
+    SetText(kSensor, "No service history in this run (started with --no-history).");
+  } else if (entries_.empty()) {
+    SetText(kSensor, who + ": no entries.");
+  } else {
+    SetText(kSensor, who + ": " + std::to_string(entries_.size()) +
+                         (entries_.size() == 1 ? " entry" : " entries") + ", newest first.");
+  }
+  ClearList(kEntries);
+  for (const history::Entry& e : entries_) {
+    std::string area = history::AreaTitle(e.area);
+    if (!serial_number_) area += " (serial no. " + std::to_string(e.sensor.serial_number) + ")";
+    AddItem(kEntries,
+            Cell(ShownTime(e.time_utc)) + "\t" + Cell(area) + "\t" + Cell(history::ResultText(e)));
+  }
+  Enable(kExportCsv, !entries_.empty());
+  if (!entries_.empty()) {
+    SetCurSel(kEntries, 0);
+    ShowEntry(0);
+  }
+  return true;
+}
+
+void CHistoryDlg::OnSelChange(int id) {
+  if (id == kEntries) ShowEntry(GetCurSel(kEntries));
+}
+
+void CHistoryDlg::ShowEntry(int index) {
+  ClearList(kFields);
+  const bool valid = index >= 0 && index < static_cast<int>(entries_.size());
+  Enable(kSaveBefore, valid);
+  if (!valid) {
+    SetText(kDetail, "");
+    return;
+  }
+  const history::Entry& e = entries_[index];
+  for (const history::FieldRow& r : history::FieldRows(e))
+    AddItem(kFields, Cell(r.field) + "\t" + Cell(r.before) + "\t" + Cell(r.after));
+  std::string detail =
+      history::AreaTitle(e.area) + " on " + e.channel + ": " + history::ResultText(e);
+  if (!e.detail.empty()) detail += " - " + e.detail;
+  SetText(kDetail, recording::ValidUtf8(detail));
+}
+
+void CHistoryDlg::OnClicked(int id) {
+  if (id == kSaveBefore) SaveBefore();
+  if (id == kExportCsv) ExportCsv();
+}
+
+void CHistoryDlg::SaveBefore() {
+  const int index = GetCurSel(kEntries);
+  if (index < 0 || index >= static_cast<int>(entries_.size())) return;
+  const history::Entry& e = entries_[index];
+  ui::FileChoice choice;
+  choice.title = "Save before as settings file";
+  std::string stamp = e.time_utc.substr(0, 10);
+  choice.suggested_name = "settings-" + std::to_string(e.sensor.serial_number) + "-before-" +
+                          e.area + "-" + stamp + ".json";
+  choice.filter = "Settings files (*.json)";
+  WriteChosenFile(choice, history::BeforeAsSettingsDocument(e, VELMOR_VERSION),
+                  "The values before this entry were saved to ");
+}
+
+void CHistoryDlg::ExportCsv() {
+  ui::FileChoice choice;
+  choice.title = "Export history as CSV";
+  choice.suggested_name =
+      serial_number_ ? "history-" + std::to_string(*serial_number_) + ".csv" : "history.csv";
+  choice.filter = "CSV files (*.csv)";
+  WriteChosenFile(choice, history::EntriesCsv(entries_), "The list was exported to ");
+}
+
+void CHistoryDlg::WriteChosenFile(const ui::FileChoice& choice, const std::string& text,
+                                  const std::string& what) {
+  const std::string path = toolkit().ChooseFile(*this, choice);
+  if (path.empty()) return;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  switch (platform::ReplaceRegularFile(path, bytes)) {
+    case platform::FileStatus::kOk:
+      MessageBox(what + path + ".", platform::MbIcon::kInformation);
+      return;
+    case platform::FileStatus::kNotRegular:
+      MessageBox("Not written: " + path + " is not a regular file.", platform::MbIcon::kWarning);
+      return;
+    default:
+      MessageBox("Could not write " + path + ".", platform::MbIcon::kWarning);
+      return;
+  }
+}
+
+}  // namespace app

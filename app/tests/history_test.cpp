@@ -1,0 +1,256 @@
+// The service history from the main window and the command line: the window's own writes are
+// journaled, the History dialog lists and saves them, Print writes the service report, and
+// `velmor history` prints them. Against virtual sensors in virtual time.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/history_command.h"
+#include "app/history_dlg.h"
+#include "app/options.h"
+#include "app/tests/main_window_fixture.h"
+#include "device/memory_map.h"
+#include "device/service_frames.h"
+#include "history/tests/temp_journal.h"
+#include "resources/history_ids.h"
+#include "sim/model/sensor_model.h"
+
+namespace app {
+namespace {
+
+namespace hw = res::history_window;
+using Json = nlohmann::json;
+
+struct HistoryTest : MainWindowTest {
+  vtest::TempJournal history{w.dir.path()};
+  sim::SimSensor* sensor = nullptr;
+
+  HistoryTest() { w.context.journal = &history.journal; }
+  Steps Connected(int type) {
+    sim::SensorConfig c;
+    c.serial_number = 12345678;
+    sensor = &sensors.ServiceKit(type, 1, c);
+    UseServiceKit(0);
+    return ToggleConnection();
+  }
+  std::string Read(const std::string& name) {
+    auto bytes = TempWorkingDir::Read(name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+};
+
+TEST_F(HistoryTest, SetNameJournalsTheOldAndNewNameOfTheConnectedSensor) {
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+        d.UserType(kDeviceName, "Tank");
+        d.UserClick(kSetName);
+      })});
+  const history::Entry e = history.Only();
+  EXPECT_EQ(e.area, "device_name");
+  EXPECT_EQ(e.sensor.serial_number, 12345678);
+  EXPECT_EQ(e.sensor.device_type, 4);
+  EXPECT_EQ(e.channel, "Service kit");
+  EXPECT_EQ(Json::parse(e.after_json)["device_name"], "Tank");
+  EXPECT_TRUE(Json::parse(e.before_json).contains("device_name"));
+  EXPECT_EQ(e.outcome, history::Outcome::kWritten);
+}
+
+TEST_F(HistoryTest, ARefusedClearIsJournaledAsNotWrittenAndTheWindowSaysSo) {
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+        sim::CellBytes(sensor->model, device::reg::kErrorCode)[0] = 0x12;
+        d.ShowSystemInformation();
+        const uint8_t zero[4] = {};
+        device::ServiceRequest r = device::BuildWriteRegisters(4, 40, zero, 4);
+        sensor->faults.refuse.push_back(std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + 3));
+        d.UserClick(kClear);
+      })});
+  const history::Entry e = history.Only();
+  EXPECT_EQ(e.area, "error_code");
+  EXPECT_EQ(Json::parse(e.after_json)["error_code"], "00000000");
+  EXPECT_EQ(e.outcome, history::Outcome::kFailed);
+  EXPECT_EQ(e.failed_step, 1);
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{
+                "Clearing the error code failed; the sensor keeps its error code."}));
+}
+
+TEST_F(HistoryTest, TheHistoryDialogListsTheSensorsEntriesAndSavesBeforeAndCsv) {
+  // Another sensor's entry stays out of the list.
+  history.journal.Begin([] {
+    history::Entry other;
+    other.sensor.serial_number = 1;
+    other.area = "display";
+    return other;
+  }());
+  std::vector<std::string> items, fields;
+  w.toolkit.QueueFile(w.dir.path() + "/before.json");
+  w.toolkit.QueueFile(w.dir.path() + "/history.csv");
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+                             d.UserType(kDeviceName, "Tank");
+                             d.UserClick(kSetName);
+                             d.UserType(kDeviceName, "Tank 2");
+                             d.UserClick(kSetName);
+                             w.toolkit.ClearMessages();
+                           }),
+                           Click(kHistory), [&](ui::HeadlessToolkit& t) {
+                             ui::Dialog& h = *t.Topmost();
+                             ASSERT_EQ(h.resource_id(), hw::kDialogId);
+                             EXPECT_EQ(h.GetText(hw::kSensor),
+                                       "Sensor serial no. 12345678: 2 entries, newest first.");
+                             for (int i = 0; i < h.ItemCount(hw::kEntries); ++i)
+                               items.push_back(h.ItemText(hw::kEntries, i));
+                             h.UserSelect(hw::kEntries, 1);
+                             for (int i = 0; i < h.ItemCount(hw::kFields); ++i)
+                               fields.push_back(h.ItemText(hw::kFields, i));
+                             h.UserClick(hw::kSaveBefore);
+                             h.UserClick(hw::kExportCsv);
+                             h.UserClick(ui::kIdCancel);
+                           }});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_NE(items[0].find("\tDevice name\twritten"), std::string::npos) << items[0];
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0].substr(fields[0].rfind('\t')), "\tTank");
+  // The older entry's "before" as a settings document of its area.
+  const Json doc = Json::parse(Read("before.json"));
+  EXPECT_EQ(doc["format"], "velmor-settings");
+  EXPECT_EQ(doc["sensor"]["serial_number"], 12345678);
+  EXPECT_TRUE(doc["areas"]["device_name"].contains("device_name"));
+  const std::string csv = Read("history.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+  EXPECT_NE(csv.find("Tank 2"), std::string::npos);
+  EXPECT_EQ(w.toolkit.file_choices().size(), 2u);
+  EXPECT_EQ(w.toolkit.MessageTexts().size(), 2u);
+}
+
+TEST_F(HistoryTest, CancellingTheFileDialogWritesNothing) {
+  history.journal.Begin(history::Entry{});
+  CHistoryDlg dlg(w.toolkit, &history.journal, std::nullopt);
+  vtest::RunDialog(w, dlg, {Click(hw::kExportCsv)});
+  EXPECT_EQ(w.toolkit.file_choices().size(), 1u);
+  EXPECT_TRUE(w.toolkit.MessageTexts().empty());
+}
+
+TEST_F(HistoryTest, APendingEntryShowsResultUnknown) {
+  history::Entry e;
+  e.area = "zero_flow";
+  history.journal.Begin(e);
+  CHistoryDlg dlg(w.toolkit, &history.journal, std::nullopt);
+  std::string item;
+  vtest::RunDialog(w, dlg, {vtest::Do([&] { item = dlg.ItemText(hw::kEntries, 0); })});
+  EXPECT_NE(item.find("Zero flow calibration (serial no. 0)\tresult unknown"), std::string::npos)
+      << item;
+}
+
+TEST_F(HistoryTest, PrintWritesAReportWithValuesSettingsAndHistory) {
+  w.toolkit.QueueFile(w.dir.path() + "/report.pdf");
+  bool enabled_while_polling = true;
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+                             d.UserType(kDeviceName, "Tank");
+                             d.UserClick(kSetName);
+                             EXPECT_TRUE(d.IsEnabled(kPrint));
+                           }),
+                           Click(kPrint), Click(kOnOff), OnMain([&](CVelmorDlg& d) {
+                             enabled_while_polling = d.IsEnabled(kPrint);
+                           }),
+                           Click(kOnOff)});
+  EXPECT_FALSE(enabled_while_polling);
+  ASSERT_EQ(w.toolkit.reports().size(), 1u);
+  const ui::ServiceReport& r = w.toolkit.reports()[0].report;
+  EXPECT_EQ(w.toolkit.reports()[0].path, w.dir.path() + "/report.pdf");
+  std::vector<std::string> titles;
+  for (const auto& s : r.sections) titles.push_back(s.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Sensor", "Online values", "System information",
+                                              "Flow settings"}));
+  EXPECT_FALSE(r.sections[1].rows.empty());  // read at that moment, though not polling
+  EXPECT_EQ(r.sections[1].rows[0].caption, "Flow rate");
+  ASSERT_EQ(r.tables.size(), 1u);
+  ASSERT_EQ(r.tables[0].rows.size(), 1u);
+  EXPECT_EQ(r.tables[0].rows[0][1], "Device name");
+  EXPECT_NE(r.subtitle.find("12345678"), std::string::npos);
+}
+
+// --- velmor history ----------------------------------------------------------------------------
+
+struct HistoryCommandTest : ::testing::Test {
+  TempWorkingDir dir;
+  vtest::TempJournal history{dir.path()};
+  std::ostringstream out, err;
+
+  void Add(int32_t serial, const std::string& area, history::Outcome outcome) {
+    history::Entry e;
+    e.sensor.serial_number = serial;
+    e.area = area;
+    e.before_json = R"({"insertion_depth_mm":60.0})";
+    e.after_json = R"({"insertion_depth_mm":80.0})";
+    const int64_t id = history.journal.Begin(e);
+    if (outcome != history::Outcome::kPending) history.journal.Complete(id, outcome, 2, "");
+  }
+  int Run(std::vector<const char*> args) {
+    args.insert(args.begin(), "velmor");
+    Options o;
+    std::string error;
+    EXPECT_TRUE(
+        ParseOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), o, error))
+        << error;
+    return RunHistoryCommand(o, history.journal, out, err);
+  }
+};
+
+TEST_F(HistoryCommandTest, PrintsEntriesNewestFirstOfOneSensor) {
+  Add(5, "insertion_depth", history::Outcome::kWritten);
+  Add(6, "display", history::Outcome::kWritten);
+  Add(5, "zero_flow", history::Outcome::kPending);
+  EXPECT_EQ(Run({"history", "--serial", "5"}), 0);
+  std::istringstream lines(out.str());
+  std::vector<std::string> l;
+  for (std::string line; std::getline(lines, line);) l.push_back(line);
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0].rfind("Time (UTC)", 0), 0u);
+  EXPECT_NE(l[1].find("Zero flow calibration  result unknown"), std::string::npos) << l[1];
+  EXPECT_NE(l[2].find("Insertion depth"), std::string::npos);
+  EXPECT_NE(l[2].find("insertion_depth_mm 60.0 -> 80.0"), std::string::npos) << l[2];
+}
+
+TEST_F(HistoryCommandTest, WritesCsv) {
+  Add(5, "insertion_depth", history::Outcome::kRefused);
+  const std::string csv = dir.path() + "/h.csv";
+  EXPECT_EQ(Run({"history", "--csv", csv.c_str()}), 0);
+  auto bytes = TempWorkingDir::Read(csv);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.rfind("id,time_utc,serial_number", 0), 0u);
+  EXPECT_NE(text.find(",insertion_depth,refused at step 2,2,"), std::string::npos) << text;
+  EXPECT_TRUE(out.str().empty());
+}
+
+TEST(HistoryOptions, WrongUseIsRefusedWithAReason) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"history", "--serial", "12x"}, "--serial takes a serial number, not \"12x\""},
+           {{"history", "--serial"}, "--serial needs a value"},
+           {{"history", "--no-history"}, "history and --no-history do not go together"},
+           {{"history", "extra"}, "unknown option extra"},
+           {{"report"}, "report needs the FILE.pdf to write"},
+           {{"--history", ""}, "--history needs a file name"},
+       }) {
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), "velmor");
+    Options o;
+    std::string error;
+    EXPECT_FALSE(
+        ParseOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), o, error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::vector<const char*> ok = {"velmor", "report", "--no-history", "r.pdf"};
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions(4, const_cast<char**>(ok.data()), o, error)) << error;
+  EXPECT_TRUE(o.report);
+  EXPECT_TRUE(o.no_history);
+  EXPECT_EQ(o.report_file, "r.pdf");
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,342 @@
+#include "history/sqlite_journal.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "history/entry_text.h"
+#include "platform/clock.h"
+
+namespace history {
+namespace {
+
+std::string IsoUtc(int64_t ms) {
+  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+std::string FileStamp(int64_t ms) {
+  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates `folder` and its parents where missing (mode 0700: the history is the user's own).
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return true;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (!MakeFolders(FolderOf(folder))) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool IsDamage(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A prepared statement that finalises itself; parameters are always bound, never spliced in.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  int prepare_code() const { return rc_; }
+  void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+  void Bind(int i, const std::string& v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  int Step() { return sqlite3_step(stmt_); }
+  int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+  std::string Text(int col) {
+    const unsigned char* t = sqlite3_column_text(stmt_, col);
+    return t ? std::string(reinterpret_cast<const char*>(t),
+                           static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+             : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
+};
+
+// Runs a statement without parameters or rows; the SQLite code.
+int Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+constexpr const char* kCreateSchema =
+    "CREATE TABLE IF NOT EXISTS entries ("
+    " id INTEGER PRIMARY KEY,"
+    " time_utc TEXT NOT NULL,"
+    " device_type INTEGER NOT NULL,"
+    " serial_number INTEGER NOT NULL,"
+    " device_name TEXT NOT NULL,"
+    " firmware_version INTEGER NOT NULL,"
+    " main_hardware_version INTEGER NOT NULL,"
+    " option_identifier INTEGER NOT NULL,"
+    " option_software_version INTEGER NOT NULL,"
+    " option_hardware_version INTEGER NOT NULL,"
+    " channel TEXT NOT NULL,"
+    " area TEXT NOT NULL,"
+    " before_json TEXT NOT NULL,"
+    " after_json TEXT NOT NULL,"
+    " outcome TEXT NOT NULL,"
+    " failed_step INTEGER NOT NULL DEFAULT 0,"
+    " detail TEXT NOT NULL DEFAULT '');"
+    // Entries are appended as they happen: the id order is the time order, and stays so when the
+    // host's clock is set back.
+    "CREATE INDEX IF NOT EXISTS entries_by_sensor ON entries (serial_number, id);"
+    "PRAGMA user_version = 1;";
+
+constexpr const char* kColumns =
+    "id, time_utc, device_type, serial_number, device_name, firmware_version,"
+    " main_hardware_version, option_identifier, option_software_version,"
+    " option_hardware_version, channel, area, before_json, after_json, outcome, failed_step,"
+    " detail";
+
+Entry ReadEntry(Statement& s) {
+  Entry e;
+  e.id = s.Int(0);
+  e.time_utc = s.Text(1);
+  e.sensor.device_type = static_cast<int>(s.Int(2));
+  e.sensor.serial_number = static_cast<int32_t>(s.Int(3));
+  e.sensor.device_name = s.Text(4);
+  e.sensor.firmware_version = static_cast<int32_t>(s.Int(5));
+  e.sensor.main_hardware_version = static_cast<int>(s.Int(6));
+  e.sensor.option_identifier = static_cast<uint16_t>(s.Int(7));
+  e.sensor.option_software_version = static_cast<int>(s.Int(8));
+  e.sensor.option_hardware_version = static_cast<int>(s.Int(9));
+  e.channel = s.Text(10);
+  e.area = s.Text(11);
+  e.before_json = s.Text(12);
+  e.after_json = s.Text(13);
+  e.outcome = OutcomeFromKey(s.Text(14));
+  e.failed_step = static_cast<int>(s.Int(15));
+  e.detail = s.Text(16);
+  return e;
+}
+
+}  // namespace
+
+std::string DefaultHistoryPath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules ask.
+  if (data && *data == '/') return std::string(data) + "/velmor/history.sqlite";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/velmor/history.sqlite";
+  return "";
+}
+
+SqliteJournal::SqliteJournal(std::string path, Report report, std::function<int64_t()> now_ms)
+    : path_(std::move(path)), report_(std::move(report)), now_ms_(std::move(now_ms)) {
+  if (!now_ms_) now_ms_ = platform::UtcNowMs;
+}
+
+SqliteJournal::~SqliteJournal() {
+  Close();
+}
+
+void SqliteJournal::Close() {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+bool SqliteJournal::Open() {
+  if (failed_) return false;
+  if (db_) return true;
+  if (path_.empty()) {
+    Fail(SQLITE_CANTOPEN, "no folder for it: neither XDG_DATA_HOME nor HOME names one");
+    return false;
+  }
+  if (!MakeFolders(FolderOf(path_))) {
+    Fail(SQLITE_CANTOPEN,
+         std::string("its folder cannot be created (") + std::strerror(errno) + ")");
+    return false;
+  }
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc != SQLITE_OK) {
+    Fail(rc, "it cannot be opened");
+    return false;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  // Another program holding the database gets a second, never more: then the write goes on
+  // without its entry.
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // Reads the header: a file that is not a database, or a damaged one, shows here.
+  int version = 0;
+  {
+    Statement s(db_, "PRAGMA user_version");
+    rc = s.prepare_code();
+    if (rc == SQLITE_OK) {
+      rc = s.Step();
+      if (rc == SQLITE_ROW) {
+        version = static_cast<int>(s.Int(0));
+        rc = SQLITE_OK;
+      }
+    }
+  }
+  if (rc != SQLITE_OK) {
+    Fail(rc, "it cannot be read");
+    return false;
+  }
+  if (version > kSchemaVersion) {
+    Fail(SQLITE_OK, "it was written by a newer version of this program (history version " +
+                        std::to_string(version) + ")");
+    return false;
+  }
+  rc = Exec(db_, "PRAGMA journal_mode = WAL");
+  if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous = FULL");
+  if (rc == SQLITE_OK && version < kSchemaVersion) {
+    rc = Exec(db_, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = Exec(db_, kCreateSchema);
+    if (rc == SQLITE_OK) {
+      rc = Exec(db_, "COMMIT");
+    } else {
+      Exec(db_, "ROLLBACK");
+    }
+  }
+  if (rc != SQLITE_OK) {
+    Fail(rc, "it cannot be prepared for use");
+    return false;
+  }
+  return true;
+}
+
+void SqliteJournal::Fail(int code, const std::string& what) {
+  if (failed_) return;
+  failed_ = true;
+  const bool damaged = IsDamage(code);
+  Close();
+  std::string message = "The service history " + path_ + " cannot be used: " + what;
+  const int primary = code & 0xFF;
+  if (damaged) {
+    MoveAside();
+    message += ", the file is damaged.";
+    message += moved_to_.empty() ? " It could not be moved aside and was left as it is."
+                                 : " It was moved aside to " + moved_to_ + ".";
+  } else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    message += ", another program holds it locked.";
+  } else if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+             primary == SQLITE_AUTH) {
+    message += ", the file or its folder may not be written.";
+  } else if (primary == SQLITE_FULL) {
+    message += ", the disk is full.";
+  } else if (code != SQLITE_OK) {
+    message += std::string(" (") + sqlite3_errstr(code) + ").";
+  } else {
+    message += ".";
+  }
+  message +=
+      "\nThe program goes on without a service history: the writes of this run are not "
+      "recorded.";
+  if (report_) report_(message);
+}
+
+void SqliteJournal::MoveAside() {
+  const std::string target = path_ + ".damaged-" + FileStamp(now_ms_());
+  if (std::rename(path_.c_str(), target.c_str()) != 0) return;
+  moved_to_ = target;
+  // The write-ahead log and its index belong to the damaged file: left beside a new database
+  // they would be taken for its own.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string from = path_ + suffix;
+    std::rename(from.c_str(), (target + suffix).c_str());
+  }
+}
+
+int64_t SqliteJournal::Begin(const Entry& entry) {
+  if (!Open()) return 0;
+  Statement s(db_,
+              "INSERT INTO entries (time_utc, device_type, serial_number, device_name,"
+              " firmware_version, main_hardware_version, option_identifier,"
+              " option_software_version, option_hardware_version, channel, area, before_json,"
+              " after_json, outcome, failed_step, detail)"
+              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 0, '')");
+  int rc = s.prepare_code();
+  if (rc == SQLITE_OK) {
+    const SensorIdentity& id = entry.sensor;
+    s.Bind(1, IsoUtc(now_ms_()));
+    s.Bind(2, id.device_type);
+    s.Bind(3, id.serial_number);
+    s.Bind(4, id.device_name);
+    s.Bind(5, id.firmware_version);
+    s.Bind(6, id.main_hardware_version);
+    s.Bind(7, id.option_identifier);
+    s.Bind(8, id.option_software_version);
+    s.Bind(9, id.option_hardware_version);
+    s.Bind(10, entry.channel);
+    s.Bind(11, entry.area);
+    s.Bind(12, entry.before_json.empty() ? std::string("{}") : entry.before_json);
+    s.Bind(13, entry.after_json.empty() ? std::string("{}") : entry.after_json);
+    s.Bind(14, std::string(OutcomeKey(Outcome::kPending)));
+    // Autocommit: the entry is on the disk when the step returns.
+    rc = s.Step();
+  }
+  if (rc != SQLITE_DONE) {
+    Fail(rc, "a new entry cannot be written");
+    return 0;
+  }
+  return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteJournal::Complete(int64_t id, Outcome outcome, int failed_step,
+                             const std::string& detail) {
+  if (id == 0 || !Open()) return;
+  Statement s(db_, "UPDATE entries SET outcome = ?1, failed_step = ?2, detail = ?3 WHERE id = ?4");
+  int rc = s.prepare_code();
+  if (rc == SQLITE_OK) {
+    s.Bind(1, std::string(OutcomeKey(outcome)));
+    s.Bind(2, failed_step);
+    s.Bind(3, detail);
+    s.Bind(4, id);
+    rc = s.Step();
+  }
+  if (rc != SQLITE_DONE) Fail(rc, "the result of an entry cannot be written");
+}
+
+std::vector<Entry> SqliteJournal::List(std::optional<int32_t> serial_number, int limit) {
+  std::vector<Entry> out;
+  if (limit <= 0 || !Open()) return out;
+  const std::string sql =
+      std::string("SELECT ") + kColumns +
+      (serial_number ? " FROM entries WHERE serial_number = ?1" : " FROM entries") +
+      " ORDER BY id DESC LIMIT ?2";
+  Statement s(db_, sql.c_str());
+  int rc = s.prepare_code();
+  if (rc == SQLITE_OK) {
+    if (serial_number) s.Bind(1, *serial_number);
+    s.Bind(2, limit);
+    while ((rc = s.Step()) == SQLITE_ROW) out.push_back(ReadEntry(s));
+  }
+  if (rc != SQLITE_DONE) {
+    Fail(rc, "its entries cannot be read");
+    out.clear();
+  }
+  return out;
+}
+
+}  // namespace history

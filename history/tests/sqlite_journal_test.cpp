@@ -1,0 +1,264 @@
+// The local history store on real files in a fresh folder: round trip, entries left pending, and
+// the databases that cannot be used (damaged, locked, unwritable, newer).
+#include "history/sqlite_journal.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "history/entry_text.h"
+#include "testing/temp_dir.h"
+
+namespace history {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2026-12-13T04:30:00Z
+constexpr int64_t kStartMs = 1797136200000;
+
+Entry MakeEntry(int32_t serial, const std::string& area) {
+  Entry e;
+  e.sensor.device_type = 5;
+  e.sensor.serial_number = serial;
+  e.sensor.device_name = "Line 4";
+  e.sensor.firmware_version = 23;
+  e.sensor.main_hardware_version = 2;
+  e.sensor.option_identifier = 0x8001;
+  e.sensor.option_software_version = 11;
+  e.sensor.option_hardware_version = 3;
+  e.channel = "Service kit";
+  e.area = area;
+  e.before_json = R"({"insertion_depth_mm":60.0})";
+  e.after_json = R"({"insertion_depth_mm":80.5})";
+  return e;
+}
+
+struct JournalTest : ::testing::Test {
+  vtest::TempWorkingDir dir;
+  std::string path = dir.path() + "/data/velmor/history.sqlite";
+  std::vector<std::string> messages;
+  int64_t now_ms = kStartMs;
+
+  std::unique_ptr<SqliteJournal> Open(const std::string& at = "") {
+    return std::make_unique<SqliteJournal>(
+        at.empty() ? path : at, [this](const std::string& m) { messages.push_back(m); },
+        [this] { return now_ms; });
+  }
+  static std::vector<std::string> Siblings(const std::string& file, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(fs::path(file).parent_path())) {
+      std::string name = e.path().filename();
+      if (name.rfind(prefix, 0) == 0) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(JournalTest, AnEntryComesBackWithEveryFieldAndItsResult) {
+  auto j = Open();
+  Entry in = MakeEntry(123456, "insertion_depth");
+  const int64_t id = j->Begin(in);
+  ASSERT_GT(id, 0);
+  EXPECT_TRUE(fs::exists(path));  // created with its folder on first use
+  j->Complete(id, Outcome::kRefused, 2, "the sensor refused the depth");
+  j.reset();
+
+  auto again = Open();
+  std::vector<Entry> list = again->List(123456, 10);
+  ASSERT_EQ(list.size(), 1u);
+  const Entry& e = list[0];
+  EXPECT_EQ(e.id, id);
+  EXPECT_EQ(e.time_utc, "2026-12-13T04:30:00Z");
+  EXPECT_EQ(e.sensor.device_type, 5);
+  EXPECT_EQ(e.sensor.serial_number, 123456);
+  EXPECT_EQ(e.sensor.device_name, "Line 4");
+  EXPECT_EQ(e.sensor.firmware_version, 23);
+  EXPECT_EQ(e.sensor.main_hardware_version, 2);
+  EXPECT_EQ(e.sensor.option_identifier, 0x8001);
+  EXPECT_EQ(e.sensor.option_software_version, 11);
+  EXPECT_EQ(e.sensor.option_hardware_version, 3);
+  EXPECT_EQ(e.channel, "Service kit");
+  EXPECT_EQ(e.area, "insertion_depth");
+  EXPECT_EQ(e.before_json, in.before_json);
+  EXPECT_EQ(e.after_json, in.after_json);
+  EXPECT_EQ(e.outcome, Outcome::kRefused);
+  EXPECT_EQ(e.failed_step, 2);
+  EXPECT_EQ(e.detail, "the sensor refused the depth");
+  EXPECT_EQ(ResultText(e), "refused at step 2");
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(JournalTest, ListsOneSensorNewestFirstUpToTheLimit) {
+  auto j = Open();
+  for (int i = 0; i < 5; ++i) {
+    now_ms = kStartMs + i * 60000;
+    j->Complete(j->Begin(MakeEntry(i % 2 ? 7 : 8, "area" + std::to_string(i))), Outcome::kWritten,
+                0, "");
+  }
+  std::vector<std::string> areas;
+  for (const Entry& e : j->List(8, 10)) areas.push_back(e.area);
+  EXPECT_EQ(areas, (std::vector<std::string>{"area4", "area2", "area0"}));
+  areas.clear();
+  for (const Entry& e : j->List(std::nullopt, 2)) areas.push_back(e.area);
+  EXPECT_EQ(areas, (std::vector<std::string>{"area4", "area3"}));
+  // Set back, the host's clock does not reorder what happened.
+  now_ms = kStartMs - 3600000;
+  j->Begin(MakeEntry(8, "later"));
+  EXPECT_EQ(j->List(8, 1).at(0).area, "later");
+}
+
+// Text from a sensor or a user goes in as a bound value: quotes and SQL are only text.
+TEST_F(JournalTest, QuotesAndSqlInTextsAreKeptAsText) {
+  auto j = Open();
+  Entry e = MakeEntry(1, "x'); DROP TABLE entries; --");
+  e.sensor.device_name = "O'Brien \"pump\"";
+  j->Begin(e);
+  auto list = j->List(1, 5);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].area, e.area);
+  EXPECT_EQ(list[0].sensor.device_name, e.sensor.device_name);
+}
+
+TEST_F(JournalTest, AnEntryLeftPendingReadsResultUnknown) {
+  {
+    auto j = Open();
+    ASSERT_GT(j->Begin(MakeEntry(5, "zero_flow")), 0);
+    // The program ends here, as a crash would end it.
+  }
+  auto j = Open();
+  auto list = j->List(5, 10);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].outcome, Outcome::kPending);
+  EXPECT_EQ(ResultText(list[0]), "result unknown");
+}
+
+TEST_F(JournalTest, TheDatabaseIsInWalModeWithItsSchemaVersion) {
+  Open()->Begin(MakeEntry(5, "a"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  auto one = [&](const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    sqlite3_step(s);
+    std::string v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return v;
+  };
+  EXPECT_EQ(one("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(one("PRAGMA user_version"), std::to_string(SqliteJournal::kSchemaVersion));
+  sqlite3_close(db);
+}
+
+TEST_F(JournalTest, AFileThatIsNoDatabaseIsMovedAsideWithOneMessage) {
+  fs::create_directories(fs::path(path).parent_path());
+  const std::string garbage(8192, 'x');
+  std::ofstream(path, std::ios::binary) << garbage;
+  auto j = Open();
+  EXPECT_EQ(j->Begin(MakeEntry(5, "a")), 0);
+  EXPECT_EQ(j->Begin(MakeEntry(5, "b")), 0);
+  j->Complete(1, Outcome::kWritten, 0, "");
+  EXPECT_TRUE(j->List(5, 10).empty());
+  EXPECT_FALSE(j->available());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("damaged"), std::string::npos);
+  EXPECT_NE(messages[0].find("goes on without a service history"), std::string::npos);
+  // Moved, not deleted: every byte is still there under the new name, which the message gives.
+  EXPECT_FALSE(fs::exists(path));
+  const std::string aside = path + ".damaged-20261213T043000Z";
+  EXPECT_EQ(j->moved_aside_to(), aside);
+  EXPECT_NE(messages[0].find(aside), std::string::npos);
+  auto bytes = vtest::TempWorkingDir::Read(aside);
+  EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == garbage);
+  // The next run starts a new history.
+  EXPECT_GT(Open()->Begin(MakeEntry(5, "c")), 0);
+}
+
+TEST_F(JournalTest, DamagedPagesFoundWhileListingMoveTheFileAside) {
+  {
+    auto j = Open();
+    for (int i = 0; i < 200; ++i) j->Begin(MakeEntry(5, std::string(200, 'a')));
+  }
+  // Fold the log into the file, then spoil every page after the first.
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(4096);
+    const std::string junk(4096 * 8, '\xA5');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  auto j = Open();
+  EXPECT_TRUE(j->List(5, 1000).empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("damaged"), std::string::npos);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(Siblings(path, "history.sqlite.damaged-").size() >= 1, true);
+}
+
+TEST_F(JournalTest, ADatabaseLockedByAnotherProgramGivesOneMessageWithinAboutASecond) {
+  Open()->Begin(MakeEntry(5, "first"));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  auto j = Open();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(j->Begin(MakeEntry(5, "second")), 0);
+  EXPECT_EQ(j->Begin(MakeEntry(5, "third")), 0);  // unavailable now: no second wait
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::milliseconds(3 * SqliteJournal::kBusyTimeoutMs));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("locked"), std::string::npos);
+  // Nothing is moved aside for a lock.
+  EXPECT_TRUE(fs::exists(path));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(Open()->List(5, 10).size(), 1u);
+}
+
+TEST_F(JournalTest, AFolderThatCannotBeMadeGivesOneMessage) {
+  // A file where the folder should be: no one, root included, can create the folder.
+  std::ofstream(dir.path() + "/data") << "a file";
+  auto j = Open();
+  EXPECT_EQ(j->Begin(MakeEntry(5, "a")), 0);
+  EXPECT_TRUE(j->List(5, 1).empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("may not be written"), std::string::npos);
+}
+
+TEST_F(JournalTest, AFolderWithoutWritePermissionGivesOneMessage) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+  fs::create_directories(fs::path(path).parent_path());
+  fs::permissions(fs::path(path).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+  auto j = Open();
+  EXPECT_EQ(j->Begin(MakeEntry(5, "a")), 0);
+  EXPECT_EQ(messages.size(), 1u);
+  fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all);
+}
+
+TEST_F(JournalTest, AHistoryOfANewerVersionIsLeftAlone) {
+  Open()->Begin(MakeEntry(5, "a"));
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  auto j = Open();
+  EXPECT_EQ(j->Begin(MakeEntry(5, "b")), 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("newer version"), std::string::npos);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_TRUE(j->moved_aside_to().empty());
+}
+
+}  // namespace
+}  // namespace history

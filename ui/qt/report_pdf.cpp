@@ -1,0 +1,196 @@
+#include "ui/qt/report_pdf.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+// Paints top to bottom on the pages of the writer, starting a new page where the next block
+// does not fit.
+class Pages {
+ public:
+  Pages(QPdfWriter& writer, QPainter& painter, const std::string& footer)
+      : writer_(writer), painter_(painter), footer_(Q(footer)) {
+    const QRect r = painter_.viewport();
+    width_ = r.width();
+    height_ = r.height();
+    body_ = Font(9, false);
+    bold_ = Font(9, true);
+    heading_ = Font(11, true);
+    line_ = QFontMetrics(body_, &writer_).lineSpacing();
+    DrawFooter();
+  }
+  int width() const { return width_; }
+  int line() const { return line_; }
+  int y = 0;
+
+  QFont Font(int points, bool bold) {
+    QFont f("DejaVu Sans");
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+  }
+  // Room for `h` more units on this page, else a new page.
+  void Need(int h) {
+    if (y + h <= height_ - 2 * line_) return;
+    writer_.newPage();
+    ++page_;
+    y = 0;
+    DrawFooter();
+  }
+  void Text(int x, int w, const QString& text, const QFont& font, int flags = Qt::AlignLeft) {
+    painter_.setFont(font);
+    painter_.drawText(QRect(x, y, w, line_), flags | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetrics(font, &writer_).elidedText(text, Qt::ElideRight, w));
+  }
+  void Rule(int x, int w) {
+    painter_.setPen(QPen(Qt::gray, std::max(1, line_ / 20)));
+    painter_.drawLine(x, y, x + w, y);
+    painter_.setPen(Qt::black);
+  }
+  const QFont& body() const { return body_; }
+  const QFont& bold() const { return bold_; }
+  const QFont& heading() const { return heading_; }
+
+ private:
+  void DrawFooter() {
+    painter_.setFont(Font(7, false));
+    painter_.setPen(Qt::darkGray);
+    painter_.drawText(QRect(0, height_ - line_, width_, line_), Qt::AlignLeft | Qt::AlignVCenter,
+                      footer_);
+    painter_.drawText(QRect(0, height_ - line_, width_, line_), Qt::AlignRight | Qt::AlignVCenter,
+                      QString("Page %1").arg(page_));
+    painter_.setPen(Qt::black);
+  }
+
+  QPdfWriter& writer_;
+  QPainter& painter_;
+  QString footer_;
+  int width_ = 0, height_ = 0, line_ = 0, page_ = 1;
+  QFont body_, bold_, heading_;
+};
+
+int SectionHeight(const ReportSection& s, int line) {
+  const int rows = static_cast<int>(s.rows.size()) + (s.note.empty() ? 0 : 1);
+  return line * (2 + rows) + line / 2;
+}
+
+// A section in a column of width `w` at `x`, from the pages' current y; returns the y below it.
+int DrawSection(Pages& p, const ReportSection& s, int x, int w) {
+  const int top = p.y;
+  p.Text(x, w, Q(s.title), p.heading());
+  p.y += p.line() * 5 / 4;
+  p.Rule(x, w);
+  p.y += p.line() / 4;
+  const int caption_w = w / 2;
+  for (const ReportRow& r : s.rows) {
+    p.Text(x, caption_w, Q(r.caption), p.body());
+    p.Text(x + caption_w, w - caption_w, Q(r.value), p.bold());
+    p.y += p.line();
+  }
+  if (!s.note.empty()) {
+    p.Text(x, w, Q(s.note), p.body());
+    p.y += p.line();
+  }
+  const int bottom = p.y + p.line() / 2;
+  p.y = top;
+  return bottom;
+}
+
+void DrawTable(Pages& p, const ReportTable& t) {
+  p.Need(p.line() * 4);
+  p.Text(0, p.width(), Q(t.title), p.heading());
+  p.y += p.line() * 5 / 4;
+  p.Rule(0, p.width());
+  p.y += p.line() / 4;
+  if (!t.note.empty()) {
+    p.Text(0, p.width(), Q(t.note), p.body());
+    p.y += p.line();
+  }
+  if (t.columns.empty() || t.rows.empty()) return;
+  // Shares of the width: the last column (the values) gets what the others leave.
+  std::vector<int> share = {21, 20, 15};
+  const int n = static_cast<int>(t.columns.size());
+  std::vector<int> x(n + 1, 0);
+  int used = 0;
+  for (int i = 0; i < n; ++i) {
+    x[i] = used;
+    const int w = i == n - 1
+                      ? p.width() - used
+                      : p.width() * (i < static_cast<int>(share.size()) ? share[i] : 15) / 100;
+    used += w;
+  }
+  x[n] = p.width();
+  auto row = [&](const std::vector<std::string>& cells, const QFont& font) {
+    p.Need(p.line());
+    for (int i = 0; i < n && i < static_cast<int>(cells.size()); ++i) {
+      p.Text(x[i], x[i + 1] - x[i] - p.line() / 2, Q(cells[i]), font);
+    }
+    p.y += p.line();
+  };
+  row(t.columns, p.bold());
+  for (const auto& r : t.rows) row(r, p.body());
+  p.y += p.line() / 2;
+}
+
+}  // namespace
+
+bool WriteReportPdf(const ServiceReport& report, const std::string& path, std::string& error) {
+  {
+    // QPdfWriter says nothing when it cannot write: look first.
+    QFile probe(Q(path));
+    if (!probe.open(QIODevice::WriteOnly)) {
+      error = "The report cannot be written to " + path + ": " + probe.errorString().toStdString();
+      return false;
+    }
+  }
+  QPdfWriter writer(Q(path));
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(18, 15, 18, 15), QPageLayout::Millimeter);
+  writer.setResolution(300);
+  writer.setTitle(Q(report.title));
+  writer.setCreator(Q(report.footer));
+  QPainter painter;
+  if (!painter.begin(&writer)) {
+    error = "The report cannot be written to " + path + ".";
+    return false;
+  }
+  Pages p(writer, painter, report.footer);
+  p.Text(0, p.width(), Q(report.title), p.Font(16, true));
+  p.y += p.line() * 2;
+  p.Text(0, p.width(), Q(report.subtitle), p.body());
+  p.y += p.line() * 2;
+
+  // The sections two by two, side by side.
+  const int gap = p.line() * 2;
+  const int col = (p.width() - gap) / 2;
+  for (size_t i = 0; i < report.sections.size(); i += 2) {
+    const ReportSection& left = report.sections[i];
+    const ReportSection* right = i + 1 < report.sections.size() ? &report.sections[i + 1] : nullptr;
+    const int h =
+        std::max(SectionHeight(left, p.line()), right ? SectionHeight(*right, p.line()) : 0);
+    p.Need(h);
+    int bottom = DrawSection(p, left, 0, col);
+    if (right) bottom = std::max(bottom, DrawSection(p, *right, col + gap, col));
+    p.y = bottom;
+  }
+  for (const ReportTable& t : report.tables) DrawTable(p, t);
+  if (!painter.end()) {
+    error = "The report could not be finished in " + path + ".";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ui

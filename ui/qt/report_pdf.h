@@ -1,0 +1,13 @@
+#pragma once
+// The service report painted into a PDF file (A4, one or two pages) with Qt's PDF writer. Needs a
+// QGuiApplication (the offscreen platform will do).
+#include <string>
+
+#include "ui/service_report.h"
+
+namespace ui {
+
+// False with the reason when the file cannot be written.
+bool WriteReportPdf(const ServiceReport& report, const std::string& path, std::string& error);
+
+}  // namespace ui
