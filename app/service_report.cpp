@@ -42,25 +42,25 @@ std::vector<ui::ReportSection> SettingsSections(const std::vector<SettingRow>& r
 
 std::vector<SettingRow> FlowSettingsRows(const flow::FlowSettingsRecord& f) {
   const std::string area = "Flow settings";
-  const bool volume = (f.filterGrade & 0x80) != 0;
+  const bool volume = (f.filter_grade & 0x80) != 0;
   return {
-      {area, "Flow unit", flow::UnitLabel(f.flowUnitCode)},
-      {area, "Velocity unit", flow::UnitLabel(f.velocityUnitCode)},
-      {area, "Consumption unit", flow::UnitLabel(f.consumptionUnitCode)},
-      {area, "Pipe diameter", Number(f.pipeDiameter, "%.1f", "mm")},
-      {area, "Pipe area", Number(f.pipeArea, "%.1f", "mm2")},
-      {area, "Profile factor", Number(f.profileFactor, "%.3f")},
-      {area, "Filter grade", std::to_string(f.filterGrade & 0x7F)},
+      {area, "Flow unit", flow::UnitLabel(f.flow_unit_code)},
+      {area, "Velocity unit", flow::UnitLabel(f.velocity_unit_code)},
+      {area, "Consumption unit", flow::UnitLabel(f.consumption_unit_code)},
+      {area, "Pipe diameter", Number(f.pipe_diameter, "%.1f", "mm")},
+      {area, "Pipe area", Number(f.pipe_area, "%.1f", "mm2")},
+      {area, "Profile factor", Number(f.profile_factor, "%.3f")},
+      {area, "Filter grade", std::to_string(f.filter_grade & 0x7F)},
       {area, "Measures", volume ? "volume flow" : "mass flow at reference conditions"},
-      {area, "Gas", GasName(f.gasIndex)},
-      {area, "Gas constant", Number(f.gasConstant, "%.2f", "J/(kg K)")},
-      {area, "Reference temperature", Number(f.referenceTemperature, "%.2f", "K")},
-      {area, "Reference pressure", Number(f.referencePressure, "%.2f", "hPa")},
-      {area, "Over pressure", Number(f.overPressure, "%.1f", "hPa")},
-      {area, "Calibration gas", GasName(f.calGasIndex)},
-      {area, "Temperature coefficient", Number(f.temperatureCoefficient, "%.4f")},
-      {area, "User offset", Number(f.userOffset, "%.1f")},
-      {area, "User slope", Number(f.userSlope, "%.3f")},
+      {area, "Gas", GasName(f.gas_index)},
+      {area, "Gas constant", Number(f.gas_constant, "%.2f", "J/(kg K)")},
+      {area, "Reference temperature", Number(f.reference_temperature, "%.2f", "K")},
+      {area, "Reference pressure", Number(f.reference_pressure, "%.2f", "hPa")},
+      {area, "Over pressure", Number(f.over_pressure, "%.1f", "hPa")},
+      {area, "Calibration gas", GasName(f.cal_gas_index)},
+      {area, "Temperature coefficient", Number(f.temperature_coefficient, "%.4f")},
+      {area, "User offset", Number(f.user_offset, "%.1f")},
+      {area, "User slope", Number(f.user_slope, "%.3f")},
   };
 }
 

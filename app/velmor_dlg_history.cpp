@@ -136,9 +136,9 @@ bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error)
       flow::FlowSettingsRecord record;
       if (flow::ReadFlowSettings(ctx_.device, record) == 0) {
         // The service models keep their units as flag bytes: the codes are the window's.
-        record.flowUnitCode = static_cast<uint8_t>(ctx_.device.units.flow);
-        record.velocityUnitCode = static_cast<uint8_t>(ctx_.device.units.velocity);
-        record.consumptionUnitCode = static_cast<uint8_t>(ctx_.device.units.consumption);
+        record.flow_unit_code = static_cast<uint8_t>(ctx_.device.units.flow);
+        record.velocity_unit_code = static_cast<uint8_t>(ctx_.device.units.velocity);
+        record.consumption_unit_code = static_cast<uint8_t>(ctx_.device.units.consumption);
         const auto rows = FlowSettingsRows(record);
         settings.insert(settings.end(), rows.begin(), rows.end());
       } else {
