@@ -5,6 +5,7 @@
 #include "app/bluetooth_module_text.h"
 #include "app/system_info_format.h"
 #include "app/velmor_dlg.h"
+#include "device/refusal.h"
 #include "device/service_commands.h"
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
@@ -46,7 +47,7 @@ void CVelmorDlg::OnSetName() {
       TakeDeviceName(field);
       journal.Complete(entry, history::Outcome::kWritten, 0, "");
     } else {
-      journal.Complete(entry, history::FailureOutcome(written, device_type_), 1,
+      journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written, device_type_)), 1,
                        "the sensor keeps its name");
     }
     MessageBox(ok ? "OK!" : "Failed!");
@@ -91,8 +92,8 @@ void CVelmorDlg::OnSetName() {
   device::LeaveUpdateMode(dev);
   // A refused write is a failure too, whatever sign its code has.
   if (written != 0) {
-    journal.Complete(entry, history::FailureOutcome(written, device_type_), step + 1,
-                     "the Bluetooth module was renamed; the sensor keeps its name");
+    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written, device_type_)),
+                     step + 1, "the Bluetooth module was renamed; the sensor keeps its name");
     MessageBox(kCheckConnection);
   } else {
     journal.Complete(entry, history::Outcome::kWritten, 0, "");
@@ -122,7 +123,7 @@ void CVelmorDlg::OnClear() {
     SetText(kErrorCode, FormatErrorCode(zero));
     device::LeaveUpdateMode(ctx_.device);
   } else {
-    journal.Complete(entry, history::FailureOutcome(result, device_type_), 1,
+    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(result, device_type_)), 1,
                      "the sensor keeps its error code");
     // The sensor may have entered update mode before it refused the write: it must not stay there.
     device::LeaveUpdateMode(ctx_.device);

@@ -8,6 +8,7 @@
 #include "device/measured_values.h"
 #include "device/memory_access.h"
 #include "device/memory_map.h"
+#include "device/refusal.h"
 #include "device/result_codes.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
@@ -156,7 +157,7 @@ void CPressureCali::OnOK() {
       journal_.Complete(entry, history::Outcome::kWritten, 0, "");
     } else {
       journal_.Complete(
-          entry, history::FailureOutcome(result, device_.device_type), step,
+          entry, history::FailureOutcome(device::IsRefusal(result, device_.device_type)), step,
           step == 3 ? "the ambient pressure was written, the offset not" : "nothing was written");
     }
     KillTimer(kPollTimer);
@@ -183,8 +184,9 @@ void CPressureCali::RemoveOffset() {
     if (result == device::kOk) {
       journal_.Complete(entry, history::Outcome::kWritten, 0, "");
     } else {
-      journal_.Complete(entry, history::FailureOutcome(result, device_.device_type), step,
-                        "the sensor keeps its offset");
+      journal_.Complete(entry,
+                        history::FailureOutcome(device::IsRefusal(result, device_.device_type)),
+                        step, "the sensor keeps its offset");
     }
     // The offset the sensor still holds stays the base of the next calibration when the write
     // failed.

@@ -8,6 +8,7 @@
 #include "device/measured_values.h"
 #include "device/memory_access.h"
 #include "device/memory_map.h"
+#include "device/refusal.h"
 #include "device/result_codes.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
@@ -169,7 +170,7 @@ void CTempCal::CalibrateBySensor() {
   if (result == device::kOk) {
     journal_.Complete(entry, history::Outcome::kWritten, 0, "");
   } else {
-    journal_.Complete(entry, history::FailureOutcome(result, device_type_), 1,
+    journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(result, device_type_)), 1,
                       "the sensor keeps its zero point");
   }
   if (result != device::kOk) {

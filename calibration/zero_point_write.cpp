@@ -7,6 +7,7 @@
 #include "device/device_float.h"
 #include "device/memory_access.h"
 #include "device/memory_map.h"
+#include "device/refusal.h"
 #include "device/result_codes.h"
 #include "device/service_commands.h"
 
@@ -100,7 +101,7 @@ int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x,
           device::WriteCell(ctx, *writes[j].first, writes[j].second->data()) == device::kOk;
       if (!put_back && !(j == i && rc == device::kRefused)) restored = false;
     }
-    journal.Complete(entry, history::FailureOutcome(rc, ctx.device_type), i + 1,
+    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(rc, ctx.device_type)), i + 1,
                      restored ? "the cells were put back as they were"
                               : "putting the cells back failed: zero signal, slope and intercept "
                                 "may not belong together");

@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "device/device_type.h"
-#include "device/result_codes.h"
-
 namespace history {
 
 Values FloatValue(float value) {
@@ -45,13 +42,6 @@ int64_t JournalTarget::Begin(const std::string& area, const Values& before,
 void JournalTarget::Complete(int64_t id, Outcome outcome, int failed_step,
                              const std::string& detail) const {
   if (journal && id != 0) journal->Complete(id, outcome, failed_step, detail);
-}
-
-Outcome FailureOutcome(int result, int device_type) {
-  if (device_type == device::kDeviceTypeStructured)
-    return result == device::kStructuredRefused ? Outcome::kRefused : Outcome::kFailed;
-  return result == device::kRefused || result == device::kForwardRefused ? Outcome::kRefused
-                                                                         : Outcome::kFailed;
 }
 
 }  // namespace history

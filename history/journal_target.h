@@ -30,8 +30,9 @@ struct JournalTarget {
   void Complete(int64_t id, Outcome outcome, int failed_step, const std::string& detail) const;
 };
 
-// The outcome of a failed device command: refused by the sensor, or failed (no answer, broken
-// line). `device_type` tells the structured command set's refusal from a missing answer.
-Outcome FailureOutcome(int result, int device_type);
+// The outcome of a failed write: refused by the sensor, or failed (no answer, broken line).
+inline Outcome FailureOutcome(bool refused) {
+  return refused ? Outcome::kRefused : Outcome::kFailed;
+}
 
 }  // namespace history

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "device/refusal.h"
 #include "device/result_codes.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
@@ -83,10 +84,12 @@ void CInsertionDepth::OnOK() {
     if (failed == 0) {
       journal_.Complete(entry, history::Outcome::kWritten, 0, "");
     } else if (entered != device::kOk) {
-      journal_.Complete(entry, history::FailureOutcome(entered, device_.device_type), 1,
+      journal_.Complete(entry,
+                        history::FailureOutcome(device::IsRefusal(entered, device_.device_type)), 1,
                         "update mode was not entered");
     } else {
-      journal_.Complete(entry, history::FailureOutcome(written, device_.device_type), 2,
+      journal_.Complete(entry,
+                        history::FailureOutcome(device::IsRefusal(written, device_.device_type)), 2,
                         "the sensor keeps its insertion depth");
     }
   }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/refusal.h"
 #include "history/journal_target.h"
 
 namespace history {
@@ -97,11 +98,11 @@ TEST(JournalTargetValues, FloatsAreWrittenAsTheirShortestText) {
 }
 
 TEST(JournalTargetValues, RefusalsAndFailuresByDeviceType) {
-  EXPECT_EQ(FailureOutcome(2, 5), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(25, 5), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(1, 5), Outcome::kFailed);
-  EXPECT_EQ(FailureOutcome(1, 6), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(-1, 6), Outcome::kFailed);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(2, 5)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(25, 5)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(1, 5)), Outcome::kFailed);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(1, 6)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(-1, 6)), Outcome::kFailed);
 }
 
 }  // namespace

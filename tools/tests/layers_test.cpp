@@ -21,7 +21,7 @@ const std::map<std::string, std::set<std::string>> kLayers = {
     {"platform", {}},
     {"units", {}},
     {"recording", {"platform"}},
-    {"history", {"platform"}},
+    {"history", {"recording", "platform"}},
     {"transport", {"platform"}},
     {"device", {"transport", "platform", "units"}},
     {"state", {"device", "platform"}},
