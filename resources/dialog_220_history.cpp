@@ -25,7 +25,7 @@ const ui::DialogLayout& HistoryDialog() {
            {8, 278, 130, 14},
            ui::kDisabled},
           {kExportCsv, Kind::kPushButton, "Export CSV...", {144, 278, 70, 14}, ui::kDisabled},
-          {ui::kIdCancel, Kind::kPushButton, "Close", {382, 278, 50, 14}},
+          {ui::kIdCancel, Kind::kDefPushButton, "Close", {382, 278, 50, 14}},
       }};
   return kLayout;
 }

@@ -1,6 +1,8 @@
 #include "ui/mnemonics.h"
 
 #include <cctype>
+#include <functional>
+#include <map>
 
 namespace ui {
 namespace {
@@ -83,6 +85,51 @@ std::vector<std::string> WithMnemonics(const std::vector<std::string>& texts) {
         if (wanted && free_letter(t[at]) && (pass == 2 || std::isalpha(t[at]))) take(i, at);
         if (pass == 0 && first_word) break;
       }
+    }
+  }
+  // A text whose letters all went to others gets one all the same if the others can make room:
+  // a chain of moves (each text to another letter of its own) that ends at a free letter.
+  std::vector<size_t> mark_at(texts.size(), std::string::npos);
+  std::map<char, size_t> owner;  // letter -> text that holds it, for the texts marked here
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].find('&') != std::string::npos) continue;
+    if (size_t at = out[i].find('&'); at != std::string::npos) {
+      mark_at[i] = at;
+      owner[Lower(texts[i][at])] = i;
+    }
+  }
+  std::string fixed;  // letters of texts that came with their own mark
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].find('&') != std::string::npos) fixed += MnemonicOf(texts[i]);
+  }
+  std::string visited;
+  std::function<bool(size_t)> make_room = [&](size_t i) {
+    const std::string& t = texts[i];
+    for (size_t at = 0; at < t.size(); ++at) {
+      if (static_cast<unsigned char>(t[at]) >= 0x80 || !Markable(t[at])) continue;
+      const char letter = Lower(t[at]);
+      if (fixed.find(letter) != std::string::npos || visited.find(letter) != std::string::npos)
+        continue;
+      visited += letter;
+      auto held = owner.find(letter);
+      if (held != owner.end() && (held->second == i || !make_room(held->second))) continue;
+      owner[letter] = i;
+      mark_at[i] = at;
+      return true;
+    }
+    return false;
+  };
+  bool moved = false;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (done[i]) continue;
+    visited.clear();
+    if (make_room(i)) moved = done[i] = true;
+  }
+  if (moved) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (texts[i].find('&') != std::string::npos || mark_at[i] == std::string::npos) continue;
+      out[i] = texts[i];
+      out[i].insert(mark_at[i], 1, '&');
     }
   }
   return out;

@@ -165,6 +165,7 @@ TEST_P(LookFixture, TheMainWindowsButtonsHaveMnemonicsOfTheirOwn) {
     std::map<QString, QString> seen;
     for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
       if (qobject_cast<QRadioButton*>(b)) continue;
+      if (qobject_cast<QCheckBox*>(b) && !b->isEnabled()) continue;  // shows a state only
       QKeySequence key = QKeySequence::mnemonic(b->text());
       ASSERT_FALSE(key.isEmpty()) << b->text().toStdString();
       QString k = key.toString();

@@ -228,8 +228,10 @@ bool TakesTab(const ControlLayout& c) {
 // Buttons and check boxes get a mnemonic, except Cancel, which Escape reaches, and OK when it is
 // the default button, which Return reaches. Radio buttons do not: arrows move within a group,
 // and a list of units would use up the alphabet.
+// A check box laid out disabled only shows a state of the sensor: no key reaches it.
 bool TakesMnemonic(const ControlLayout& c) {
-  bool kind = IsButton(c.kind) || c.kind == Kind::kCheckBox;
+  bool indicator = c.kind == Kind::kCheckBox && (c.style & kDisabled);
+  bool kind = IsButton(c.kind) || (c.kind == Kind::kCheckBox && !indicator);
   return kind && c.id != kStaticId && c.id != kIdCancel;
 }
 

@@ -45,6 +45,15 @@ TEST(Mnemonics, EveryTextOfTheWindowGetsItsOwnLetterFirstInitialsFirst) {
   }
 }
 
+// A text whose every letter went to others still gets one when the others can make room, even
+// through a chain of moves: "Ca" gives up c by taking a, which "Az" gives up by taking z.
+TEST(Mnemonics, ATextWhoseLettersAreTakenGetsOneThroughAChainOfMoves) {
+  std::vector<std::string> marked = WithMnemonics({"Ca", "Lx", "Ey", "Az", "Rw", "Clear"});
+  EXPECT_EQ(marked, (std::vector<std::string>{"C&a", "&Lx", "&Ey", "A&z", "&Rw", "&Clear"}));
+  // No room anywhere: the last text goes without, nobody loses theirs.
+  EXPECT_EQ(WithMnemonics({"Ab", "Ba", "ab"}), (std::vector<std::string>{"&Ab", "&Ba", "ab"}));
+}
+
 TEST(Mnemonics, AChangedTextKeepsItsLetterWhenItCan) {
   EXPECT_EQ(WithMnemonic("Disconnect", "cp", 'o'), "Disc&onnect");
   EXPECT_EQ(WithMnemonic("Off", "c", 'o'), "&Off");
