@@ -42,7 +42,8 @@ std::string ValueText(const nlohmann::ordered_json& v) {
 std::vector<SettingRow> AreaRows(const configuration::AreaSnapshot& area) {
   const std::string title = history::AreaTitle(area.name);
   std::vector<SettingRow> rows;
-  for (const auto& [name, value] : configuration::NamedFields(area).items()) {
+  const nlohmann::ordered_json fields = configuration::NamedFields(area);
+  for (const auto& [name, value] : fields.items()) {
     if (!value.is_object()) {
       rows.push_back({title, Caption(name), ValueText(value)});
       continue;

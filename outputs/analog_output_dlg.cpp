@@ -642,8 +642,15 @@ void CScale::OnOK() {
   record.low2 = c.low2;
   record.high2 = c.high2;
   const int type = input_.device_type;
+  AnalogOutputsRecord before = read_;
+  if (journal_.journal && type == device::kDeviceTypeSecond) {
+    // The dialog sets the second model's output 2 byte without reading it; the history's
+    // "before" holds it as the sensor has it.
+    ui::BusyScope busy(*this);
+    device::ReadCell(device_, device::reg::kOutput2Measurement, &before.output2);
+  }
   const int64_t entry = configuration::BeginAreaEntry(
-      journal_, configuration::AnalogOutputsSnapshot(type, read_),
+      journal_, configuration::AnalogOutputsSnapshot(type, before),
       configuration::AnalogOutputsSnapshot(type, record));
   device::WriteReport report;
   {

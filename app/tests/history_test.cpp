@@ -191,8 +191,10 @@ TEST_F(HistoryTest, TheReportHoldsTheBusSettingsFieldByFieldAndTheAreaEntriesByF
     titles.push_back(s.title);
     if (s.title == "Bus settings") bus = &s;
   }
-  EXPECT_EQ(titles, (std::vector<std::string>{"Sensor", "Online values", "System information",
-                                              "Flow settings", "Display", "Bus settings"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Sensor", "Online values", "System information",
+                                      "Flow settings", "Analog outputs", "Display",
+                                      "Bus settings"}));
   ASSERT_NE(bus, nullptr);
   ASSERT_FALSE(bus->rows.empty());
   EXPECT_EQ(bus->rows[0].caption, "Slave address");

@@ -61,24 +61,35 @@ TEST_F(SettingsJournalTest, ARefusedDisplayWriteIsRefusedAtItsStep) {
   EXPECT_FALSE(sensor->model.update_mode);
 }
 
-TEST_F(SettingsJournalTest, AnalogOutputOkJournalsTheScalingItReplaced) {
-  ServiceKit(4);
+class AnalogJournal : public SettingsJournalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnalogJournal, OkJournalsTheScalingItReplaced) {
+  ServiceKit(GetParam());
   AnalogOutputInput in;
-  in.device_type = 4;
+  in.device_type = GetParam();
   in.channel = transport::kModeServiceKit;
   in.units = {14, 10, 24};
-  CScale dlg(w.toolkit, w.device, in);
-  dlg.UseJournal(Target());
-  Run<CScale>(dlg, [](CScale& d) {
-    d.UserType(res::analog_output::kOutput1High, "77");
-    d.UserClick(ui::kIdOk);
-  });
-  const history::Entry e = history.Only();
+  // The first OK writes what the dialog makes of the sensor's cells (the second model's output 2
+  // byte holds only output 1's drive); the second changes one field.
+  for (const char* high : {"", "77"}) {
+    CScale dlg(w.toolkit, w.device, in);
+    dlg.UseJournal(Target());
+    Run<CScale>(dlg, [high](CScale& d) {
+      if (*high) d.UserType(res::analog_output::kOutput1High, high);
+      d.UserClick(ui::kIdOk);
+    });
+  }
+  const auto entries = history.journal.List(std::nullopt, 10);
+  ASSERT_EQ(entries.size(), 2u);
+  const history::Entry e = entries[0];
   EXPECT_EQ(e.area, "analog_outputs");
   EXPECT_EQ(e.outcome, Outcome::kWritten) << e.detail;
-  EXPECT_EQ(vtest::ChangedFields(e), Names{"output1_at_20mA"});
+  EXPECT_EQ(vtest::ChangedFields(e), Names{"output1_at_20mA"}) << e.before_json << "\n"
+                                                               << e.after_json;
   EXPECT_NE(e.after_json.find(R"("output1_at_20mA":77.0)"), std::string::npos) << e.after_json;
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, AnalogJournal, ::testing::Values(4, 5));
 
 TEST_F(SettingsJournalTest, ARefusedAnalogOutputWriteIsRefusedAtItsStep) {
   ServiceKit(4);

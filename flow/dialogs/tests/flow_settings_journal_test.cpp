@@ -26,11 +26,15 @@ struct FlowSettingsJournalTest : FlowWorld {
     in.channel = transport::kModeServiceKit;
     in.flow_unit = unit::kNormCubicMetrePerHour;
     in.velocity_unit = unit::kNormMetrePerSecond;
-    CVelocitySetting dlg(w.toolkit, w.device, in);
+    // The rescaling of an output to the new maximum flow goes through and is not looked at.
+    CVelocitySetting dlg(w.toolkit, w.device, in,
+                         [](device::DeviceContext&, int, float, float) { return 0; });
     dlg.UseJournal(history.Target(type, 4711));
     steps.push_back(Click(ui::kIdOk));
     steps.insert(steps.end(), then.begin(), then.end());
-    Run(dlg, steps);
+    // Steps of its own only: no step may be left over for the next dialog of the test.
+    for (const Step& s : steps) w.Step(s);
+    dlg.DoModal();
     const auto list = history.journal.List(std::nullopt, 1);
     if (list.empty()) {
       ADD_FAILURE() << "no entry";
@@ -44,7 +48,7 @@ struct EditCase {
   int type;
   int field;
   const char* typed;
-  const char* changed;
+  Names changed;  // the field, and what the write works out from it
 };
 
 class FlowSettingsEdit : public FlowSettingsJournalTest,
@@ -61,14 +65,16 @@ TEST_P(FlowSettingsEdit, BeforeAndAfterDifferInTheEditedFieldOnly) {
   EXPECT_EQ(e.area, "flow");
   EXPECT_EQ(e.outcome, Outcome::kWritten) << e.detail;
   EXPECT_EQ(e.failed_step, 0);
-  EXPECT_EQ(vtest::ChangedFields(e), Names{c.changed}) << e.before_json << "\n" << e.after_json;
+  EXPECT_EQ(vtest::ChangedFields(e), c.changed) << e.before_json << "\n" << e.after_json;
   EXPECT_EQ(history.journal.List(std::nullopt, 10).size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FlowSettingsEdit,
-                         ::testing::Values(EditCase{4, kCutOff, "0.2", "cut_off_velocity"},
-                                           EditCase{5, kCutOff, "25", "cut_off_velocity"},
-                                           EditCase{6, kPipeDiameter, "60", "pipe_diameter_mm"}));
+                         ::testing::Values(
+                             EditCase{4, kCutOff, "0.2", {"cut_off_velocity"}},
+                             // The second model's minimum flow follows from its cut-off.
+                             EditCase{5, kCutOff, "30", {"cut_off_velocity", "minimum_flow"}},
+                             EditCase{6, kPipeDiameter, "60", {"pipe_diameter_mm"}}));
 
 TEST_F(FlowSettingsJournalTest, ARefusedStepIsRecordedAsRefusedAtThatStep) {
   Connect(4);
