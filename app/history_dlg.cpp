@@ -1,5 +1,6 @@
 #include "app/history_dlg.h"
 
+#include "app/settings_file_dlg.h"
 #include "history/entry_text.h"
 #include "platform/files.h"
 #include "recording/csv_text.h"
@@ -96,9 +97,9 @@ void CHistoryDlg::SaveBefore() {
   ui::FileChoice choice;
   choice.title = "Save before as settings file";
   std::string stamp = e.time_utc.substr(0, 10);
-  choice.suggested_name = "settings-" + std::to_string(e.sensor.serial_number) + "-before-" +
-                          e.area + "-" + stamp + ".json";
-  choice.filter = "Settings files (*.json)";
+  choice.suggested_name = SettingsFolder() + "/" + std::to_string(e.sensor.serial_number) +
+                          "-before-" + e.area + "-" + stamp + ".json";
+  choice.filter = kSettingsFileFilter;
   WriteChosenFile(choice, history::BeforeAsSettingsDocument(e, VELMOR_VERSION),
                   "The values before this entry were saved to ");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "configuration/settings_document.h"
 #include "flow/gas_table.h"
 #include "history/entry_text.h"
 #include "units/unit_catalogue.h"
@@ -22,7 +23,36 @@ std::string GasName(int index) {
   return "gas " + std::to_string(index);
 }
 
+// "output1_at_20mA" as "Output1 at 20mA".
+std::string Caption(const std::string& name) {
+  std::string text = name;
+  for (char& c : text) {
+    if (c == '_') c = ' ';
+  }
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
+  return text;
+}
+
+std::string ValueText(const nlohmann::ordered_json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
 }  // namespace
+
+std::vector<SettingRow> AreaRows(const configuration::AreaSnapshot& area) {
+  const std::string title = history::AreaTitle(area.name);
+  std::vector<SettingRow> rows;
+  const nlohmann::ordered_json fields = configuration::NamedFields(area);
+  for (const auto& [name, value] : fields.items()) {
+    if (!value.is_object()) {
+      rows.push_back({title, Caption(name), ValueText(value)});
+      continue;
+    }
+    for (const auto& [field, v] : value.items()) rows.push_back({title, Caption(field), ValueText(v)});
+  }
+  if (rows.empty()) rows.push_back({title, "Not read", "no settings"});
+  return rows;
+}
 
 std::vector<ui::ReportSection> SettingsSections(const std::vector<SettingRow>& rows) {
   std::vector<ui::ReportSection> out;
@@ -70,8 +100,11 @@ ui::ReportTable HistoryTable(const std::vector<history::Entry>& entries) {
   t.columns = {"Time (UTC)", "Area", "Result", "Changed (before > after)"};
   for (const history::Entry& e : entries) {
     std::string changes;
-    for (const history::FieldRow& r : history::FieldRows(e)) {
+    for (history::FieldRow r : history::FieldRows(e)) {
       if (r.before == r.after) continue;
+      // A settings area's raw cells say again what its fields say.
+      if (r.field.rfind("raw.", 0) == 0) continue;
+      if (r.field.rfind("fields.", 0) == 0) r.field.erase(0, 7);
       if (!changes.empty()) changes += "; ";
       changes += r.field + " " + (r.before.empty() ? "-" : r.before) + " > " +
                  (r.after.empty() ? "-" : r.after);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "configuration/sensor_areas.h"
 #include "flow/flow_settings_record.h"
 #include "history/journal.h"
 #include "ui/service_report.h"
@@ -22,6 +23,10 @@ std::vector<ui::ReportSection> SettingsSections(const std::vector<SettingRow>& r
 
 // The flow settings record in engineering units.
 std::vector<SettingRow> FlowSettingsRows(const flow::FlowSettingsRecord& record);
+
+// Any settings area as a settings file names it: a row per field, the fields of a block (the
+// Modbus or M-Bus module's) one by one.
+std::vector<SettingRow> AreaRows(const configuration::AreaSnapshot& area);
 
 // The entries newest first: time, area, result, and what changed.
 ui::ReportTable HistoryTable(const std::vector<history::Entry>& entries);

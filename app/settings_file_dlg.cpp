@@ -9,30 +9,6 @@ namespace app {
 
 using namespace res::settings_file;
 
-CSettingsFileDlg::CSettingsFileDlg(ui::Toolkit& toolkit, std::string caption, std::string path,
-                                   std::string note)
-    : ui::Dialog(toolkit, res::SettingsFileDialog()),
-      caption_(std::move(caption)),
-      path_(std::move(path)),
-      note_(std::move(note)) {}
-
-bool CSettingsFileDlg::OnInitDialog() {
-  SetCaption(caption_);
-  SetText(kPath, path_);
-  SetText(kFolderNote, note_);
-  return true;
-}
-
-void CSettingsFileDlg::OnOK() {
-  const std::string path = GetText(kPath);
-  if (path.empty()) {
-    MessageBox("Please enter the name of the settings file.");
-    return;
-  }
-  path_ = path;
-  EndDialog(ui::kIdOk);
-}
-
 CCompareSettingsDlg::CCompareSettingsDlg(ui::Toolkit& toolkit, std::string file,
                                          std::vector<configuration::Difference> differences)
     : ui::Dialog(toolkit, res::CompareSettingsDialog()),

@@ -1,6 +1,7 @@
 #pragma once
-// Our own small dialogs of the settings files: the file name to save to or read from (230), and
-// the differences between a file and the sensor (231).
+// The settings files in the window: the differences between a file and the sensor (our own
+// dialog 231), the folder they go to and the file dialogs' filter. The files themselves are
+// chosen with the toolkit's file dialog, as every file of the program is.
 #include <string>
 #include <vector>
 
@@ -8,20 +9,6 @@
 #include "ui/dialog.h"
 
 namespace app {
-
-class CSettingsFileDlg : public ui::Dialog {
- public:
-  // `note` is shown under the name (what will happen with the file).
-  CSettingsFileDlg(ui::Toolkit& toolkit, std::string caption, std::string path, std::string note);
-  bool OnInitDialog() override;
-  void OnOK() override;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string caption_;
-  std::string path_;
-  std::string note_;
-};
 
 class CCompareSettingsDlg : public ui::Dialog {
  public:
@@ -37,5 +24,7 @@ class CCompareSettingsDlg : public ui::Dialog {
 // The folder settings files go to by default: $XDG_DATA_HOME/velmor/settings
 // (~/.local/share/velmor/settings).
 std::string SettingsFolder();
+
+inline constexpr char kSettingsFileFilter[] = "Settings files (*.json)";
 
 }  // namespace app

@@ -132,6 +132,10 @@ class CVelmorDlg : public ui::Dialog {
   void OnRecordSettings();
   void OnTrend();
   void OnCopy();
+  // The toolkit's file dialog for a settings file; empty when cancelled.
+  std::string ChooseSettingsFile(bool save, const std::string& title, const std::string& suggested);
+  // The last settings file used in this run, else the settings folder.
+  std::string LastSettingsFile() const;
   void OnSaveSettings();
   void OnCompareSettings();
   void OnRestoreSettings();

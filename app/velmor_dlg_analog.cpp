@@ -14,6 +14,7 @@ void CVelmorDlg::OnAnalogOutput() {
   input.hart_polling_address = channel_mode_ == transport::kModeHart ? hart_polling_address_ : 0;
   input.units = ctx_.device.units;
   outputs::CScale dlg(ctx_.toolkit, ctx_.device, input);
+  dlg.UseJournal(JournalTargetNow());
   dlg.DoModal();
 }
 

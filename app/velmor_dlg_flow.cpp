@@ -14,6 +14,7 @@ void CVelmorDlg::OnFlowSettings() {
   input.flow_unit = ctx_.device.units.flow;
   input.velocity_unit = ctx_.device.units.velocity;
   flow::CVelocitySetting dlg(ctx_.toolkit, ctx_.device, input, outputs::WriteAnalogScaling);
+  dlg.UseJournal(JournalTargetNow());
   dlg.UseInsertionDepthJournal(JournalTargetNow());
   dlg.DoModal();
   if (dlg.result_flag() != 1) return;

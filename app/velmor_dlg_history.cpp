@@ -7,7 +7,9 @@
 #include "app/service_report.h"
 #include "app/system_info_format.h"
 #include "app/velmor_dlg.h"
+#include "configuration/sensor_areas.h"
 #include "flow/settings/flow_settings_io.h"
+#include "history/entry_text.h"
 #include "platform/clock.h"
 #include "recording/csv_text.h"
 #include "resources/main_window_ids.h"
@@ -143,6 +145,19 @@ bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error)
         settings.insert(settings.end(), rows.begin(), rows.end());
       } else {
         settings.push_back({"Flow settings", "Not read", "the sensor did not answer"});
+      }
+    }
+    // Every other area the sensor has, as a settings file names it.
+    configuration::SensorLink link = SettingsLink();
+    for (const std::string& area :
+         configuration::AreasOf(device_type_, info_.option_identifier, channel_mode_)) {
+      if (area == configuration::kAreaFlow) continue;
+      configuration::AreaSnapshot snapshot;
+      if (configuration::ReadArea(link, area, snapshot) == 0) {
+        const auto rows = AreaRows(snapshot);
+        settings.insert(settings.end(), rows.begin(), rows.end());
+      } else {
+        settings.push_back({history::AreaTitle(area), "Not read", "the sensor did not answer"});
       }
     }
     for (ui::ReportSection& s : SettingsSections(settings)) report.sections.push_back(s);

@@ -47,6 +47,7 @@ void CVelmorDlg::OnCommSetting() {
   const bool mbus = option == device::kOptionMBus || option == device::kOptionMBusAnalogPivot;
   if (channel_mode_ == transport::kModeServiceKit && mbus) {
     outputs::CMBusSettingDlg dlg(ctx_.toolkit, ctx_.device, StateFile(outputs::kMBusConfigFile));
+    dlg.UseJournal(JournalTargetNow());
     dlg.DoModal();
     return;
   }
@@ -56,6 +57,7 @@ void CVelmorDlg::OnCommSetting() {
   input.hart_polling_address = hart_polling_address_;
   input.modbus_slave = static_cast<uint8_t>(modbus_slave_);
   outputs::CCommSettings dlg(ctx_.toolkit, ctx_.device, input);
+  dlg.UseJournal(JournalTargetNow());
   dlg.DoModal();
   if (channel_mode_ == transport::kModeHart && dlg.polling_address() != hart_polling_address_) {
     // The dialog has already moved the line to the sensor's new address.
@@ -93,6 +95,7 @@ void CVelmorDlg::OnCommSetting() {
 
 void CVelmorDlg::OnDisplay() {
   outputs::CAlarm dlg(ctx_.toolkit, ctx_.device, channel_mode_);
+  dlg.UseJournal(JournalTargetNow());
   dlg.DoModal();
 }
 

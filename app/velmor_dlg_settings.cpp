@@ -122,6 +122,20 @@ configuration::RestoreResult CVelmorDlg::RestoreFromFile(
   return result;
 }
 
+std::string CVelmorDlg::ChooseSettingsFile(bool save, const std::string& title,
+                                           const std::string& suggested) {
+  ui::FileChoice choice;
+  choice.save = save;
+  choice.title = title;
+  choice.suggested_name = suggested;
+  choice.filter = kSettingsFileFilter;
+  return ctx_.toolkit.ChooseFile(*this, choice);
+}
+
+std::string CVelmorDlg::LastSettingsFile() const {
+  return last_settings_file_.empty() ? SettingsFolder() + "/" : last_settings_file_;
+}
+
 void CVelmorDlg::OnSaveSettings() {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
@@ -133,36 +147,31 @@ void CVelmorDlg::OnSaveSettings() {
   std::filesystem::create_directories(folder, ec);
   const std::string name =
       folder + "/" + std::to_string(info_.serial_number) + "-" + stamp + ".json";
-  CSettingsFileDlg dlg(ctx_.toolkit, "Save settings", name,
-                       "Every settings area of the sensor is read and saved to this file.");
-  if (dlg.DoModal() != ui::kIdOk) return;
+  const std::string path = ChooseSettingsFile(true, "Save settings", name);
+  if (path.empty()) return;
   std::string message;
-  const bool ok = SaveSettingsFile(dlg.path(), message);
+  const bool ok = SaveSettingsFile(path, message);
   MessageBox(message, ok ? platform::MbIcon::kInformation : platform::MbIcon::kWarning);
 }
 
 void CVelmorDlg::OnCompareSettings() {
-  CSettingsFileDlg dlg(ctx_.toolkit, "Compare with file",
-                       last_settings_file_.empty() ? SettingsFolder() + "/" : last_settings_file_,
-                       "The sensor is read now and compared with this settings file.");
-  if (dlg.DoModal() != ui::kIdOk) return;
+  const std::string path = ChooseSettingsFile(false, "Compare with file", LastSettingsFile());
+  if (path.empty()) return;
   std::string message;
-  const auto differences = CompareWithFile(dlg.path(), message);
+  const auto differences = CompareWithFile(path, message);
   if (!differences) {
     MessageBox(message, platform::MbIcon::kWarning);
     return;
   }
-  CCompareSettingsDlg shown(ctx_.toolkit, dlg.path(), *differences);
+  CCompareSettingsDlg shown(ctx_.toolkit, path, *differences);
   shown.DoModal();
 }
 
 void CVelmorDlg::OnRestoreSettings() {
-  CSettingsFileDlg dlg(ctx_.toolkit, "Restore from file",
-                       last_settings_file_.empty() ? SettingsFolder() + "/" : last_settings_file_,
-                       "Only the settings areas that differ from this file are written.");
-  if (dlg.DoModal() != ui::kIdOk) return;
+  const std::string path = ChooseSettingsFile(false, "Restore from file", LastSettingsFile());
+  if (path.empty()) return;
   const configuration::RestoreResult result =
-      RestoreFromFile(dlg.path(), [this](const std::string& question) {
+      RestoreFromFile(path, [this](const std::string& question) {
         return MessageBox(question, platform::MbIcon::kQuestion, platform::MbButtons::kYesNo) ==
                platform::MbAnswer::kYes;
       });

@@ -2,8 +2,9 @@
 //   1. Begin + Complete of one journaled write (what every write to a sensor adds): median and
 //      90th percentile over WRITES writes (default 500);
 //   2. a history of 100,000 entries (100 sensors, 1,000 each, plus 10,000 of one sensor):
-//      opening it and listing one sensor's newest 1,000 entries (the History dialog), and
-//      listing 10,000 entries of one sensor.
+//      opening it and listing one sensor's newest 1,000 entries, listing 10,000 entries of one
+//      sensor, and opening the History dialog itself on it (a connected sensor's entries, and
+//      every sensor's), with the query plan that shows the index the list uses.
 //
 //   history_bench [WRITES] [DIR]
 #include <sqlite3.h>
@@ -14,10 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/history_dlg.h"
 #include "history/sqlite_journal.h"
+#include "resources/history_ids.h"
+#include "testing/app_world.h"
 
 namespace {
 
@@ -65,6 +70,42 @@ void Fill(const std::string& path, int32_t serial, int count) {
   sqlite3_finalize(s);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
+}
+
+// How SQLite runs the History dialog's query of one sensor's newest entries.
+void PrintQueryPlan(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db,
+                     "EXPLAIN QUERY PLAN SELECT * FROM entries WHERE serial_number = 150"
+                     " ORDER BY id DESC LIMIT 1000",
+                     -1, &s, nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW)
+    std::printf("  query plan: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+// Opening the History dialog on the database: the store opened, the entries listed, the list
+// filled and the newest entry shown. Milliseconds, median of `rounds`.
+double OpenHistoryDialog(const std::string& path, std::optional<int32_t> serial, int rounds,
+                         size_t& shown) {
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    vtest::AppWorld w;
+    const auto t0 = Clock::now();
+    history::SqliteJournal journal(path, [](const std::string&) {});
+    app::CHistoryDlg dlg(w.toolkit, &journal, serial);
+    // The first step runs once the dialog is open; it closes when the steps run out.
+    w.Step([&](ui::HeadlessToolkit&) {
+      ms.push_back(Ms(Clock::now() - t0));
+      shown = static_cast<size_t>(dlg.ItemCount(res::history_window::kEntries));
+    });
+    dlg.DoModal();
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
 }
 
 }  // namespace
@@ -119,6 +160,17 @@ int main(int argc, char** argv) {
     const auto all = journal.List(std::nullopt, 10000);
     std::printf("  list the newest 10,000 entries of all sensors: %.2f ms (%zu entries)\n",
                 Ms(Clock::now() - t1), all.size());
+  }
+  PrintQueryPlan(path);
+  {
+    size_t shown = 0;
+    const double one = OpenHistoryDialog(path, 150, 5, shown);
+    std::printf("  History dialog of a connected sensor (1,000 entries): %.2f ms to open (%zu"
+                " entries shown)\n", one, shown);
+    const double all = OpenHistoryDialog(path, std::nullopt, 5, shown);
+    std::printf("  History dialog without a sensor (every sensor's newest): %.2f ms to open (%zu"
+                " entries shown)\n", all, shown);
+    std::printf("  target: under 200 ms\n");
   }
   if (argc <= 2) std::filesystem::remove_all(dir);
   return 0;

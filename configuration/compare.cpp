@@ -28,6 +28,10 @@ std::string Shown(const device::SettingsCell& c, bool with_bytes) {
   return text + ")";
 }
 
+std::string Text(const nlohmann::ordered_json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
 }  // namespace
 
 std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
@@ -46,6 +50,17 @@ std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
         continue;
       }
       if (sc->bytes == fc.bytes) continue;
+      // A block with a layout of its own differs field by field.
+      const nlohmann::ordered_json fv = CellJson(fc), sv = CellJson(*sc);
+      if (fv.is_object() && sv.is_object()) {
+        const size_t before = out.size();
+        for (const auto& [key, value] : fv.items()) {
+          if (sv.contains(key) && sv[key] == value) continue;
+          out.push_back({f.name, fc.name + "." + key, Text(value),
+                         sv.contains(key) ? Text(sv[key]) : "(none)"});
+        }
+        if (out.size() > before) continue;
+      }
       const bool same_text = CellText(fc) == CellText(*sc);
       out.push_back({f.name, fc.name, Shown(fc, same_text), Shown(*sc, same_text)});
     }

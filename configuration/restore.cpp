@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "configuration/area_journal.h"
 #include "configuration/compare.h"
 #include "device/device_type.h"
 #include "device/result_codes.h"
@@ -111,31 +112,16 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
     return result;
   }
 
+  const history::JournalTarget journal{request.journal, now, request.channel};
   std::string failure;
   for (size_t i = 0; i < to_write.size(); ++i) {
     const std::string& area = to_write[i];
     const AreaSnapshot& after = *FindArea(file.areas, area);
     const AreaSnapshot& before = *FindArea(sensor, area);
-    int64_t id = 0;
-    if (request.journal) {
-      history::Entry entry;
-      entry.sensor = now;
-      entry.channel = request.channel;
-      entry.area = area;
-      entry.before_json = AreaJson(before).dump();
-      entry.after_json = AreaJson(after).dump();
-      id = request.journal->Begin(entry);
-    }
+    const int64_t id = BeginAreaEntry(journal, before, after);
     const device::WriteReport report = WriteArea(request.link, after);
     const int step = report.FirstFailedStep();
-    if (request.journal) {
-      history::Outcome outcome = history::Outcome::kWritten;
-      if (!report.ok()) {
-        const int code = step > 0 && report.steps[step - 1].tried ? report.steps[step - 1].code : 0;
-        outcome = code == device::kRefused ? history::Outcome::kRefused : history::Outcome::kFailed;
-      }
-      request.journal->Complete(id, outcome, step, "restore: " + report.Summary());
-    }
+    CompleteAreaEntry(journal, id, report, now.device_type, "restore");
     if (!report.ok()) {
       failure = "Writing the " + area + " settings failed at step " + std::to_string(step) +
                 " (" + report.Summary() + ").";

@@ -113,6 +113,8 @@ bool AnalogRecord(int device_type, const SettingsCells& cells, outputs::AnalogOu
 }
 
 SettingsCells BusCells(const outputs::BusSettingsRecord& r) {
+  if (outputs::IsMBusModule(r.option))
+    return {{"mbus_block", CellKind::kBytes, Bytes(r.mbus_block.data(), outputs::kBlockSize)}};
   if (r.option == device::kOptionHart) {
     return {{"preambles", CellKind::kByte, Byte(r.hart_identity[3])},
             {"polling_address", CellKind::kByte, Byte(r.polling_address)}};
@@ -125,6 +127,11 @@ SettingsCells BusCells(const outputs::BusSettingsRecord& r) {
 bool BusRecord(uint16_t option, const SettingsCells& cells, outputs::BusSettingsRecord& r) {
   CellSource s{cells};
   r.option = option;
+  if (outputs::IsMBusModule(option)) {
+    if (const uint8_t* b = s.Get("mbus_block", outputs::kBlockSize))
+      std::memcpy(r.mbus_block.data(), b, outputs::kBlockSize);
+    return s.ok;
+  }
   if (option == device::kOptionHart) {
     s.Byte("preambles", r.hart_identity[3]);
     s.Byte("polling_address", r.polling_address);
@@ -141,6 +148,20 @@ bool BusRecord(uint16_t option, const SettingsCells& cells, outputs::BusSettings
 }
 
 }  // namespace
+
+AreaSnapshot AnalogOutputsSnapshot(int device_type, const outputs::AnalogOutputsRecord& record) {
+  return {kAreaAnalogOutputs, AnalogCells(device_type, record)};
+}
+
+AreaSnapshot DisplaySnapshot(const outputs::DisplayRecord& record) {
+  return {kAreaDisplay,
+          {{"display_flags", CellKind::kFlags, Byte(record.flags)},
+           {"contrast", CellKind::kByte, Byte(record.contrast)}}};
+}
+
+AreaSnapshot BusSnapshot(const outputs::BusSettingsRecord& record) {
+  return {kAreaBus, BusCells(record)};
+}
 
 std::vector<std::string> AreasOf(int device_type, uint16_t option, int channel) {
   std::vector<std::string> areas;
@@ -160,22 +181,19 @@ int ReadArea(SensorLink& link, const std::string& area, AreaSnapshot& out) {
   if (area == kAreaAnalogOutputs) {
     outputs::AnalogOutputsRecord r;
     const int rc = outputs::ReadAnalogOutputs(link.device, r);
-    if (rc == 0) out.cells = AnalogCells(type, r);
+    if (rc == 0) out = AnalogOutputsSnapshot(type, r);
     return rc;
   }
   if (area == kAreaDisplay) {
     outputs::DisplayRecord r;
     const int rc = outputs::ReadDisplayArea(link.device, link.channel, r);
-    if (rc == 0) {
-      out.cells = {{"display_flags", CellKind::kFlags, Byte(r.flags)},
-                   {"contrast", CellKind::kByte, Byte(r.contrast)}};
-    }
+    if (rc == 0) out = DisplaySnapshot(r);
     return rc;
   }
   if (area == kAreaBus) {
     outputs::BusSettingsRecord r;
     const int rc = outputs::ReadBusSettings(link.device, link.channel, link.option, r);
-    if (rc == 0) out.cells = BusCells(r);
+    if (rc == 0) out = BusSnapshot(r);
     return rc;
   }
   return device::kNotForDeviceType;

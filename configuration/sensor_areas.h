@@ -7,6 +7,9 @@
 #include "device/device_context.h"
 #include "device/settings_cells.h"
 #include "device/write_report.h"
+#include "outputs/settings/analog_outputs_area.h"
+#include "outputs/settings/bus_settings_area.h"
+#include "outputs/settings/display_area.h"
 
 namespace configuration {
 
@@ -20,6 +23,12 @@ struct AreaSnapshot {
   std::string name;
   device::SettingsCells cells;
 };
+
+// An area's snapshot from its record, with the cells a read of the area gives: the dialogs use
+// these for the values before and after their writes.
+AreaSnapshot AnalogOutputsSnapshot(int device_type, const outputs::AnalogOutputsRecord& record);
+AreaSnapshot DisplaySnapshot(const outputs::DisplayRecord& record);
+AreaSnapshot BusSnapshot(const outputs::BusSettingsRecord& record);
 
 // What the areas need to know of the connection.
 struct SensorLink {

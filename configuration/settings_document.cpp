@@ -77,6 +77,22 @@ Json ModbusFields(const outputs::ModbusSettings& s) {
   return j;
 }
 
+Json MBusFields(const outputs::MBusSettings& s) {
+  Json j;
+  j["primary_address"] = s.primary_address;
+  j["secondary_address"] = s.secondary_address;
+  char manufacturer[8];
+  std::snprintf(manufacturer, sizeof manufacturer, "0x%04x", unsigned{s.manufacturer});
+  j["manufacturer"] = manufacturer;
+  j["version"] = s.version;
+  j["baud_rate"] = s.baud_rate;
+  j["fabrication_number"] = s.fabrication_number;
+  j["response_delay_ms"] = s.response_delay;
+  j["response_timeout_ms"] = s.response_timeout;
+  j["receive_timeout_ms"] = s.receive_timeout;
+  return j;
+}
+
 Json CellValue(const device::SettingsCell& c) {
   const std::vector<uint8_t>& b = c.bytes;
   switch (c.kind) {
@@ -119,6 +135,8 @@ Json CellValue(const device::SettingsCell& c) {
   // Blocks that have a layout of their own.
   if (c.name == "modbus_block" && b.size() == outputs::kBlockSize)
     return ModbusFields(outputs::DecodeModbusBlock(b.data()));
+  if (c.name == "mbus_block" && b.size() == outputs::kBlockSize)
+    return MBusFields(outputs::DecodeMBusBlock(b.data()));
   if (c.name == "modbus_short_block" && b.size() == 7)
     return ModbusFields(outputs::DecodeShortModbusBlock(b.data()));
   if (c.name == "pressure_compensation" && b.size() == 8) {
@@ -167,6 +185,10 @@ std::string OptionHex(uint16_t option) {
 }
 
 }  // namespace
+
+Json CellJson(const device::SettingsCell& cell) {
+  return CellValue(cell);
+}
 
 std::string CellText(const device::SettingsCell& cell) {
   const Json v = CellValue(cell);

@@ -32,6 +32,10 @@ nlohmann::ordered_json NamedFields(const AreaSnapshot& area);
 // An area as {"fields": ..., "raw": ...}, as the document and the service history keep it.
 nlohmann::ordered_json AreaJson(const AreaSnapshot& area);
 
+// One cell's named value: a number, a text, or for a block with a layout of its own (the Modbus
+// and M-Bus modules' blocks, the pressure compensation pair) an object of its fields.
+nlohmann::ordered_json CellJson(const device::SettingsCell& cell);
+
 // One value of a cell as a person reads it.
 std::string CellText(const device::SettingsCell& cell);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "configuration/area_journal.h"
 #include "device/device_float.h"
 #include "device/measured_values.h"
 #include "device/memory_access.h"
@@ -640,11 +641,23 @@ void CScale::OnOK() {
   record.high1 = c.high1;
   record.low2 = c.low2;
   record.high2 = c.high2;
+  const int type = input_.device_type;
+  AnalogOutputsRecord before = read_;
+  if (journal_.journal && type == device::kDeviceTypeSecond) {
+    // The dialog sets the second model's output 2 byte without reading it; the history's
+    // "before" holds it as the sensor has it.
+    ui::BusyScope busy(*this);
+    device::ReadCell(device_, device::reg::kOutput2Measurement, &before.output2);
+  }
+  const int64_t entry = configuration::BeginAreaEntry(
+      journal_, configuration::AnalogOutputsSnapshot(type, before),
+      configuration::AnalogOutputsSnapshot(type, record));
   device::WriteReport report;
   {
     ui::BusyScope busy(*this);
     report = WriteAnalogOutputs(device_, input_.channel, record);
   }
+  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
   if (report.stopped) {
     // The dialog stays open for another try; the sensor has been taken out of update mode.
     MessageBox(kMsgSetScale1Failed);

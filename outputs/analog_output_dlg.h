@@ -9,6 +9,7 @@
 
 #include "device/device_context.h"
 #include "flow/flow_settings_record.h"
+#include "history/journal_target.h"
 #include "outputs/settings/analog_outputs_area.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
@@ -36,6 +37,9 @@ class CScale : public ui::Dialog {
   void OnClicked(int id) override;
   void OnSelChange(int id) override;
   void OnOK() override;
+
+  // The service history the write is journaled in (none by default).
+  void UseJournal(history::JournalTarget journal) { journal_ = std::move(journal); }
 
  private:
   // The values the dialog reads when it opens: the area's cells and the maximum velocity, which
@@ -74,6 +78,7 @@ class CScale : public ui::Dialog {
 
   device::DeviceContext& device_;
   AnalogOutputInput input_;
+  history::JournalTarget journal_;
   Readings read_;
   flow::FlowSettingsRecord settings_;
   // The list positions of 1045 and 1046 as last presented or chosen.

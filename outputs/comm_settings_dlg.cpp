@@ -1,9 +1,12 @@
 #include "outputs/comm_settings_dlg.h"
 
+#include <algorithm>
 #include <string>
 
+#include "configuration/area_journal.h"
 #include "device/memory_access.h"
 #include "device/memory_map.h"
+#include "device/result_codes.h"
 #include "device/service_commands.h"
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
@@ -159,6 +162,7 @@ void CCommSettings::ReadOnServiceKitOrModbus() {
       ShowIdentity(identity, true);
       SetCurSel(kPollingAddress, polling);
       polling_address_ = polling;
+      KeepHartRead(identity, polling);
       ok = true;
     }
   } else if (IsModbus()) {
@@ -166,9 +170,11 @@ void CCommSettings::ReadOnServiceKitOrModbus() {
     int rc;
     {
       ui::BusyScope busy(*this);
-      rc = ReadModbusModule(device_, input_.channel, s);
+      rc = ReadModbusModule(device_, input_.channel, s, &bus_read_.modbus_block,
+                            &bus_read_.short_block);
     }
     if (rc == 0) {
+      KeepModbusRead(s);
       const uint32_t rate = RateOfIndex(s);
       const int position = RatePosition(rate);
       if (position < 0) {
@@ -222,6 +228,7 @@ void CCommSettings::ReadOnBluetooth() {
       ShowIdentity(identity, false);
       SetCurSel(kPollingAddress, polling);
       polling_address_ = polling;
+      KeepHartRead(identity, polling);
       ok = true;
     }
   } else if (IsModbus()) {
@@ -230,7 +237,9 @@ void CCommSettings::ReadOnBluetooth() {
     {
       ui::BusyScope busy(*this);
       device::SendHeartbeat(device_);
-      rc = ReadModbusModule(device_, input_.channel, s);
+      rc = ReadModbusModule(device_, input_.channel, s, &bus_read_.modbus_block,
+                            &bus_read_.short_block);
+      if (rc == 0) KeepModbusRead(s);
       // The module sends its slave information with the settings; nothing of it is shown.
       uint8_t info[26];
       if (rc == 0) rc = device::ReadModbusInfoBlock(device_, info);
@@ -281,6 +290,34 @@ void CCommSettings::ReadOnHart() {
   }
   ShowIdentity(identity, false);
   SetCurSel(kPollingAddress, input_.hart_polling_address);
+  KeepHartRead(identity, input_.hart_polling_address);
+}
+
+void CCommSettings::KeepHartRead(const uint8_t identity[kHartIdentitySize], uint8_t polling) {
+  bus_read_.option = device::kOptionHart;
+  std::copy(identity, identity + kHartIdentitySize, bus_read_.hart_identity.begin());
+  bus_read_.polling_address = polling;
+  bus_read_valid_ = true;
+}
+
+void CCommSettings::KeepModbusRead(const ModbusSettings& s) {
+  bus_read_.option = device::kOptionModbus;
+  bus_read_.modbus = s;
+  bus_read_valid_ = true;
+}
+
+BusSettingsRecord CCommSettings::HartWriteRecord(int polling, int preambles) const {
+  BusSettingsRecord r = bus_read_;
+  r.option = device::kOptionHart;
+  r.polling_address = static_cast<uint8_t>(polling);
+  r.hart_identity[3] = static_cast<uint8_t>(preambles);
+  return r;
+}
+
+int64_t CCommSettings::BeginEntry(const BusSettingsRecord& after) const {
+  configuration::AreaSnapshot before{configuration::kAreaBus, {}};
+  if (bus_read_valid_) before = configuration::BusSnapshot(bus_read_);
+  return configuration::BeginAreaEntry(journal_, before, configuration::BusSnapshot(after));
 }
 
 void CCommSettings::OnSelChange(int id) {
@@ -375,12 +412,14 @@ bool CCommSettings::WriteHartModule() {
     MessageBox(kMsgPreambleOutOfRange);
     return false;
   }
+  const int64_t entry = BeginEntry(HartWriteRecord(polling, position + kHartMinPreambles));
   device::WriteReport report;
   {
     ui::BusyScope busy(*this);
     report = outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
                                       static_cast<uint8_t>(position + kHartMinPreambles));
   }
+  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
   const int rc = report.ok() ? 0 : 1;
   if (rc != 0) {
     MessageBox(kMsgWriteHartInfoFailed);
@@ -393,11 +432,13 @@ bool CCommSettings::WriteHartModule() {
 bool CCommSettings::WriteModbusModule() {
   ModbusSettings s = modbus_;
   if (!CollectModbusFields(s, false)) return false;
+  const int64_t entry = BeginEntry(ModbusWriteRecord(device_.device_type, input_.channel, s));
   device::WriteReport report;
   {
     ui::BusyScope busy(*this);
     report = outputs::WriteModbusModule(device_, input_.channel, s);
   }
+  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
   const int rc = report.ok() ? 0 : 1;
   if (rc != 0) {
     MessageBox(kMsgWriteModbusInfoFailed);
@@ -439,10 +480,12 @@ void CCommSettings::WriteOnBluetooth() {
     } else if (!InRange(polling, 0, kHartMaxPollingAddress)) {
       MessageBox(kMsgPollingAdressOutOfRange);
     } else {
+      const int64_t entry = BeginEntry(HartWriteRecord(polling, position + kHartMinPreambles));
       ui::BusyScope busy(*this);
       const device::WriteReport report =
           outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
                                    static_cast<uint8_t>(position + kHartMinPreambles));
+      configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
       ok = report.ok();
       // The address is the module's once both writes went through, whatever the heartbeats say.
       if (!report.stopped) polling_address_ = static_cast<uint8_t>(polling);
@@ -450,8 +493,12 @@ void CCommSettings::WriteOnBluetooth() {
   } else if (IsModbus()) {
     ModbusSettings s = modbus_;
     if (CollectModbusFields(s, true)) {
+      const int64_t entry =
+          BeginEntry(ModbusWriteRecord(device_.device_type, input_.channel, s));
       ui::BusyScope busy(*this);
-      ok = outputs::WriteModbusModule(device_, input_.channel, s).ok();
+      const device::WriteReport report = outputs::WriteModbusModule(device_, input_.channel, s);
+      configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
+      ok = report.ok();
     }
   } else {
     MessageBox(kMsgUnknownDevice);
@@ -470,24 +517,41 @@ void CCommSettings::WriteOnHart() {
   } else if (!InRange(preambles, kHartMinPreambles, kHartMaxPreambles)) {
     message = kMsgInputPreamblesRange;
   } else {
+    const int64_t entry = BeginEntry(HartWriteRecord(polling, preambles));
+    device::WriteReport report;
     ui::BusyScope busy(*this);
     ok = [&] {
       uint8_t reply[transport::kBufferSize];
-      if (device::Transact(device_, device::BuildEnterUpdateMode(), reply) != 1) {
+      if (!report.Tried("update mode",
+                        device::Transact(device_, device::BuildEnterUpdateMode(), reply) == 1
+                            ? 0
+                            : device::kStepFailed)) {
+        report.NotTried("preambles");
+        report.NotTried("polling address");
+        report.stopped = true;
         message = kMsgCommunicationError;
         return false;
       }
       const uint8_t preamble_byte = static_cast<uint8_t>(preambles);
       const uint8_t polling_byte = static_cast<uint8_t>(polling);
+      // 0 when acknowledged; a reply other than the acknowledgement is a refusal.
       auto write_byte = [&](const device::MemoryCell& cell, const uint8_t* value) {
         const device::ServiceRequest request =
             device::BuildWriteRegisters(cell.bank, cell.address, value, 1);
-        return device::Transact(device_, request, reply) == 1 && reply[0] == device::kAck;
+        if (device::Transact(device_, request, reply) != 1) return device::kStepFailed;
+        return reply[0] == device::kAck ? 0 : device::kRefused;
       };
       // A refused or unanswered write ends the write; the sensor is taken out of update mode
       // (its long address does not change with the polling address).
-      if (!write_byte(device::reg::kHartPreambles, &preamble_byte) ||
-          !write_byte(device::reg::kHartPollingAddress, &polling_byte)) {
+      if (!report.Tried("preambles", write_byte(device::reg::kHartPreambles, &preamble_byte))) {
+        report.NotTried("polling address");
+        report.stopped = true;
+        device::LeaveUpdateMode(device_);
+        return false;
+      }
+      if (!report.Tried("polling address",
+                        write_byte(device::reg::kHartPollingAddress, &polling_byte))) {
+        report.stopped = true;
         device::LeaveUpdateMode(device_);
         return false;
       }
@@ -496,8 +560,11 @@ void CCommSettings::WriteOnHart() {
       device::LeaveUpdateMode(device_);
       device_.transport.clock.SleepMs(kAfterHartChannelLeaveMs);
       uint8_t identity[kHartIdentitySize];
-      if (transport::ReadHartIdentity(device_.transport, identity, polling, kCommand0Preambles) !=
-          0) {
+      if (!report.Tried("answer at the new address",
+                        transport::ReadHartIdentity(device_.transport, identity, polling,
+                                                    kCommand0Preambles) == 0
+                            ? 0
+                            : device::kStepFailed)) {
         message = kMsgWriteHartCommand0Failed;
         return false;
       }
@@ -506,6 +573,7 @@ void CCommSettings::WriteOnHart() {
       transport::SelectHart(device_.transport, long_address);
       return true;
     }();
+    configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
   }
   if (message) MessageBox(message);
   if (!ok) MessageBox(kMsgWriteByHartFailed);

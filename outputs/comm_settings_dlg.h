@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "history/journal_target.h"
 #include "outputs/settings/bus_blocks.h"
+#include "outputs/settings/bus_settings_area.h"
 #include "ui/dialog.h"
 
 namespace outputs {
@@ -25,6 +27,9 @@ class CCommSettings : public ui::Dialog {
   bool OnInitDialog() override;
   void OnSelChange(int id) override;
   void OnOK() override;
+
+  // The service history the write is journaled in (none by default).
+  void UseJournal(history::JournalTarget journal) { journal_ = std::move(journal); }
 
   // --- results ---------------------------------------------------------------------------
   // The HART polling address the dialog holds: the one in use, or the new one once the sensor
@@ -52,6 +57,8 @@ class CCommSettings : public ui::Dialog {
   void ReadOnServiceKitOrModbus();
   void ReadOnBluetooth();
   void ReadOnHart();
+  void KeepHartRead(const uint8_t identity[kHartIdentitySize], uint8_t polling);
+  void KeepModbusRead(const ModbusSettings& s);
   // Writing, by channel; each ends the dialog as its channel requires.
   void WriteOnServiceKitOrModbus();
   void WriteOnBluetooth();
@@ -61,9 +68,18 @@ class CCommSettings : public ui::Dialog {
   // The typed Modbus fields over the settings read; false after the message of the first
   // refused field.
   bool CollectModbusFields(ModbusSettings& s, bool bluetooth);
+  // The HART module's record with the polling address and preambles to be written.
+  BusSettingsRecord HartWriteRecord(int polling, int preambles) const;
+  // The entry of a write of `after` over the settings read, committed to the service history
+  // (0 without one).
+  int64_t BeginEntry(const BusSettingsRecord& after) const;
 
   device::DeviceContext& device_;
   CommSettingsInput input_;
+  history::JournalTarget journal_;
+  // The module's settings as read when the dialog opened (no cells when the read failed).
+  BusSettingsRecord bus_read_;
+  bool bus_read_valid_ = false;
   uint8_t polling_address_ = 0;
   bool modbus_read_ = false;
   ModbusSettings modbus_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "configuration/area_journal.h"
 #include "device/measured_values.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
@@ -34,6 +35,7 @@ bool CAlarm::OnInitDialog() {
     return true;
   }
   contrast_ = contrast;
+  read_ = record;
   SetText(kContrast, std::to_string(contrast));
   SetCheck(kUpsideDown, flags & kDisplayUpsideDown);
   SetCheck(kTemperaturePage, !(flags & kDisplayTemperaturePageOff));
@@ -54,11 +56,15 @@ void CAlarm::OnOK() {
   if (IsChecked(kUpsideDown)) flags |= kDisplayUpsideDown;
   if (!IsChecked(kTemperaturePage)) flags |= kDisplayTemperaturePageOff;
   if (!IsChecked(kRightToLeft)) flags |= kDisplayArrowLeftToRight;
+  const DisplayRecord record{flags, static_cast<uint8_t>(contrast)};
+  const int64_t entry = configuration::BeginAreaEntry(
+      journal_, configuration::DisplaySnapshot(read_), configuration::DisplaySnapshot(record));
   device::WriteReport report;
   {
     ui::BusyScope busy(*this);
-    report = WriteDisplayArea(device_, channel_, {flags, static_cast<uint8_t>(contrast)});
+    report = WriteDisplayArea(device_, channel_, record);
   }
+  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
   const int rc = report.ok() ? 0 : 1;
   if (rc != 0) {
     MessageBox(kMsgWriteCommunicationError);

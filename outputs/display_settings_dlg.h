@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "history/journal_target.h"
 #include "outputs/settings/display_area.h"
 #include "ui/dialog.h"
 
@@ -17,9 +18,14 @@ class CAlarm : public ui::Dialog {
   bool OnInitDialog() override;
   void OnOK() override;
 
+  // The service history the write is journaled in (none by default).
+  void UseJournal(history::JournalTarget journal) { journal_ = std::move(journal); }
+
  private:
   device::DeviceContext& device_;
   int channel_;
+  history::JournalTarget journal_;
+  DisplayRecord read_;
   // The contrast as read: what a text that is not a whole number leaves in place.
   uint8_t contrast_ = 0;
 };

@@ -7,10 +7,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "configuration/area_journal.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
 #include "outputs/mbus_config_file.h"
 #include "outputs/messages.h"
+#include "outputs/settings/bus_settings_area.h"
 #include "resources/dialogs.h"
 #include "resources/mbus_ids.h"
 #include "resources/strings.h"
@@ -25,7 +27,6 @@ using platform::MbIcon;
 namespace {
 
 // The module restarts with its new settings when update mode ends.
-constexpr uint32_t kAfterWriteMs = 3000;
 constexpr double kMaxPrimaryAddress = 250;
 constexpr double kMaxByte = 0xFF;
 constexpr double kMaxWord = 0xFFFF;
@@ -86,6 +87,7 @@ bool CMBusSettingDlg::OnInitDialog() {
   }
   Block block;
   std::copy(bytes, bytes + kBlockSize, block.begin());
+  read_ = block;
   ShowBlock(block);
   return true;
 }
@@ -179,30 +181,29 @@ void CMBusSettingDlg::OnOK() {
     case Collected::kFieldRefused:
       return;
   }
-  int rc;
+  BusSettingsRecord before, after;
+  before.option = after.option = device::kOptionMBus;
+  before.mbus_block = read_;
+  after.mbus_block = block;
+  const int64_t entry = configuration::BeginAreaEntry(journal_, configuration::BusSnapshot(before),
+                                                      configuration::BusSnapshot(after));
+  device::WriteReport report;
   {
+    // The module restarts with its new settings when update mode ends.
     ui::BusyScope busy(*this);
-    rc = device::EnterUpdateModeExceptStructured(device_);
+    report = WriteMBusModule(device_, block);
   }
-  if (rc != 0) {
-    NoCommunication();
-    return;
-  }
-  {
-    ui::BusyScope busy(*this);
-    rc = device::WriteMBusBlock(device_, block.data());
-  }
-  if (rc != 0) {
+  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
+  // The block went in unless the sequence stopped; a failed leave of update mode goes into the
+  // history but is not a failed write.
+  if (report.stopped) {
     NoCommunication();
     return;
   }
   if (!WriteMBusConfig(block, config_file_)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
   if (device_.device_type != device::kDeviceTypeStructured) {
-    // The module restarts with its new settings when update mode ends; the sensor is then put
-    // back into update mode, where it stays after the dialog has closed.
+    // The sensor is put back into update mode, where it stays after the dialog has closed.
     ui::BusyScope busy(*this);
-    device::LeaveUpdateMode(device_);
-    device_.transport.clock.SleepMs(kAfterWriteMs);
     device::EnterUpdateMode(device_);
   }
   EndDialog(ui::kIdOk);

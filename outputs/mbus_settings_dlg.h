@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/device_context.h"
+#include "history/journal_target.h"
 #include "outputs/settings/bus_blocks.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
@@ -21,6 +22,9 @@ class CMBusSettingDlg : public ui::Dialog {
   void OnOK() override;
   void OnCancel() override;
 
+  // The service history the write is journaled in (none by default).
+  void UseJournal(history::JournalTarget journal) { journal_ = std::move(journal); }
+
  private:
   void ShowBlock(const Block& block);
   void LoadLastConfig();
@@ -36,6 +40,9 @@ class CMBusSettingDlg : public ui::Dialog {
 
   device::DeviceContext& device_;
   std::string config_file_;
+  history::JournalTarget journal_;
+  // The block as read when the dialog opened.
+  Block read_{};
   // The block the fields were last filled from; a baud rate the list does not hold is kept
   // from it.
   Block shown_{};

@@ -37,8 +37,6 @@ const ui::DialogLayout* FindDialog(int id) {
       return &RecordSettingsDialog();
     case 220:
       return &HistoryDialog();
-    case 230:
-      return &SettingsFileDialog();
     case 231:
       return &CompareSettingsDialog();
     default:

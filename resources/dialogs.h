@@ -24,7 +24,6 @@ const ui::DialogLayout& PressureDialog();         // 183
 const ui::DialogLayout& InsertionDepthDialog();   // 186
 const ui::DialogLayout& RecordSettingsDialog();   // 210, our own
 const ui::DialogLayout& HistoryDialog();          // 220, our own
-const ui::DialogLayout& SettingsFileDialog();     // 230, our own
 const ui::DialogLayout& CompareSettingsDialog();  // 231, our own
 
 }  // namespace res

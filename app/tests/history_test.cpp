@@ -13,6 +13,7 @@
 #include "device/memory_map.h"
 #include "device/service_frames.h"
 #include "history/tests/temp_journal.h"
+#include "resources/display_ids.h"
 #include "resources/history_ids.h"
 #include "sim/model/sensor_model.h"
 
@@ -159,14 +160,51 @@ TEST_F(HistoryTest, PrintWritesAReportWithValuesSettingsAndHistory) {
   EXPECT_EQ(w.toolkit.reports()[0].path, w.dir.path() + "/report.pdf");
   std::vector<std::string> titles;
   for (const auto& s : r.sections) titles.push_back(s.title);
+  // Every settings area the sensor has (the analog module has no bus settings).
   EXPECT_EQ(titles, (std::vector<std::string>{"Sensor", "Online values", "System information",
-                                              "Flow settings"}));
+                                              "Flow settings", "Analog outputs", "Display"}));
   EXPECT_FALSE(r.sections[1].rows.empty());  // read at that moment, though not polling
   EXPECT_EQ(r.sections[1].rows[0].caption, "Flow rate");
   ASSERT_EQ(r.tables.size(), 1u);
   ASSERT_EQ(r.tables[0].rows.size(), 1u);
   EXPECT_EQ(r.tables[0].rows[0][1], "Device name");
   EXPECT_NE(r.subtitle.find("12345678"), std::string::npos);
+}
+
+TEST_F(HistoryTest, TheReportHoldsTheBusSettingsFieldByFieldAndTheAreaEntriesByField) {
+  sim::SensorConfig c;
+  c.serial_number = 12345678;
+  c.option_identifier = device::kOptionModbus;
+  sensor = &sensors.ServiceKit(4, 1, c);
+  UseServiceKit(0);
+  w.toolkit.QueueFile(w.dir.path() + "/report.pdf");
+  Run(ToggleConnection() + Steps{Click(kDisplay), [&](ui::HeadlessToolkit& t) {
+                                   t.Topmost()->UserType(res::display::kContrast, "33");
+                                   t.Topmost()->UserClick(ui::kIdOk);
+                                 },
+                                 Click(kPrint)});
+  ASSERT_EQ(w.toolkit.reports().size(), 1u);
+  const ui::ServiceReport& r = w.toolkit.reports()[0].report;
+  std::vector<std::string> titles;
+  const ui::ReportSection* bus = nullptr;
+  for (const auto& s : r.sections) {
+    titles.push_back(s.title);
+    if (s.title == "Bus settings") bus = &s;
+  }
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Sensor", "Online values", "System information",
+                                      "Flow settings", "Analog outputs", "Display",
+                                      "Bus settings"}));
+  ASSERT_NE(bus, nullptr);
+  ASSERT_FALSE(bus->rows.empty());
+  EXPECT_EQ(bus->rows[0].caption, "Slave address");
+  EXPECT_EQ(bus->rows[0].value, "1");
+  // The display OK is in the history, by its fields (not its raw cells).
+  ASSERT_EQ(r.tables.size(), 1u);
+  ASSERT_EQ(r.tables[0].rows.size(), 1u);
+  EXPECT_EQ(r.tables[0].rows[0][1], "Display");
+  EXPECT_EQ(r.tables[0].rows[0][3].find("contrast "), 0u) << r.tables[0].rows[0][3];
+  EXPECT_EQ(r.tables[0].rows[0][3].find("raw"), std::string::npos);
 }
 
 // --- velmor history ----------------------------------------------------------------------------

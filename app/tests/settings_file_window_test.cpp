@@ -16,13 +16,9 @@ struct SettingsFileWindow : MainWindowTest {
   vtest::MemoryJournal journal;
   std::vector<std::string> compare_lines;
 
-  // Clicks `button` and types `path` into the file dialog it opens.
+  // Clicks `button` and chooses `path` in the file dialog it opens.
   static Steps ChooseFile(int button, const std::string& path) {
-    return {Click(button), [path](ui::HeadlessToolkit& t) {
-              ui::Dialog& d = *t.Topmost();
-              d.UserType(sf::kPath, path);
-              d.UserClick(ui::kIdOk);
-            }};
+    return {[path](ui::HeadlessToolkit& t) { t.QueueFile(path); }, Click(button)};
   }
   // Takes the lines of the open compare dialog and closes it.
   Step ReadCompareDialog() {
@@ -35,6 +31,18 @@ struct SettingsFileWindow : MainWindowTest {
     };
   }
 };
+
+TEST_F(SettingsFileWindow, ACancelledFileDialogReadsAndWritesNothing) {
+  UseServiceKit(0);
+  w.context.journal = &journal;
+  sensors.ServiceKit(4, 1);
+  Run(ToggleConnection() + Steps{Click(kSaveSettings), Click(kCompareSettings),
+                                 Click(kRestoreSettings)} +
+      ToggleConnection());
+  EXPECT_EQ(w.toolkit.file_choices().size(), 3u);
+  EXPECT_TRUE(w.toolkit.MessageTexts().empty());
+  EXPECT_TRUE(journal.entries.empty());
+}
 
 TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
   UseServiceKit(0);
@@ -56,6 +64,19 @@ TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
       Steps{[](ui::HeadlessToolkit& t) { t.QueueAnswer(platform::MbAnswer::kYes); }} +
       ChooseFile(kRestoreSettings, file) + ToggleConnection());
 
+  // One way of choosing a file: the toolkit's file dialog, to write for Save, to read otherwise,
+  // the last file proposed again.
+  const auto& choices = w.toolkit.file_choices();
+  ASSERT_EQ(choices.size(), 3u);
+  EXPECT_EQ(choices[0].title, "Save settings");
+  EXPECT_TRUE(choices[0].save);
+  EXPECT_EQ(choices[0].suggested_name.rfind(".json"), choices[0].suggested_name.size() - 5);
+  EXPECT_EQ(choices[1].title, "Compare with file");
+  EXPECT_FALSE(choices[1].save);
+  EXPECT_EQ(choices[1].suggested_name, file);
+  EXPECT_EQ(choices[2].title, "Restore from file");
+  EXPECT_FALSE(choices[2].save);
+  for (const auto& c : choices) EXPECT_EQ(c.filter, "Settings files (*.json)");
   EXPECT_TRUE(enabled_connected);
   EXPECT_FALSE(enabled_polling);
   ASSERT_EQ(compare_lines.size(), 1u);

@@ -1,6 +1,8 @@
 // Save, compare and restore against the in-process virtual sensors in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "configuration/compare.h"
 #include "configuration/restore.h"
 #include "configuration/settings_document.h"
@@ -111,6 +113,7 @@ struct TransferTest : ::testing::TestWithParam<int> {
         if (c.name == "contrast") c.bytes[0] = static_cast<uint8_t>(c.bytes[0] == 20 ? 25 : 20);
         if (c.name == "hysteresis") c.bytes[0] ^= 0x01;
         if (c.name == "pulse_divider") c.bytes[0] = c.bytes[0] == 10 ? 100 : 10;
+        if (c.name == "mbus_block") c.bytes[0] = static_cast<uint8_t>(c.bytes[0] + 1);
       }
       const device::WriteReport report = WriteArea(link, a);
       ASSERT_TRUE(report.ok()) << a.name << ": " << report.Summary();
@@ -164,6 +167,55 @@ TEST_P(TransferTest, AnIdenticalFileWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceTypes, TransferTest, ::testing::Values(4, 5, 6));
+
+// The M-Bus module's block is a settings area on the service kit (where its dialog opens).
+class MBusTransferTest : public TransferTest {};
+
+TEST_P(MBusTransferTest, TheBlockIsSavedComparedFieldByFieldAndRestored) {
+  ServiceKit(GetParam(), device::kOptionMBus);
+  const Memories start = Memory();
+  const SettingsDocument saved = Save();
+  ASSERT_FALSE(saved.areas.empty());
+  EXPECT_EQ(saved.areas.back().name, kAreaBus);
+  ASSERT_NE(device::FindCell(saved.areas.back().cells, "mbus_block"), nullptr);
+  EXPECT_FALSE(sensor->model.update_mode);  // the read leaves update mode again
+  std::string error;
+  const auto parsed = ParseDocument(ToText(saved), error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_TRUE(ToJson(saved)["areas"]["bus"]["fields"]["mbus_block"].contains("primary_address"));
+
+  ChangeEveryArea(saved);
+  const std::vector<Difference> differences = Compare(parsed->areas, Save().areas);
+  const auto bus = std::find_if(differences.begin(), differences.end(),
+                                [](const Difference& d) { return d.area == kAreaBus; });
+  ASSERT_NE(bus, differences.end());
+  EXPECT_EQ(bus->field, "mbus_block.primary_address");
+  EXPECT_EQ(std::count_if(differences.begin(), differences.end(),
+                          [](const Difference& d) { return d.area == kAreaBus; }),
+            1);
+
+  const RestoreResult result = RestoreFrom(*parsed, Identity());
+  EXPECT_EQ(result.status, RestoreStatus::kWritten) << result.message;
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_EQ(MemoryDifferences(start, Memory()), "");
+  EXPECT_EQ(journal.entries.back().area, kAreaBus);
+  EXPECT_EQ(journal.entries.back().outcome, history::Outcome::kWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceTypes, MBusTransferTest, ::testing::Values(4, 5, 6));
+
+TEST(Areas, TheMBusBlockIsAnAreaOnlyOnTheServiceKitOfAnMBusModule) {
+  using transport::kModeServiceKit;
+  const std::vector<std::string> kit_mbus = AreasOf(4, device::kOptionMBus, kModeServiceKit);
+  EXPECT_EQ(kit_mbus.back(), kAreaBus);
+  EXPECT_EQ(AreasOf(5, device::kOptionMBusAnalogPivot, kModeServiceKit).back(), kAreaBus);
+  for (int channel : {transport::kModeBluetooth, transport::kModeModbus, transport::kModeHart}) {
+    const auto areas = AreasOf(4, device::kOptionMBus, channel);
+    EXPECT_EQ(std::count(areas.begin(), areas.end(), kAreaBus), 0) << channel;
+  }
+  const auto analog = AreasOf(4, device::kOptionAnalog, kModeServiceKit);
+  EXPECT_EQ(std::count(analog.begin(), analog.end(), kAreaBus), 0);
+}
 
 struct RestoreChecks : TransferTest {};
 

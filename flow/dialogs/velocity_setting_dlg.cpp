@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "configuration/area_journal.h"
 #include "device/device_float.h"
 #include "device/measured_values.h"
 #include "device/memory_access.h"
@@ -19,6 +20,7 @@
 #include "flow/flow_at_velocity.h"
 #include "flow/gas_selection.h"
 #include "flow/profile_factor.h"
+#include "flow/settings/flow_area.h"
 #include "flow/settings/flow_settings_io.h"
 #include "resources/dialogs.h"
 #include "resources/flow_settings_ids.h"
@@ -955,8 +957,10 @@ void CVelocitySetting::OnOK() {
   if (input_.device_type == device::kDeviceTypeMain)
     cut_off_ = FieldValue(kCutOff, [](double v) { return v; });
 
+  const int64_t entry = BeginJournalEntry();
   bool leave_open = false;
   const int failed = WriteSequence(leave_open);
+  CompleteJournalEntry(entry, failed, leave_open);
   if (leave_open) return;
   if (failed != 0) {
     result_flag_ = 0;
@@ -968,8 +972,65 @@ void CVelocitySetting::OnOK() {
   EndDialog(ui::kIdOk);
 }
 
+int64_t CVelocitySetting::BeginJournalEntry() {
+  using namespace device;
+  if (!journal_.journal) return 0;
+  const int type = input_.device_type;
+  configuration::AreaSnapshot before{configuration::kAreaFlow, {}};
+  // The record as the write will store it: the main model's pressure compensation is worked out
+  // from the same cells the write reads.
+  FlowSettingsRecord after = record_;
+  {
+    ui::BusyScope busy(*this);
+    // Without the sensor's cells the entry still goes in, with an empty "before".
+    if (ReadFlowArea(device_, input_.channel, before.cells) != kOk) before.cells.clear();
+    if (type == kDeviceTypeMain) PressureCompensation(after);
+  }
+  const UnitCodes codes = UnitCodesFromFlags(after.unit_flags_a, after.unit_flags_b);
+  after.velocity_unit_code = codes.velocity;
+  after.flow_unit_code = codes.flow;
+  after.consumption_unit_code = codes.consumption;
+  if (type != kDeviceTypeStructured) DeriveStoredValues(after);
+  FlowAreaExtras extras;
+  extras.cut_off = cut_off_;
+  std::memcpy(extras.gas_type_name, gas_type_name_.data(),
+              std::min<size_t>(gas_type_name_.size(), kGasNameMaxLength));
+  extras.flow_type = flow_type_;
+  const configuration::AreaSnapshot written{configuration::kAreaFlow,
+                                            FlowAreaCells(type, after, extras)};
+  return configuration::BeginAreaEntry(journal_, before, written);
+}
+
+void CVelocitySetting::CompleteJournalEntry(int64_t entry, int failed, bool leave_open) {
+  if (entry == 0) return;
+  if (leave_open) {
+    journal_.Complete(entry, history::Outcome::kFailed, steps_counted_ + 1,
+                      "stopped at the analog output rescaling: the steps before it were written, "
+                      "the rest was not");
+    return;
+  }
+  if (failed == 0) {
+    journal_.Complete(entry, history::Outcome::kWritten, 0, "");
+    return;
+  }
+  std::string detail = "the sensor did not enter update mode; nothing was written";
+  if (!nothing_written_) {
+    detail = "failed: ";
+    for (size_t i = 0; i < failed_steps_.size(); ++i)
+      detail += (i > 0 ? ", " : "") + failed_steps_[i];
+    detail += "; everything else was written";
+  }
+  journal_.Complete(entry, configuration::StepOutcome(first_failed_code_, input_.device_type),
+                    first_failed_step_, detail);
+}
+
 void CVelocitySetting::Count(int rc, const char* step) {
+  ++steps_counted_;
   if (rc == device::kOk) return;
+  if (first_failed_step_ == 0) {
+    first_failed_step_ = steps_counted_;
+    first_failed_code_ = rc;
+  }
   for (const std::string& s : failed_steps_)
     if (s == step) return;
   failed_steps_.emplace_back(step);
@@ -995,9 +1056,11 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   const bool bluetooth = input_.channel == transport::kModeBluetooth;
   failed_steps_.clear();
   nothing_written_ = false;
+  steps_counted_ = first_failed_step_ = first_failed_code_ = 0;
 
   if (bluetooth) Count(SendHeartbeat(device_), "connection check");
   const int entered = EnterUpdateModeExceptStructured(device_);
+  Count(entered, "update mode");
   if (entered != kOk) {
     // Nothing goes to a sensor that is not taking settings; in case it did enter update mode and
     // only its answer was lost, it is asked to leave it.
@@ -1045,7 +1108,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   ui::BusyScope busy(*this);
   Count(SetConsumptionCounter(device_, Counter::kReverse, reverse_counter_),
         "consumption counter(reverse)");
-  if (type == kDeviceTypeMain) Count(PressureCompensation(), "pressure compensation");
+  if (type == kDeviceTypeMain) Count(PressureCompensation(record_), "pressure compensation");
 
   const UnitCodes codes = UnitCodesFromFlags(record_.unit_flags_a, record_.unit_flags_b);
   record_.velocity_unit_code = codes.velocity;
@@ -1136,7 +1199,7 @@ void CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& le
   }
 }
 
-int CVelocitySetting::PressureCompensation() {
+int CVelocitySetting::PressureCompensation(FlowSettingsRecord& record) {
   using namespace device;
   uint8_t raw[4];
   int rc = ReadRegisters(device_, param::kBank, param::kZeroSignalU0.address, 4, raw);
@@ -1149,8 +1212,8 @@ int CVelocitySetting::PressureCompensation() {
   const float d0 = s0 - (pm * k1_ + k2_);
   const float po = static_cast<float>(ui::LenientDouble(GetText(kOverPressure)) / 1000.0);
   if (pm > po) {
-    record_.pressure_gain = 1.0f;
-    record_.pressure_offset = 0.0f;
+    record.pressure_gain = 1.0f;
+    record.pressure_offset = 0.0f;
     return kOk;
   }
   const float g = po * k1_ + k2_ + d0;
@@ -1158,11 +1221,11 @@ int CVelocitySetting::PressureCompensation() {
   const float offset = (s0 - g) * s1 / (s1 - g);
   if (s1 == g || !std::isfinite(gain) || !std::isfinite(offset)) {
     // No usable compensation: the sensor measures uncompensated rather than with a NaN.
-    record_.pressure_gain = 1.0f;
-    record_.pressure_offset = 0.0f;
+    record.pressure_gain = 1.0f;
+    record.pressure_offset = 0.0f;
   } else {
-    record_.pressure_gain = gain;
-    record_.pressure_offset = offset;
+    record.pressure_gain = gain;
+    record.pressure_offset = offset;
   }
   return rc == kOk ? kOk : kStepFailed;
 }

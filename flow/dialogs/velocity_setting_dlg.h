@@ -47,6 +47,8 @@ class CVelocitySetting : public ui::Dialog {
   void OnOK() override;
   void OnCancel() override;
 
+  // The service history the flow settings write is journaled in (none by default).
+  void UseJournal(history::JournalTarget journal) { journal_ = std::move(journal); }
   // The journal the insertion depth dialog opened from here writes to.
   void UseInsertionDepthJournal(history::JournalTarget journal) {
     depth_journal_ = std::move(journal);
@@ -104,12 +106,19 @@ class CVelocitySetting : public ui::Dialog {
   int WriteSequence(bool& leave_open);
   // The analog output rescaling prompt and, on Yes, its writes.
   void OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open);
-  int PressureCompensation();
-  // Counts a step of the write: a failure is kept by name for the closing message.
+  // Works the main model's pressure compensation out into `record`.
+  int PressureCompensation(FlowSettingsRecord& record);
+  // Counts a step of the write: a failure is kept by name for the closing message, the first
+  // one's number and code for the service history.
   void Count(int rc, const char* step);
+  // The history's entry for the write: the flow settings area as the sensor holds it now and as
+  // the write will leave it. 0 without a history.
+  int64_t BeginJournalEntry();
+  void CompleteJournalEntry(int64_t entry, int failed, bool leave_open);
   std::string FailureMessage() const;
 
   device::DeviceContext& device_;
+  history::JournalTarget journal_;
   history::JournalTarget depth_journal_;
   FlowSettingsInput input_;
   ScaleAnalogOutput scale_;
@@ -141,6 +150,9 @@ class CVelocitySetting : public ui::Dialog {
   int standard_counter_unit_ = 0;
   int reverse_counter_unit_ = 0;
   int result_flag_ = 0;
+  int steps_counted_ = 0;
+  int first_failed_step_ = 0;
+  int first_failed_code_ = 0;
   int flow_unit_out_ = 0;
   int velocity_unit_out_ = 0;
   int consumption_unit_out_ = 0;

@@ -11,6 +11,7 @@
 #include "device/shared_operations.h"
 #include "device/structured_transaction.h"
 #include "transport/transport.h"
+#include "units/unit_catalogue.h"
 
 namespace flow {
 
@@ -89,6 +90,7 @@ const StructuredCell kStructuredCells[] = {
 };
 
 constexpr int kGasNameSize = 10;
+constexpr float kKelvinOffset = 273.15f;
 
 bool IsStructured(const DeviceContext& ctx) {
   return ctx.device_type == kDeviceTypeStructured;
@@ -134,6 +136,68 @@ int ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
   if (const int rc = ReadCell(ctx, param::kFlowType, flow_type.data()); rc != kOk) return rc;
   cells.push_back({"flow_type", Kind::kFlags, flow_type});
   return kOk;
+}
+
+SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r,
+                            const FlowAreaExtras& x) {
+  auto float_bytes = [](float v) {
+    std::vector<uint8_t> b(4);
+    WriteFloatLE(b.data(), v);
+    return b;
+  };
+  auto device_float = [](float v) {
+    const DeviceFloatBytes b = PackDeviceFloat(v);
+    return std::vector<uint8_t>(b.begin(), b.end());
+  };
+  auto byte = [](uint8_t v) { return std::vector<uint8_t>{v}; };
+  SettingsCells cells;
+  const std::vector<uint8_t> name(x.gas_type_name, x.gas_type_name + kGasNameSize);
+  if (device_type == kDeviceTypeStructured) {
+    std::vector<uint8_t> gas(5);
+    gas[0] = r.gas_index;
+    WriteFloatLE(gas.data() + 1, r.gas_constant);
+    const bool compensation = r.unit_flags_b & flags_b::kTemperatureCompensation;
+    cells = {{"gas_type_name", Kind::kText, name},
+             {"velocity_unit", Kind::kByte, byte(r.velocity_unit_code)},
+             {"flow_unit", Kind::kByte, byte(r.flow_unit_code)},
+             {"consumption_unit", Kind::kByte, byte(r.consumption_unit_code)},
+             {"reference_temperature_C", Kind::kFloat,
+              float_bytes(r.reference_temperature - kKelvinOffset)},
+             {"reference_pressure_hPa", Kind::kFloat, float_bytes(r.reference_pressure)},
+             {"gas", Kind::kBytes, gas},
+             {"pipe_diameter_mm", Kind::kFloat, float_bytes(r.pipe_diameter)},
+             {"filter_and_volume_flow", Kind::kFlags, byte(r.filter_grade)},
+             {"over_pressure_hPa", Kind::kFloat, float_bytes(r.over_pressure)},
+             {"user_slope", Kind::kFloat, float_bytes(r.user_slope)},
+             {"temperature_compensation", Kind::kByte, byte(compensation ? 1 : 0)},
+             {"temperature_coefficient", Kind::kFloat, float_bytes(r.temperature_coefficient)}};
+    return cells;
+  }
+  std::vector<uint8_t> compensation = device_float(r.pressure_gain);
+  const std::vector<uint8_t> offset = device_float(r.pressure_offset);
+  compensation.insert(compensation.end(), offset.begin(), offset.end());
+  cells = {{"cut_off_velocity", Kind::kFloat, float_bytes(x.cut_off)},
+           {"gas_type_name", Kind::kText, name},
+           {"gas_correction", Kind::kDeviceFloat, device_float(r.gas_correction)},
+           {"flow_per_velocity", Kind::kDeviceFloat, device_float(r.flow_per_velocity)},
+           {"unit_flags_a", Kind::kFlags, byte(r.unit_flags_a)},
+           {"unit_flags_b", Kind::kFlags, byte(r.unit_flags_b)},
+           {"reference_temperature_K", Kind::kFloat, float_bytes(r.reference_temperature)},
+           {"gas_constant_J_per_kg_K", Kind::kFloat, float_bytes(r.gas_constant)},
+           {"reference_pressure_hPa", Kind::kFloat, float_bytes(r.reference_pressure)},
+           {"pipe_cross_section_mm2", Kind::kFloat, float_bytes(r.pipe_area)},
+           {"profile_factor", Kind::kFloat, float_bytes(r.profile_factor)},
+           {"pressure_compensation", Kind::kBytes, compensation},
+           {"filter_and_volume_flow", Kind::kFlags, byte(r.filter_grade)},
+           {"over_pressure_hPa", Kind::kFloat, float_bytes(r.over_pressure)},
+           {"mass_factor", Kind::kDeviceFloat, device_float(r.mass_factor)},
+           {"user_offset", Kind::kFloat, float_bytes(r.user_offset)},
+           {"user_slope", Kind::kFloat, float_bytes(r.user_slope)},
+           {"maximum_flow", Kind::kFloat, float_bytes(r.maximum_flow)},
+           {"minimum_flow", Kind::kFloat, float_bytes(r.minimum_flow)},
+           {"temperature_coefficient", Kind::kFloat, float_bytes(r.temperature_coefficient)},
+           {"flow_type", Kind::kFlags, byte(x.flow_type)}};
+  return cells;
 }
 
 WriteReport WriteFlowArea(DeviceContext& ctx, int channel, const SettingsCells& cells) {

@@ -9,11 +9,24 @@
 #include "device/device_context.h"
 #include "device/settings_cells.h"
 #include "device/write_report.h"
+#include "flow/flow_settings_record.h"
 
 namespace flow {
 
 // 0, or the first failing read's code.
 int ReadFlowArea(device::DeviceContext& ctx, int channel, device::SettingsCells& cells);
+
+// What the flow settings dialog writes beside the record.
+struct FlowAreaExtras {
+  float cut_off = 0.0f;        // m/s (service models)
+  uint8_t gas_type_name[10]{};  // zero-padded
+  uint8_t flow_type = 0;       // service models
+};
+
+// The cells ReadFlowArea would give once `record` and `extras` are written as the flow settings
+// dialog writes them (the record's derived values as it stores them, see DeriveStoredValues).
+device::SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& record,
+                                    const FlowAreaExtras& extras);
 
 // Writes `cells` (as ReadFlowArea gives them for the same device type); stops at the first
 // failure and takes the sensor out of update mode. A cell missing from `cells` fails the write

@@ -135,12 +135,7 @@ int ReadStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
 }
 
 int WriteServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
-  r.gas_correction = GasCorrectionFactor(r);
-  r.flow_per_velocity = r.pipe_area * 0.0036f * r.profile_factor;
-  if (r.unit_flags_a & flags_a::kImperial) r.flow_per_velocity *= 0.002987f;
-  r.mass_factor = r.reference_pressure * 0.02777f / (r.reference_temperature * r.gas_constant);
-  if (r.unit_flags_b & flags_b::kKilogramPerMinute) r.mass_factor *= 60.0f;
-  if (r.unit_flags_b & flags_b::kKilogramPerHour) r.mass_factor *= 3600.0f;
+  DeriveStoredValues(r);
 
   CellWriter wr{ctx};
   wr.DeviceFloat(param::kGasCorrection, r.gas_correction);
@@ -218,6 +213,15 @@ int WriteStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
 }
 
 }  // namespace
+
+void DeriveStoredValues(FlowSettingsRecord& r) {
+  r.gas_correction = GasCorrectionFactor(r);
+  r.flow_per_velocity = r.pipe_area * 0.0036f * r.profile_factor;
+  if (r.unit_flags_a & flags_a::kImperial) r.flow_per_velocity *= 0.002987f;
+  r.mass_factor = r.reference_pressure * 0.02777f / (r.reference_temperature * r.gas_constant);
+  if (r.unit_flags_b & flags_b::kKilogramPerMinute) r.mass_factor *= 60.0f;
+  if (r.unit_flags_b & flags_b::kKilogramPerHour) r.mass_factor *= 3600.0f;
+}
 
 int ReadFlowSettings(DeviceContext& ctx, FlowSettingsRecord& record) {
   if (ctx.device_type == kDeviceTypeStructured) return ReadStructuredModel(ctx, record);

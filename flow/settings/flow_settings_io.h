@@ -32,6 +32,10 @@ inline constexpr int kCalibrationConditionsFailed = 28;
 // flag bytes: the flag bytes are derived from them, so the record reads the same for every model.
 int ReadFlowSettings(device::DeviceContext& ctx, FlowSettingsRecord& record);
 
+// Works out the values the service models store beside the settings (gas_correction,
+// flow_per_velocity, mass_factor) from the record, as the write does.
+void DeriveStoredValues(FlowSettingsRecord& record);
+
 // Writes the record (and stores the values it derives: gas_correction, flow_per_velocity,
 // mass_factor; on the structured model reference_temperature is left in kelvin). 0, a failure code
 // as above.

@@ -1,5 +1,6 @@
 #pragma once
 // A service history on a real database in the test's folder, with the messages it gave.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,29 @@ struct TempJournal {
   std::vector<std::string> messages;
   history::SqliteJournal journal;
 };
+
+// The named fields whose values differ between an entry's "before" and "after" (settings areas:
+// their "fields"; a block's fields as "block.field"), in the order of "after".
+inline std::vector<std::string> ChangedFields(const history::Entry& e) {
+  using Json = nlohmann::ordered_json;
+  const Json before = Json::parse(e.before_json, nullptr, false);
+  const Json after = Json::parse(e.after_json, nullptr, false);
+  auto fields = [](const Json& j) { return j.contains("fields") ? j["fields"] : j; };
+  std::vector<std::string> changed;
+  auto walk = [&](auto&& self, const Json& b, const Json& a, const std::string& prefix) -> void {
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      const std::string name = prefix + it.key();
+      if (!b.is_object() || !b.contains(it.key())) {
+        changed.push_back(name);
+      } else if (it.value().is_object() && b[it.key()].is_object()) {
+        self(self, b[it.key()], it.value(), name + ".");
+      } else if (b[it.key()] != it.value()) {
+        changed.push_back(name);
+      }
+    }
+  };
+  walk(walk, fields(before), fields(after), "");
+  return changed;
+}
 
 }  // namespace vtest

@@ -1,5 +1,7 @@
 #include "outputs/settings/bus_settings_area.h"
 
+#include <algorithm>
+
 #include "device/memory_access.h"
 #include "device/memory_map.h"
 #include "device/result_codes.h"
@@ -12,9 +14,16 @@ namespace outputs {
 namespace {
 constexpr uint32_t kAfterHartWriteKitMs = 1000;
 constexpr uint32_t kAfterBluetoothWriteMs = 4000;
+// The M-Bus module restarts with its new settings when update mode ends.
+constexpr uint32_t kAfterMBusWriteMs = 3000;
 }  // namespace
 
+bool IsMBusModule(uint16_t option) {
+  return option == device::kOptionMBus || option == device::kOptionMBusAnalogPivot;
+}
+
 bool HasBusSettings(uint16_t option, int channel) {
+  if (IsMBusModule(option)) return channel == transport::kModeServiceKit;
   if (option != device::kOptionHart && option != device::kOptionModbus) return false;
   return channel == transport::kModeServiceKit || channel == transport::kModeModbus ||
          channel == transport::kModeBluetooth;
@@ -43,6 +52,7 @@ int ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t option,
                     BusSettingsRecord& r) {
   if (!HasBusSettings(option, channel)) return device::kNotForDeviceType;
   r.option = option;
+  if (IsMBusModule(option)) return ReadMBusModule(ctx, r.mbus_block);
   const bool bluetooth = channel == transport::kModeBluetooth;
   if (bluetooth) device::SendHeartbeat(ctx);
   if (option == device::kOptionHart) {
@@ -128,8 +138,50 @@ device::WriteReport WriteModbusModule(device::DeviceContext& ctx, int channel,
   return report;
 }
 
+BusSettingsRecord ModbusWriteRecord(int device_type, int channel, const ModbusSettings& s) {
+  BusSettingsRecord r;
+  r.option = device::kOptionModbus;
+  r.modbus = s;
+  r.short_block = device_type == device::kDeviceTypeSecond && channel != transport::kModeBluetooth;
+  if (r.short_block) {
+    const auto bytes = EncodeShortModbusBlock(s);
+    std::copy(bytes.begin(), bytes.end(), r.modbus_block.begin());
+  } else {
+    r.modbus_block = EncodeModbusBlock(s);
+  }
+  return r;
+}
+
+int ReadMBusModule(device::DeviceContext& ctx, Block& block) {
+  int rc = device::EnterUpdateModeExceptStructured(ctx);
+  if (rc == 0) rc = device::ReadMBusBlock(ctx, block.data());
+  device::LeaveUpdateMode(ctx);
+  return rc;
+}
+
+device::WriteReport WriteMBusModule(device::DeviceContext& ctx, const Block& block) {
+  device::WriteReport report;
+  if (!report.Tried("update mode", device::EnterUpdateModeExceptStructured(ctx))) {
+    device::LeaveUpdateMode(ctx);
+    report.NotTried("M-Bus settings");
+    report.stopped = true;
+    return report;
+  }
+  if (!report.Tried("M-Bus settings", device::WriteMBusBlock(ctx, block.data()))) {
+    device::LeaveUpdateMode(ctx);
+    report.stopped = true;
+    return report;
+  }
+  if (ctx.device_type != device::kDeviceTypeStructured) {
+    report.Tried("leaving update mode", device::LeaveUpdateMode(ctx));
+    ctx.transport.clock.SleepMs(kAfterMBusWriteMs);
+  }
+  return report;
+}
+
 device::WriteReport WriteBusSettings(device::DeviceContext& ctx, int channel,
                                      const BusSettingsRecord& r) {
+  if (IsMBusModule(r.option)) return WriteMBusModule(ctx, r.mbus_block);
   if (r.option == device::kOptionHart)
     return WriteHartModule(ctx, channel, r.polling_address, r.hart_identity[3]);
   return WriteModbusModule(ctx, channel, r.modbus);

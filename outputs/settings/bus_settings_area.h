@@ -1,9 +1,10 @@
 #pragma once
 // The option module's bus settings as a settings area: the HART module's preambles and polling
 // address, or the Modbus module's block, with the communication settings dialog's reads and
-// writes on the service-kit, Modbus and Bluetooth channels. (On the HART channel the dialog talks
+// writes on the service-kit, Modbus and Bluetooth channels (on the HART channel the dialog talks
 // to the module through the line itself and moves the line to the new address; that stays with
-// the dialog.)
+// the dialog); or the M-Bus module's block with the M-Bus settings dialog's read and write, on the
+// service kit, the only channel that dialog opens on.
 #include <array>
 #include <cstdint>
 
@@ -14,7 +15,7 @@
 namespace outputs {
 
 struct BusSettingsRecord {
-  uint16_t option = 0;  // device::kOptionHart or device::kOptionModbus
+  uint16_t option = 0;  // device::kOptionHart, device::kOptionModbus or an M-Bus module
   // HART module: the identity as read (its byte 3 is the number of preambles) and the polling
   // address.
   std::array<uint8_t, kHartIdentitySize> hart_identity{};
@@ -24,7 +25,12 @@ struct BusSettingsRecord {
   Block modbus_block{};
   bool short_block = false;
   ModbusSettings modbus;
+  // M-Bus module: the block as read.
+  Block mbus_block{};
 };
+
+// Whether `option` is an M-Bus module (with or without the pivoting analog output).
+bool IsMBusModule(uint16_t option);
 
 // Whether the area can be read and written on `channel` for a sensor with `option`.
 bool HasBusSettings(uint16_t option, int channel);
@@ -49,6 +55,18 @@ device::WriteReport WriteHartModule(device::DeviceContext& ctx, int channel, uin
 // inside update mode (the second model's short block on the service-kit and Modbus channels).
 device::WriteReport WriteModbusModule(device::DeviceContext& ctx, int channel,
                                       const ModbusSettings& s);
+// The record of a Modbus write of `s` on `channel`: the block exactly as WriteModbusModule sends
+// it (the second model's short block on the service-kit and Modbus channels).
+BusSettingsRecord ModbusWriteRecord(int device_type, int channel, const ModbusSettings& s);
+
+// The M-Bus module's block, read inside update mode (the structured model has none to enter),
+// which is left again.
+int ReadMBusModule(device::DeviceContext& ctx, Block& block);
+// The M-Bus module's write: update mode, the block, leaving update mode and the wait while the
+// module restarts with its new settings (service models). Stops at the first failure and leaves
+// update mode.
+device::WriteReport WriteMBusModule(device::DeviceContext& ctx, const Block& block);
+
 // The area's write by its module.
 device::WriteReport WriteBusSettings(device::DeviceContext& ctx, int channel,
                                      const BusSettingsRecord& record);

@@ -72,10 +72,11 @@ ParseResult ParseScript(const std::string& source) {
       size_t sp = trimmed.find_first_of(" \t");
       verb = trimmed.substr(0, sp);
     }
-    // The text of `type` is the rest of the line as typed (a `#` there is part of the text).
+    // The text of `type` and the path of `file` are the rest of the line as typed (a `#` there
+    // is part of it).
     size_t verb_at = line.find(verb);
     std::string rest = line.substr(verb_at + verb.size());
-    if (verb != "type") {
+    if (verb != "type" && verb != "file") {
       size_t hash = rest.find('#');
       if (hash != std::string::npos) rest = rest.substr(0, hash);
     }
@@ -110,6 +111,12 @@ ParseResult ParseScript(const std::string& source) {
         bad("select needs a control id and an item number");
         continue;
       }
+    } else if (verb == "file") {
+      // "file PATH": the rest of the line, blanks included; nothing at all cancels.
+      size_t b = rest.find_first_not_of(" \t");
+      step.text = b == std::string::npos ? "" : rest.substr(b);
+      while (!step.text.empty() && (step.text.back() == ' ' || step.text.back() == '\t'))
+        step.text.pop_back();
     } else if (verb == "answer") {
       if (args.size() != 1 ||
           (args[0] != "OK" && args[0] != "Cancel" && args[0] != "Yes" && args[0] != "No")) {
@@ -150,6 +157,10 @@ void ScriptRunner::Report(const Step& step, const std::string& what) {
 void ScriptRunner::Execute(const Step& step, HeadlessToolkit& toolkit) {
   if (step.verb == "wait") {
     toolkit.Wait(step.number);
+    return;
+  }
+  if (step.verb == "file") {
+    toolkit.QueueFile(step.text);
     return;
   }
   if (step.verb == "answer") {

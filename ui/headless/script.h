@@ -1,6 +1,7 @@
 #pragma once
 // Scenarios of user actions, one step a line:
-//   click ID | type ID TEXT | select ID N | answer OK|Cancel|Yes|No | wait MS | dump | quit
+//   click ID | type ID TEXT | select ID N | answer OK|Cancel|Yes|No | file PATH | wait MS |
+//   dump | quit
 // `#` starts a comment. Steps act on the topmost dialog, as a user would.
 #include <functional>
 #include <ostream>
@@ -16,7 +17,7 @@ struct Step {
   std::string verb;
   int id = 0;        // click, type, select
   int number = 0;    // select: item; wait: milliseconds
-  std::string text;  // type: the text; answer: the word
+  std::string text;  // type: the text; answer: the word; file: the path
 };
 
 struct ParseResult {

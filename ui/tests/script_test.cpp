@@ -43,6 +43,17 @@ TEST(ParseScript, ReadsEveryStepAndReportsBadLinesByNumber) {
                                                 "line 14: wait needs milliseconds"}));
 }
 
+TEST(ParseScript, AFileStepTakesTheRestOfTheLineAndNothingCancels) {
+  ParseResult r = ParseScript(
+      "file /tmp/my settings #2.json  \n"
+      "file\n");
+  ASSERT_TRUE(r.errors.empty());
+  ASSERT_EQ(r.steps.size(), 2u);
+  EXPECT_EQ(r.steps[0].verb, "file");
+  EXPECT_EQ(r.steps[0].text, "/tmp/my settings #2.json");
+  EXPECT_EQ(r.steps[1].text, "");
+}
+
 struct ScriptFixture : ::testing::Test {
   platform::FakeClock clock{0};
   std::ostringstream out;
@@ -58,6 +69,17 @@ struct ScriptFixture : ::testing::Test {
     return runner.failed();
   }
 };
+
+TEST_F(ScriptFixture, AFileStepAnswersTheNextFileDialog) {
+  test::SampleDialog dlg(tk);
+  std::string chosen = "none";
+  dlg.on_click = [&](test::SampleDialog& d, int id) {
+    if (id == 14) chosen = tk.ChooseFile(d, FileChoice{false, "Open", "", ""});
+  };
+  EXPECT_FALSE(Run(dlg, "file /tmp/a.json\nclick 14\nclick 1\n"));
+  EXPECT_EQ(chosen, "/tmp/a.json");
+  EXPECT_NE(out.str().find("file dialog \"Open\": \"/tmp/a.json\""), std::string::npos) << out.str();
+}
 
 TEST_F(ScriptFixture, StepsActLikeAUserAndTheDumpShowsEveryControl) {
   test::SampleDialog dlg(tk);

@@ -1,0 +1,37 @@
+#include "configuration/area_journal.h"
+
+#include "configuration/settings_document.h"
+#include "device/refusal.h"
+
+namespace configuration {
+
+int64_t BeginAreaEntry(const history::JournalTarget& journal, const AreaSnapshot& before,
+                       const AreaSnapshot& after) {
+  if (!journal.journal) return 0;
+  return journal.Begin(after.name, AreaJson(before), AreaJson(after));
+}
+
+history::Outcome StepOutcome(int code, int device_type) {
+  if (code == 0) return history::Outcome::kWritten;
+  return history::FailureOutcome(device::IsRefusal(code, device_type));
+}
+
+void CompleteAreaEntry(const history::JournalTarget& journal, int64_t id,
+                       const device::WriteReport& report, int device_type,
+                       const std::string& context) {
+  if (!journal.journal || id == 0) return;
+  const std::string summary = report.Summary();
+  const std::string detail =
+      context.empty() ? summary : (summary.empty() ? context : context + ": " + summary);
+  const int step = report.FirstFailedStep();
+  if (step == 0) {
+    journal.Complete(id, history::Outcome::kWritten, 0, detail);
+    return;
+  }
+  const device::WriteStep& failed = report.steps[static_cast<size_t>(step - 1)];
+  const history::Outcome outcome =
+      failed.tried ? StepOutcome(failed.code, device_type) : history::Outcome::kFailed;
+  journal.Complete(id, outcome, step, detail);
+}
+
+}  // namespace configuration
