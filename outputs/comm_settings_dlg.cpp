@@ -149,13 +149,13 @@ void CCommSettings::ReadOnServiceKitOrModbus() {
   if (IsHart()) {
     uint8_t identity[kHartIdentitySize] = {};
     uint8_t polling = 0;
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
       rc = device::ReadHartModuleIdentity(device_, identity);
-      if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
+      if (rc == device::kOk) rc = device::ReadHartPollingAddress(device_, polling);
     }
-    if (rc == 0) {
+    if (rc == device::kOk) {
       ShowIdentity(identity, true);
       SetCurSel(kPollingAddress, polling);
       polling_address_ = polling;
@@ -163,12 +163,12 @@ void CCommSettings::ReadOnServiceKitOrModbus() {
     }
   } else if (IsModbus()) {
     ModbusSettings s;
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
       rc = ReadModbusModule(device_, input_.channel, s);
     }
-    if (rc == 0) {
+    if (rc == device::kOk) {
       const uint32_t rate = RateOfIndex(s);
       const int position = RatePosition(rate);
       if (position < 0) {
@@ -206,14 +206,15 @@ void CCommSettings::ReadOnBluetooth() {
   if (IsHart()) {
     uint8_t identity[kHartIdentitySize] = {};
     uint8_t polling = 0;
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
-      device::SendHeartbeat(device_);
+      // The reads that follow tell whether the module answers.
+      (void)device::SendHeartbeat(device_);
       rc = device::ReadHartModuleIdentity(device_, identity);
-      if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
+      if (rc == device::kOk) rc = device::ReadHartPollingAddress(device_, polling);
     }
-    if (rc != 0) {
+    if (rc != device::kOk) {
     } else if (!InRange(identity[3], kHartMinPreambles, kHartMaxPreambles)) {
       MessageBox(kMsgPreambleNumberOutOfRange);
     } else if (polling > kHartMaxPollingAddress) {
@@ -226,16 +227,17 @@ void CCommSettings::ReadOnBluetooth() {
     }
   } else if (IsModbus()) {
     ModbusSettings s;
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
-      device::SendHeartbeat(device_);
+      // The reads that follow tell whether the module answers.
+      (void)device::SendHeartbeat(device_);
       rc = ReadModbusModule(device_, input_.channel, s);
       // The module sends its slave information with the settings; nothing of it is shown.
       uint8_t info[26];
-      if (rc == 0) rc = device::ReadModbusInfoBlock(device_, info);
+      if (rc == device::kOk) rc = device::ReadModbusInfoBlock(device_, info);
     }
-    if (rc != 0) {
+    if (rc != device::kOk) {
     } else if (s.baud_index > kModbusCustomBaudIndex) {
       MessageBox(kMsgBaudrateOutOfRange);
     } else if (s.parity >= kParityCount) {
@@ -266,7 +268,7 @@ void CCommSettings::ReadOnBluetooth() {
 
 void CCommSettings::ReadOnHart() {
   uint8_t identity[kHartIdentitySize] = {};
-  int rc;
+  transport::Result rc;
   {
     ui::BusyScope busy(*this);
     rc = transport::ReadHartIdentity(device_.transport, identity, input_.hart_polling_address,
@@ -274,7 +276,7 @@ void CCommSettings::ReadOnHart() {
   }
   // The dialog stays open with empty fields: the user may still set the module.
   EnableChangeable();
-  if (rc != 0) {
+  if (rc != transport::kOk) {
     MessageBox(kMsgSioCommError);
     MessageBox(kMsgReadByHartFailed);
     return;
@@ -381,8 +383,7 @@ bool CCommSettings::WriteHartModule() {
     report = outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
                                       static_cast<uint8_t>(position + kHartMinPreambles));
   }
-  const int rc = report.ok() ? 0 : 1;
-  if (rc != 0) {
+  if (!report.ok()) {
     MessageBox(kMsgWriteHartInfoFailed);
     return false;
   }
@@ -398,8 +399,7 @@ bool CCommSettings::WriteModbusModule() {
     ui::BusyScope busy(*this);
     report = outputs::WriteModbusModule(device_, input_.channel, s);
   }
-  const int rc = report.ok() ? 0 : 1;
-  if (rc != 0) {
+  if (!report.ok()) {
     MessageBox(kMsgWriteModbusInfoFailed);
     return false;
   }
@@ -473,7 +473,8 @@ void CCommSettings::WriteOnHart() {
     ui::BusyScope busy(*this);
     ok = [&] {
       uint8_t reply[transport::kBufferSize];
-      if (device::Transact(device_, device::BuildEnterUpdateMode(), reply) != 1) {
+      if (device::Transact(device_, device::BuildEnterUpdateMode(), reply) !=
+          transport::Received::Bytes(1)) {
         message = kMsgCommunicationError;
         return false;
       }
@@ -482,22 +483,23 @@ void CCommSettings::WriteOnHart() {
       auto write_byte = [&](const device::MemoryCell& cell, const uint8_t* value) {
         const device::ServiceRequest request =
             device::BuildWriteRegisters(cell.bank, cell.address, value, 1);
-        return device::Transact(device_, request, reply) == 1 && reply[0] == device::kAck;
+        return device::Transact(device_, request, reply) == transport::Received::Bytes(1) &&
+               reply[0] == device::kAck;
       };
       // A refused or unanswered write ends the write; the sensor is taken out of update mode
       // (its long address does not change with the polling address).
       if (!write_byte(device::reg::kHartPreambles, &preamble_byte) ||
           !write_byte(device::reg::kHartPollingAddress, &polling_byte)) {
-        device::LeaveUpdateMode(device_);
+        (void)device::LeaveUpdateMode(device_);
         return false;
       }
       // The sensor answers at the new address from now on, whatever comes next.
       polling_address_ = polling_byte;
-      device::LeaveUpdateMode(device_);
+      (void)device::LeaveUpdateMode(device_);
       device_.transport.clock.SleepMs(kAfterHartChannelLeaveMs);
       uint8_t identity[kHartIdentitySize];
       if (transport::ReadHartIdentity(device_.transport, identity, polling, kCommand0Preambles) !=
-          0) {
+          transport::kOk) {
         message = kMsgWriteHartCommand0Failed;
         return false;
       }

@@ -21,14 +21,14 @@ CAlarm::CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, int channel)
 
 bool CAlarm::OnInitDialog() {
   DisplayRecord record;
-  int rc;
+  device::Result rc;
   {
     ui::BusyScope busy(*this);
     rc = ReadDisplayArea(device_, channel_, record);
   }
   const uint8_t flags = record.flags;
   const uint8_t contrast = record.contrast;
-  if (rc != 0) {
+  if (rc != device::kOk) {
     MessageBox(kMsgReadCommunicationError);
     EndDialog(ui::kIdCancel);
     return true;
@@ -59,8 +59,7 @@ void CAlarm::OnOK() {
     ui::BusyScope busy(*this);
     report = WriteDisplayArea(device_, channel_, {flags, static_cast<uint8_t>(contrast)});
   }
-  const int rc = report.ok() ? 0 : 1;
-  if (rc != 0) {
+  if (!report.ok()) {
     MessageBox(kMsgWriteCommunicationError);
     EndDialog(ui::kIdCancel);
     return;

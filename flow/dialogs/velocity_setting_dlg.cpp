@@ -209,8 +209,9 @@ int CVelocitySetting::ReadAll() {
   const int type = input_.device_type;
   const bool second = type == kDeviceTypeSecond;
   const bool structured = type == kDeviceTypeStructured;
-  int failed = 0;
-  auto count = [&failed](int rc) { failed |= (rc != kOk) ? 1 : 0; };
+  // Every read runs; the dialog fills what came and the outcome is judged once.
+  bool failed = false;
+  auto count = [&failed](auto rc) { failed = failed || rc != decltype(rc)::kOk; };
 
   if (input_.channel == transport::kModeBluetooth) {
     count(SendHeartbeat(device_));
@@ -220,7 +221,7 @@ int CVelocitySetting::ReadAll() {
 
   if (second) {
     uint8_t byte = 0;
-    const int rc = ReadCell(device_, param::kFlowType, &byte);
+    const auto rc = ReadCell(device_, param::kFlowType, &byte);
     count(rc);
     if (rc == kOk) {
       flow_type_ = byte;
@@ -254,15 +255,16 @@ int CVelocitySetting::ReadAll() {
     // The switching-output cells; only some of them decide whether the dialog may open. The
     // flow-type byte among them is the one the write carries back on the main model.
     uint8_t scratch[8];
-    ReadCell(device_, param::kItemNumber, scratch);
+    // Some reads go out as the sensor's own procedure has them, and count for nothing.
+    (void)ReadCell(device_, param::kItemNumber, scratch);
     count(ReadCell(device_, param::kFlowSettingsUnused, scratch));
     count(ReadCell(device_, param::kSwitchingOutputFlags, scratch));
     uint8_t flow_type = 0;
-    const int rc = ReadCell(device_, param::kFlowType, &flow_type);
+    const auto rc = ReadCell(device_, param::kFlowType, &flow_type);
     count(rc);
     if (rc == kOk && !second) flow_type_ = flow_type;
-    ReadCell(device_, param::kSerialNumber, scratch);
-    ReadCell(device_, param::kItemNumber, scratch);
+    (void)ReadCell(device_, param::kSerialNumber, scratch);
+    (void)ReadCell(device_, param::kItemNumber, scratch);
     count(ReadCell(device_, param::kProductionDate, scratch));
   }
 
@@ -271,7 +273,7 @@ int CVelocitySetting::ReadAll() {
   count(Identify(device_, identity));
 
   CounterValue counter;
-  int rc = ReadConsumption(device_, channel::kCounterStandard, counter);
+  auto rc = ReadConsumption(device_, channel::kCounterStandard, counter);
   count(rc);
   if (rc == kOk) {
     standard_counter_ = counter.value;
@@ -356,7 +358,7 @@ int CVelocitySetting::ReadAll() {
   rc = ReadGasTypeName(device_, gas_name);
   count(rc);
   if (rc == kOk) gas_type_name_ = RecogniseGasName(gas_name, gas_list_);
-  return failed;
+  return failed ? 1 : 0;
 }
 
 void CVelocitySetting::Present() {
@@ -968,8 +970,16 @@ void CVelocitySetting::OnOK() {
   EndDialog(ui::kIdOk);
 }
 
-void CVelocitySetting::Count(int rc, const char* step) {
-  if (rc == device::kOk) return;
+void CVelocitySetting::Count(device::Result rc, const char* step) {
+  CountFailure(rc != device::kOk, step);
+}
+
+void CVelocitySetting::Count(SettingsResult rc, const char* step) {
+  CountFailure(rc != SettingsResult::kOk, step);
+}
+
+void CVelocitySetting::CountFailure(bool failed, const char* step) {
+  if (!failed) return;
   for (const std::string& s : failed_steps_)
     if (s == step) return;
   failed_steps_.emplace_back(step);
@@ -997,11 +1007,11 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   nothing_written_ = false;
 
   if (bluetooth) Count(SendHeartbeat(device_), "connection check");
-  const int entered = EnterUpdateModeExceptStructured(device_);
+  const Result entered = EnterUpdateModeExceptStructured(device_);
   if (entered != kOk) {
     // Nothing goes to a sensor that is not taking settings; in case it did enter update mode and
     // only its answer was lost, it is asked to leave it.
-    LeaveUpdateMode(device_);
+    (void)LeaveUpdateMode(device_);
     nothing_written_ = true;
     return 1;
   }
@@ -1010,7 +1020,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   uint8_t output1 = 0, output2 = 0;
   if (type == kDeviceTypeStructured) {
     uint8_t scale[9] = {};
-    const int rc = StructuredRead(device_, structured::kReadScale, scale, 9);
+    const auto rc = StructuredRead(device_, structured::kReadScale, scale, 9);
     Count(rc, "reading the analog outputs");
     if (rc == kOk) output1 = MeasurementFromCode(scale[0]);
   } else {
@@ -1037,7 +1047,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
     if (leave_open) {
       // The technician goes back to the settings; the sensor does not stay in update mode
       // meanwhile.
-      LeaveUpdateMode(device_);
+      (void)LeaveUpdateMode(device_);
       return failed_steps_.empty() ? 0 : 1;
     }
   }
@@ -1067,7 +1077,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   Count(WriteFlowSettings(device_, record_), "flow settings");
 
   int display_unit = 0;
-  const int rc = ReadOutputUnits(device_, display_unit);
+  const auto rc = ReadOutputUnits(device_, display_unit);
   Count(rc, "display unit");
   if (rc == kOk) display_unit_out_ = display_unit;
   Count(RefreshOutputUnits(device_), "display unit");
@@ -1136,14 +1146,15 @@ void CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& le
   }
 }
 
-int CVelocitySetting::PressureCompensation() {
+device::Result CVelocitySetting::PressureCompensation() {
   using namespace device;
   uint8_t raw[4];
-  int rc = ReadRegisters(device_, param::kBank, param::kZeroSignalU0.address, 4, raw);
-  const float s0 = rc == kOk ? UnpackDeviceFloat(raw) : 0.0f;
+  FirstFailure rc;
+  rc.Add(ReadRegisters(device_, param::kBank, param::kZeroSignalU0.address, 4, raw));
+  const float s0 = rc.ok() ? UnpackDeviceFloat(raw) : 0.0f;
   float stored = 0.0f, s1 = 0.0f;
-  rc |= ReadFloatCell(device_, reg::kOffsetValue1000, stored);
-  rc |= ReadFloatCell(device_, reg::kUserSlopeInput, s1);
+  rc.Add(ReadFloatCell(device_, reg::kOffsetValue1000, stored));
+  rc.Add(ReadFloatCell(device_, reg::kUserSlopeInput, s1));
   const float p = stored - 1000.0f;
   const float pm = p / 1000.0f;
   const float d0 = s0 - (pm * k1_ + k2_);
@@ -1164,7 +1175,7 @@ int CVelocitySetting::PressureCompensation() {
     record_.pressure_gain = gain;
     record_.pressure_offset = offset;
   }
-  return rc == kOk ? kOk : kStepFailed;
+  return rc.ok() ? kOk : kStepFailed;
 }
 
 }  // namespace flow

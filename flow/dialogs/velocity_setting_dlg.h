@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "flow/flow_limits.h"
 #include "flow/flow_settings_record.h"
 #include "flow/gas_table.h"
+#include "flow/settings/flow_settings_io.h"
 #include "history/journal_target.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
@@ -25,10 +27,10 @@ struct FlowSettingsInput {
   int velocity_unit = 0;
 };
 
-// Rescales analog output `output` (1 or 2) to `lo` at 4 mA and `hi` at 20 mA; 0 or a failure
+// Rescales analog output `output` (1 or 2) to `lo` at 4 mA and `hi` at 20 mA; kOk or a failure
 // code. The analog output dialog owns the arithmetic of the output stage.
 using ScaleAnalogOutput =
-    std::function<int(device::DeviceContext&, int output, float lo, float hi)>;
+    std::function<device::Result(device::DeviceContext&, int output, float lo, float hi)>;
 
 // The largest value a consumption counter can be preset to.
 inline constexpr uint32_t kMaxCounterPreset = 1999999999u;
@@ -104,9 +106,12 @@ class CVelocitySetting : public ui::Dialog {
   int WriteSequence(bool& leave_open);
   // The analog output rescaling prompt and, on Yes, its writes.
   void OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open);
-  int PressureCompensation();
+  device::Result PressureCompensation();
   // Counts a step of the write: a failure is kept by name for the closing message.
-  void Count(int rc, const char* step);
+  // Notes a failed step (once per step name) for the failure message.
+  void Count(device::Result rc, const char* step);
+  void Count(SettingsResult rc, const char* step);
+  void CountFailure(bool failed, const char* step);
   std::string FailureMessage() const;
 
   device::DeviceContext& device_;

@@ -7,13 +7,14 @@
 // analog output rescaling are not part of the area: they are running values and choices of the
 // moment.
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "device/settings_cells.h"
 #include "device/write_report.h"
 
 namespace flow {
 
 // 0, or the first failing read's code.
-int ReadFlowArea(device::DeviceContext& ctx, int channel, device::SettingsCells& cells);
+device::Result ReadFlowArea(device::DeviceContext& ctx, int channel, device::SettingsCells& cells);
 
 // Writes `cells` (as ReadFlowArea gives them for the same device type); stops at the first
 // failure and takes the sensor out of update mode. A cell missing from `cells` fails the write
