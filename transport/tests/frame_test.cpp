@@ -81,6 +81,10 @@ struct CompleteCase {
   bool complete;
 };
 
+void PrintTo(const CompleteCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class HartCompleteTable : public ::testing::TestWithParam<CompleteCase> {};
 
 TEST_P(HartCompleteTable, SaysWhetherTheFrameIsIn) {
