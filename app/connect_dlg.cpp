@@ -27,6 +27,11 @@ constexpr int kReopenFailPauseMs = 300;
 constexpr int kAfterInfoPauseMs = 200;
 constexpr int kDisconnectPauseMs = 100;
 
+// Closes the port of a failed or ended connection; a port that was never open says so itself.
+void ClosePort(transport::Transport& t) {
+  (void)transport::CloseComPort(t);
+}
+
 }  // namespace
 
 std::string ModbusModeString(int port_index, int baud_rate, int parity_index) {
@@ -120,10 +125,10 @@ void CConnect::ClearResults() {
 }
 
 bool CConnect::ReadInfo() {
-  int r = device::ReadDeviceInfo(device_, info, static_cast<transport::CommMode>(channel_mode),
-                                 [this] { Step(); });
+  auto r = device::ReadDeviceInfo(device_, info, static_cast<transport::CommMode>(channel_mode),
+                                  [this] { Step(); });
   device_type = device_.device_type;
-  return r == 0;
+  return r == device::kOk;
 }
 
 bool CConnect::HeardServiceKey() {
@@ -159,23 +164,23 @@ void CConnect::ConnectServiceKit() {
   t_.state.port_a = port_index;
   t_.state.port_b = port_index;
   t_.state.port_selector = 0;
-  int r = transport::SwitchServiceLine(t_, kServiceLine);
+  auto r = transport::SwitchServiceLine(t_, kServiceLine);
   Step();
   if (HeardServiceKey()) {
     ShowResourceMessage(res::kIdsConnectServiceKey);
     return;
   }
   Step();
-  if (r != 0) {
+  if (r != transport::kOk) {
     ShowResourceMessage(res::kIdsComPortNotAvailable);
     return;
   }
   bool ok = false;
-  if (transport::SwitchServiceLine(t_, kServiceLine) != 0) {
+  if (transport::SwitchServiceLine(t_, kServiceLine) != transport::kOk) {
     t_.clock.SleepMs(kReopenFailPauseMs);
   } else {
     Step();
-    if (device::DetectDeviceType(device_) == 0) {
+    if (device::DetectDeviceType(device_) == device::kOk) {
       Step();
       ok = ReadInfo();
       t_.clock.SleepMs(kAfterInfoPauseMs);
@@ -193,7 +198,8 @@ void CConnect::ConnectBluetooth() {
   ClearResults();
   platform::BtSocket s = transport::ConnectBluetooth(t_, bt_address, [this] { Step(); });
   if (s == platform::kInvalidBtSocket) return;
-  bool ok = device::SendHeartbeat(device_) == 0 && device::DetectDeviceType(device_) == 0;
+  bool ok = device::SendHeartbeat(device_) == device::kOk &&
+            device::DetectDeviceType(device_) == device::kOk;
   if (ok) {
     Step();
     ok = ReadInfo();
@@ -211,16 +217,17 @@ void CConnect::ConnectHart() {
   ClearResults();
   char mode[32];
   std::snprintf(mode, sizeof mode, "COM%d:1200,o,8,1", port_index + 1);
-  if (transport::OpenComPort(t_, mode) != 0) {
-    transport::CloseComPort(t_);
+  if (transport::OpenComPort(t_, mode) != transport::kOk) {
+    ClosePort(t_);
     Say("Open the port by Hart mode, Failed !");
     return;
   }
   Step();
   uint8_t identity[transport::kHartCommand0DataLength] = {};
-  if (transport::ReadHartIdentity(t_, identity, hart_polling_address, hart_preambles) != 0) {
+  if (transport::ReadHartIdentity(t_, identity, hart_polling_address, hart_preambles) !=
+      transport::kOk) {
     Say("Read Hart address info failed !");
-    transport::CloseComPort(t_);
+    ClosePort(t_);
     return;
   }
   Step();
@@ -229,7 +236,7 @@ void CConnect::ConnectHart() {
   transport::SelectHart(t_, long_address);
   if (!device::SetHartDeviceType(device_, identity[2])) {
     Say(device::kMsgNotTheRightFlowmeter);
-    transport::CloseComPort(t_);
+    ClosePort(t_);
     ShowResourceMessage(res::kIdsNoCommunication);
     return;
   }
@@ -238,20 +245,20 @@ void CConnect::ConnectHart() {
     connected = true;
     return;
   }
-  transport::CloseComPort(t_);
+  ClosePort(t_);
   ShowResourceMessage(res::kIdsNoCommunication);
 }
 
 void CConnect::ConnectModbus() {
   ClearResults();
   std::string mode = ModbusModeString(port_index, modbus_baud_rate, modbus_parity_index);
-  if (transport::OpenComPort(t_, mode) != 0) {
-    transport::CloseComPort(t_);
+  if (transport::OpenComPort(t_, mode) != transport::kOk) {
+    ClosePort(t_);
     Say("Open the port by Modbus mode, Failed !");
     return;
   }
   Step();
-  bool ok = device::DetectDeviceType(device_) == 0;
+  bool ok = device::DetectDeviceType(device_) == device::kOk;
   if (ok) {
     Step();
     ok = ReadInfo();
@@ -260,7 +267,7 @@ void CConnect::ConnectModbus() {
     connected = true;
     return;
   }
-  transport::CloseComPort(t_);
+  ClosePort(t_);
   ShowResourceMessage(res::kIdsNoCommunication);
 }
 
@@ -289,7 +296,7 @@ void CConnect::CloseChannel() {
       break;
     case transport::kModeHart:
     case transport::kModeModbus:
-      transport::CloseComPort(t_);
+      ClosePort(t_);
       break;
     default:
       break;

@@ -55,8 +55,9 @@ class CVelmorDlg : public ui::Dialog {
   int failure_count() const { return failure_count_; }
   bool poll_in_progress() const { return poll_in_progress_; }
 
-  // The poll of the online values: 0, 12 when a poll is already running, or the failure.
-  int Poll();
+  // The poll of the online values: true when it read them (false when it failed, or when a poll
+  // was already waiting for its replies).
+  [[nodiscard]] bool Poll();
   void ShowSystemInformation();
 
   // --- recording and trend (velmor_dlg_recording.cpp) ------------------------------------

@@ -23,6 +23,8 @@ constexpr uint32_t kModuleSetPauseMs = 1500;
 constexpr uint32_t kModulePauseMs = 100;
 constexpr uint32_t kAfterClearPauseMs = 200;
 constexpr char kCheckConnection[] = "Failed, Please check the connection!";
+constexpr char kModuleNameTooLong[] =
+    "The name and serial number are too long for the Bluetooth module; nothing was written.";
 constexpr char kClearFailed[] = "Clearing the error code failed; the sensor keeps its error code.";
 
 }  // namespace
@@ -42,7 +44,7 @@ void CVelmorDlg::OnSetName() {
   if (device_type_ == device::kDeviceTypeStructured) {
     const int64_t entry = begin_entry();
     const auto written = device::WriteDeviceName(dev, field);
-    const bool ok = written == 0;
+    const bool ok = written == device::kOk;
     if (ok) {
       TakeDeviceName(field);
       journal.Complete(entry, history::Outcome::kWritten, 0, "");
@@ -61,13 +63,23 @@ void CVelmorDlg::OnSetName() {
     Enable(kSetName, true);
     return;
   }
+  // The module's text frame has a limit of its own: a name it cannot carry leaves the module
+  // alone rather than in its set mode.
+  const std::string module_name = BluetoothRenameText(GetText(kSerialNo), name);
+  if (device::BuildBluetoothText(module_name.data(), static_cast<int>(module_name.size())).length ==
+      0) {
+    MessageBox(kModuleNameTooLong);
+    Enable(kSetName, true);
+    return;
+  }
   const int64_t entry = begin_entry();
   int step = 0;
   auto send = [&](const std::string& text) {
     device::ServiceRequest frame =
         device::BuildBluetoothText(text.data(), static_cast<int>(text.size()));
     ++step;
-    if (device::SendRaw(dev, frame.bytes.data(), frame.length) < 0) {
+    // Every result but a reply is a failure: a frame refused before sending included.
+    if (device::SendRaw(dev, frame.bytes.data(), frame.length) != device::kOk) {
       journal.Complete(entry, history::Outcome::kFailed, step,
                        step == 1 ? "nothing was written"
                                  : "the Bluetooth module may be renamed in part; the sensor keeps "
@@ -81,7 +93,7 @@ void CVelmorDlg::OnSetName() {
   platform::Clock& clock = ctx_.transport.clock;
   if (!send(kModuleSet)) return;
   clock.SleepMs(kModuleSetPauseMs);
-  if (!send(BluetoothRenameText(GetText(kSerialNo), name))) return;
+  if (!send(module_name)) return;
   clock.SleepMs(kModulePauseMs);
   if (!send(kModuleSet)) return;
   clock.SleepMs(kModulePauseMs);
@@ -89,9 +101,9 @@ void CVelmorDlg::OnSetName() {
   clock.SleepMs(kModulePauseMs);
 
   const auto written = device::WriteDeviceName(dev, field);
-  device::LeaveUpdateMode(dev);
+  (void)device::LeaveUpdateMode(dev);
   // A refused write is a failure too, whatever sign its code has.
-  if (written != 0) {
+  if (written != device::kOk) {
     journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written, device_type_)),
                      step + 1, "the Bluetooth module was renamed; the sensor keeps its name");
     MessageBox(kCheckConnection);
@@ -117,16 +129,16 @@ void CVelmorDlg::OnClear() {
       journal.Begin("error_code", {{"error_code", history::HexBytes(info_.error_code, 4)}},
                     {{"error_code", history::HexBytes(zero, 4)}});
   const auto result = device::ClearErrorCode(ctx_.device, zero);
-  if ((result & 0xFF) == 0) {
+  if (result == device::kOk) {
     journal.Complete(entry, history::Outcome::kWritten, 0, "");
     std::memcpy(info_.error_code, zero, 4);
     SetText(kErrorCode, FormatErrorCode(zero));
-    device::LeaveUpdateMode(ctx_.device);
+    (void)device::LeaveUpdateMode(ctx_.device);
   } else {
     journal.Complete(entry, history::FailureOutcome(device::IsRefusal(result, device_type_)), 1,
                      "the sensor keeps its error code");
     // The sensor may have entered update mode before it refused the write: it must not stay there.
-    device::LeaveUpdateMode(ctx_.device);
+    (void)device::LeaveUpdateMode(ctx_.device);
     MessageBox(kClearFailed);
   }
   ctx_.transport.clock.SleepMs(kAfterClearPauseMs);

@@ -107,7 +107,7 @@ bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error)
     if (!polling_) {
       const int saved_failures = failure_count_;
       failure_count_ = 0;
-      values_read = Poll() == 0;
+      values_read = Poll();
       if (values_read) {
         ShowOnlineValues();
       } else {
@@ -136,7 +136,7 @@ bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error)
     std::vector<SettingRow> settings;
     if (channel_mode_ != transport::kModeModbus) {
       flow::FlowSettingsRecord record;
-      if (flow::ReadFlowSettings(ctx_.device, record) == 0) {
+      if (flow::ReadFlowSettings(ctx_.device, record) == flow::SettingsResult::kOk) {
         // The service models keep their units as flag bytes: the codes are the window's.
         record.flow_unit_code = static_cast<uint8_t>(ctx_.device.units.flow);
         record.velocity_unit_code = static_cast<uint8_t>(ctx_.device.units.velocity);
@@ -153,7 +153,7 @@ bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error)
          configuration::AreasOf(device_type_, info_.option_identifier, channel_mode_)) {
       if (area == configuration::kAreaFlow) continue;
       configuration::AreaSnapshot snapshot;
-      if (configuration::ReadArea(link, area, snapshot) == 0) {
+      if (configuration::ReadArea(link, area, snapshot) == device::kOk) {
         const auto rows = AreaRows(snapshot);
         settings.insert(settings.end(), rows.begin(), rows.end());
       } else {

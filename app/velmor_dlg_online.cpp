@@ -20,7 +20,6 @@ using namespace res::main_window;
 namespace {
 
 constexpr int kPollPeriodMs = 2000;
-constexpr int kPollBusy = 12;
 constexpr int kFailuresToStop = 2;
 constexpr int kRestoreSettleMs = 1500;
 constexpr uint16_t kAnalogModule = 0x8000;
@@ -137,7 +136,7 @@ void CVelmorDlg::ShowUnits() {
   SetText(kSensorOutputCaption,
           device_type_ == device::kDeviceTypeSecond ? "Pressure:" : "Sensor output:");
   uint8_t direction = 0;
-  if (device::ReadFlowDirection(ctx_.device, direction) == 0) {
+  if (device::ReadFlowDirection(ctx_.device, direction) == device::kOk) {
     SetCheck(kStandardDirection, direction & 0x01);
     SetCheck(kReverseDirection, !(direction & 0x01));
   }
@@ -233,47 +232,49 @@ void CVelmorDlg::OnTimer(int timer_id) {
     ++skip_count_;
     return;
   }
-  Poll();
+  (void)Poll();
 }
 
-int CVelmorDlg::Poll() {
-  if (poll_in_progress_) return kPollBusy;
+bool CVelmorDlg::Poll() {
+  // A poll that comes while one waits for its replies reads nothing.
+  if (poll_in_progress_) return false;
   poll_in_progress_ = true;
   device::DeviceContext& dev = ctx_.device;
   const uint16_t option = info_.option_identifier;
-  int result = 0;
+  // Every read runs, in this order; the poll's result is the first failure among them.
+  device::FirstFailure result;
   // A sensor that sends nothing back to the poll's first request has gone silent: the poll ends
   // there and fails, instead of waiting out the time-outs of every further read.
   bool silent = false;
   if (channel_mode_ == transport::kModeBluetooth) {
-    result |= device::SendHeartbeat(dev);
-    silent = device::NothingCameBack(dev, result);
+    result.Add(device::SendHeartbeat(dev));
+    silent = device::NothingCameBack(dev, result.result());
   }
   device::ChannelValue velocity = velocity_, flow = flow_, medium = medium_, ambient = ambient_,
                        analog1 = analog1_, analog2 = analog2_, sensor = sensor_output_;
   device::CounterValue counter = counter_, reverse = reverse_counter_;
-  if (!silent) result |= device::ReadPollVelocityAndFlow(dev, velocity, flow, &silent);
+  if (!silent) result.Add(device::ReadPollVelocityAndFlow(dev, velocity, flow, &silent));
   if (!silent) {
-    result |= device::ReadPollCounters(dev, counter, reverse);
-    result |= device::ReadChannel(dev, device::channel::kMediumTemperature, medium);
-    result |= device::ReadChannel(dev, device::channel::kAmbientTemperature, ambient);
+    result.Add(device::ReadPollCounters(dev, counter, reverse));
+    result.Add(device::ReadChannel(dev, device::channel::kMediumTemperature, medium));
+    result.Add(device::ReadChannel(dev, device::channel::kAmbientTemperature, ambient));
     if ((device_type_ != device::kDeviceTypeSecond &&
          device_type_ != device::kDeviceTypeStructured) ||
         option == kAnalogModule) {
-      result |= device::ReadChannel(dev, device::channel::kAnalogOutput1, analog1);
+      result.Add(device::ReadChannel(dev, device::channel::kAnalogOutput1, analog1));
     }
     if (device_type_ == device::kDeviceTypeMain)
-      result |= device::ReadChannel(dev, device::channel::kAnalogOutput2, analog2);
-    result |= device::ReadChannel(dev, device::channel::kSensorOutput, sensor);
+      result.Add(device::ReadChannel(dev, device::channel::kAnalogOutput2, analog2));
+    result.Add(device::ReadChannel(dev, device::channel::kSensorOutput, sensor));
   }
 
-  if (result != 0) {
+  if (!result.ok()) {
     ++failure_count_;
     AfterPoll(false);
     if (failure_count_ < kFailuresToStop) {
       poll_in_progress_ = false;
       ReportRecordingFailure();
-      return result;
+      return false;
     }
     SwitchPollingOff();
     // The sensor has stopped answering: the window says so and offers no settings until it
@@ -286,7 +287,7 @@ int CVelmorDlg::Poll() {
     }
     MessageBox(res::LoadString(res::kIdsNoCommunication102), platform::MbIcon::kWarning);
     if (channel_mode_ == transport::kModeBluetooth) RestoreBluetooth();
-    return result;
+    return false;
   }
   failure_count_ = 0;
   if (!sensor_lost_banner_.empty()) {
@@ -300,7 +301,7 @@ int CVelmorDlg::Poll() {
   if (poll_active_) ShowOnlineValues();
   poll_in_progress_ = false;
   ReportRecordingFailure();
-  return 0;
+  return true;
 }
 
 void CVelmorDlg::ShowOnlineValues() {

@@ -79,8 +79,10 @@ void CVelmorDlg::OnCommSetting() {
     ctx_.device.structured.unit_address = static_cast<uint8_t>(s.slave);
     if (line_changed) {
       transport::ReleaseComPort(ctx_.transport);
-      transport::OpenComPort(ctx_.transport, ModbusModeString(modbus_port_index_, modbus_baud_rate_,
-                                                              modbus_parity_index_));
+      // A port that does not open says why; the next exchange then fails as on any closed port.
+      (void)transport::OpenComPort(
+          ctx_.transport,
+          ModbusModeString(modbus_port_index_, modbus_baud_rate_, modbus_parity_index_));
     }
     StoreChannelParameters(StateFile(kCommParameterIni), channel_mode_, modbus_port_index_,
                            modbus_slave_, BaudIndexOfRate(modbus_baud_rate_), modbus_parity_index_,

@@ -62,14 +62,14 @@ bool CVelmorDlg::SaveSettingsFile(const std::string& path, std::string& message)
   d.channel = HistoryChannelName(channel_mode_);
   configuration::SensorLink link = SettingsLink();
   std::string failed;
-  int rc;
+  device::Result rc;
   {
     ui::BusyScope busy(*this);
     rc = configuration::ReadAllAreas(link, d.areas, failed);
   }
-  if (rc != 0) {
-    message = "Reading the " + failed + " settings failed (code " + std::to_string(rc) +
-              "). No file was written.";
+  if (rc != device::kOk) {
+    message = "Reading the " + failed + " settings failed (code " +
+              std::to_string(device::Code(rc)) + "). No file was written.";
     return false;
   }
   if (!configuration::WriteTextFile(path, configuration::ToText(d), message)) return false;
@@ -87,13 +87,14 @@ std::optional<std::vector<configuration::Difference>> CVelmorDlg::CompareWithFil
   configuration::SensorLink link = SettingsLink();
   std::vector<configuration::AreaSnapshot> now;
   std::string failed;
-  int rc;
+  device::Result rc;
   {
     ui::BusyScope busy(*this);
     rc = configuration::ReadAllAreas(link, now, failed);
   }
-  if (rc != 0) {
-    message = "Reading the " + failed + " settings failed (code " + std::to_string(rc) + ").";
+  if (rc != device::kOk) {
+    message = "Reading the " + failed + " settings failed (code " +
+              std::to_string(device::Code(rc)) + ").";
     return std::nullopt;
   }
   last_settings_file_ = path;

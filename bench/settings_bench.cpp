@@ -72,9 +72,9 @@ Figures Measure(const Case& c, int rounds) {
     d.saved_utc = configuration::UtcNow();
     d.channel = "Service kit";
     std::string failed, error;
-    const int rc = configuration::ReadAllAreas(link, d.areas, failed);
+    const auto rc = configuration::ReadAllAreas(link, d.areas, failed);
     const bool written =
-        rc == 0 && configuration::WriteTextFile(w.dir.path() + "/settings.json",
+        rc == device::kOk && configuration::WriteTextFile(w.dir.path() + "/settings.json",
                                                 configuration::ToText(d), error);
     own.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - t0).count());
     f.waits_ms = w.clock.Now() - v0;

@@ -233,10 +233,12 @@ void RunLatency(Bench& b, char channel, const char* label, int count) {
   uint8_t out[64];
   for (int i = 0; i < count; ++i) {
     DropPendingReports(b.report);
-    transport::SendRequest(b.t, kRequest.data(), static_cast<int>(kRequest.size()));
-    int r = transport::ReceiveReply(b.t, out, kReplyDataLen);
+    const transport::Result sent =
+        transport::SendRequest(b.t, kRequest.data(), static_cast<int>(kRequest.size()));
+    auto r = transport::ReceiveReply(b.t, out, kReplyDataLen);
     int64_t returned = MonoNs();
-    if (r != kReplyDataLen || std::memcmp(out, ReplyData().data(), kReplyDataLen) != 0) {
+    if (sent != transport::kOk || r != transport::Received::Bytes(kReplyDataLen) ||
+        std::memcmp(out, ReplyData().data(), kReplyDataLen) != 0) {
       ++failures;
       continue;
     }
@@ -257,9 +259,10 @@ void RunIdleCpu(Bench& b, char channel, const char* label, int delay_us) {
   int64_t wall = 0, cpu = 0;
   const long turns0 = b.turns ? *b.turns : 0;
   for (int i = 0; i < kRounds; ++i) {
-    transport::SendRequest(b.t, kRequest.data(), static_cast<int>(kRequest.size()));
+    // Silence is what is measured here: whatever the receive returns is expected.
+    (void)transport::SendRequest(b.t, kRequest.data(), static_cast<int>(kRequest.size()));
     int64_t w0 = MonoNs(), c0 = CpuNs();
-    transport::ReceiveReply(b.t, out, kReplyDataLen);
+    (void)transport::ReceiveReply(b.t, out, kReplyDataLen);
     wall += MonoNs() - w0;
     cpu += CpuNs() - c0;
     if (delay_us >= 0) {
@@ -332,7 +335,7 @@ int main(int argc, char** argv) {
 
   std::printf("Added latency: last reply byte written -> ReceiveReply returned (%d exchanges)\n",
               count);
-  transport::OpenComPort(t, "COM1:115200,N,8,1");
+  if (transport::OpenComPort(t, "COM1:115200,N,8,1") != transport::kOk) return 1;
   transport::SelectServiceKit(t);
   RunLatency(b, 'S', "service kit", count);
   transport::SelectHart(t, kHartAddress);
@@ -360,13 +363,13 @@ int main(int argc, char** argv) {
   transport::SelectBluetooth(t, s);
   RunIdleCpu(b, 'B', "Bluetooth, reply after 800 ms", 800000);
   transport::ReleaseComPort(t);
-  transport::OpenComPort(tb, "COM1:115200,N,8,1");
+  if (transport::OpenComPort(tb, "COM1:115200,N,8,1") != transport::kOk) return 1;
   transport::SelectServiceKit(tb);
   RunIdleCpu(bb, 'S', "service kit, no reply, 10 ms timer", -1);
   transport::ReleaseComPort(tb);
 
   std::printf("\nThe window's pump (Qt, waiting on the port and one timer)\n");
-  transport::OpenComPort(tq, "COM1:115200,N,8,1");
+  if (transport::OpenComPort(tq, "COM1:115200,N,8,1") != transport::kOk) return 1;
   transport::SelectServiceKit(tq);
   RunLatency(bq, 'S', "service kit, window pump", count);
   RunIdleCpu(bq, 'S', "service kit, no reply, window pump", -1);

@@ -58,14 +58,15 @@ bool CPressureCali::OnInitDialog() {
   transport::DrainInput(device_.transport);
   SetTimer(kPollTimer, kTimerPeriodMs);
   float ambient_bar = 0.0f;
-  const int ambient_read =
+  const device::Result ambient_read =
       device::ReadFloatCell(device_, device::reg::kAmbientPressure, ambient_bar);
   if (ambient_read == device::kOk) {
     SetText(kAmbientPressure, FormatHpa(ambient_bar * kHpaPerBar));
     ambient_read_bar_ = ambient_bar;
   }
   uint8_t offset[4] = {};
-  const int offset_read = device::ReadCell(device_, device::reg::kPressureOffset, offset);
+  const device::Result offset_read =
+      device::ReadCell(device_, device::reg::kPressureOffset, offset);
   if (offset_read == device::kOk) {
     std::copy(offset, offset + 4, offset_cell_.begin());
     const float stored = offset[0] == kErasedByte ? 0.0f : device::ReadFloatLE(offset);
@@ -101,7 +102,7 @@ void CPressureCali::OnTimer(int timer_id) {
   if (timer_id != kPollTimer || !polling_ || closing_) return;
   polling_ = false;
   device::ChannelValue value;
-  const int result = device::ReadChannel(device_, device::channel::kPressure, value);
+  const auto result = device::ReadChannel(device_, device::channel::kPressure, value);
   if (closing_) return;
   // A failed read adds nothing: a zero would pull the mean (and the offset) down.
   if (result == device::kOk) {
@@ -133,7 +134,7 @@ void CPressureCali::OnOK() {
     return;
   }
   busy_ = true;
-  int result;
+  device::Result result;
   {
     ui::BusyScope busy(*this);
     const float ambient = static_cast<float>(ambient_hpa);
@@ -152,7 +153,7 @@ void CPressureCali::OnOK() {
       // Even an unanswered write may have changed the offset: measure afresh next time.
       ForgetSamples();
     }
-    device::LeaveUpdateMode(device_);
+    (void)device::LeaveUpdateMode(device_);
     if (result == device::kOk) {
       journal_.Complete(entry, history::Outcome::kWritten, 0, "");
     } else {
@@ -171,7 +172,7 @@ void CPressureCali::RemoveOffset() {
   if (busy_ || closing_) return;
   polling_ = false;
   busy_ = true;
-  int result;
+  device::Result result;
   {
     ui::BusyScope busy(*this);
     const int64_t entry = BeginEntry(nullptr, 0.0f);
@@ -191,7 +192,7 @@ void CPressureCali::RemoveOffset() {
     // The offset the sensor still holds stays the base of the next calibration when the write
     // failed.
     if (result == device::kOk) samples_.offset_bar = 0.0f;
-    device::LeaveUpdateMode(device_);
+    (void)device::LeaveUpdateMode(device_);
     device_.transport.clock.SleepMs(kAfterRemoveMs);
   }
   busy_ = false;

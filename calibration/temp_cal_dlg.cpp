@@ -92,7 +92,7 @@ void CTempCal::OnTimer(int timer_id) {
   polling_ = false;
   tick_reading_ = true;
   device::ChannelValue value;
-  const int result = device::ReadChannel(device_, ProgramChannel(), value);
+  const auto result = device::ReadChannel(device_, ProgramChannel(), value);
   tick_reading_ = false;
   if (closing_) return;
   if (result != device::kOk) {
@@ -162,7 +162,7 @@ void CTempCal::CalibrateBySensor() {
       journal_.Begin("zero_flow", before,
                      {{"command", "zero point calibration by the sensor"},
                       {"sensor_output_shown", history::FloatValue(current_value_)}});
-  int result;
+  device::Result result;
   {
     ui::BusyScope busy(*this);
     result = device::StartZeroCalibration(device_);
@@ -187,7 +187,7 @@ void CTempCal::CalibrateMainModel() {
   device_.transport.clock.SleepMs(kBeforeCalibrationMs);
   progress_running_ = true;
   Measurement m;
-  int code = kNoSamples;
+  CalibrationResult code = kNoSamples;
   {
     ui::BusyScope busy(*this);
     m = Measure();

@@ -2,6 +2,7 @@
 // The fixed characteristic of the main model's sensing element, from signal (mV) to its primary
 // quantity, its inverse, and the line through the measured zero signal that the zero point
 // calibration writes. Pure arithmetic in single precision, as the sensor computes it.
+#include "calibration/calibration_codes.h"
 
 namespace calibration {
 
@@ -19,7 +20,7 @@ float InverseCharacteristic(float value);
 // signal `u1` to P^-1(v1). `code` is kCalibrationOk, kZeroSignalTooHigh (u1 - x not above 0) or
 // kNoUsableLine.
 struct ZeroPointLine {
-  int code = 0;
+  CalibrationResult code = kCalibrationOk;
   float slope = 0.0f;
   float intercept = 0.0f;
 };

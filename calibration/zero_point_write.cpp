@@ -26,7 +26,7 @@ struct StoredCharacteristic {
   float v0 = 0.0f, v1 = 0.0f;
 };
 
-int ReadCharacteristic(device::DeviceContext& ctx, StoredCharacteristic& c) {
+CalibrationResult ReadCharacteristic(device::DeviceContext& ctx, StoredCharacteristic& c) {
   const std::pair<const MemoryCell*, uint8_t*> cells[] = {
       {&param::kZeroSignalU0, c.u0.data()},
       {&param::kUpperSignalU1, c.u1.data()},
@@ -43,8 +43,10 @@ int ReadCharacteristic(device::DeviceContext& ctx, StoredCharacteristic& c) {
   return kCalibrationOk;
 }
 
-int FinishUpdate(device::DeviceContext& ctx, platform::Clock& clock, int code) {
-  device::LeaveUpdateModeAllTypes(ctx);
+CalibrationResult FinishUpdate(device::DeviceContext& ctx, platform::Clock& clock,
+                               CalibrationResult code) {
+  // The leave awaits no reply: there is nothing to tell of it.
+  (void)device::LeaveUpdateModeAllTypes(ctx);
   clock.SleepMs(kAfterZeroPointWriteMs);
   return code;
 }
@@ -65,14 +67,14 @@ history::Values CharacteristicValues(const StoredCharacteristic& c) {
 
 }  // namespace
 
-int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x,
-                   const history::JournalTarget& journal) {
+CalibrationResult WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x,
+                                 const history::JournalTarget& journal) {
   // A sensor that never answered the enter request may still have entered update mode: every
   // failure below leaves it again.
   if (device::EnterUpdateModeExceptStructured(ctx) != device::kOk)
     return FinishUpdate(ctx, clock, kCommunicationFailed);
   StoredCharacteristic old;
-  if (int code = ReadCharacteristic(ctx, old); code != kCalibrationOk)
+  if (CalibrationResult code = ReadCharacteristic(ctx, old); code != kCalibrationOk)
     return FinishUpdate(ctx, clock, code);
 
   const ZeroPointLine line =

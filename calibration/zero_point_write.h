@@ -1,6 +1,7 @@
 #pragma once
 // The main model's zero point write: moves the sensor's characteristic line so that it passes
 // through the measured zero signal.
+#include "calibration/calibration_codes.h"
 #include "device/device_context.h"
 #include "history/journal_target.h"
 #include "platform/clock.h"
@@ -13,8 +14,8 @@ namespace calibration {
 // characteristic; when that fails too the result is kCharacteristicInconsistent. Update mode is
 // left on every path. Once the stored characteristic is read, the write is journaled in `journal`
 // (area "zero_flow": the cells before, the values to be written, the outcome).
-int WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x,
-                   const history::JournalTarget& journal = {});
+CalibrationResult WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x,
+                                 const history::JournalTarget& journal = {});
 
 // The pause after leaving update mode, before the sensor is talked to again.
 inline constexpr int kAfterZeroPointWriteMs = 1000;

@@ -5,6 +5,9 @@
 function(velmor_test name)
   cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # Tests send and read for their set-up and check what they mean to check; the program's own
+  # code keeps every warning about a result left unread.
+  target_compile_options(${name} PRIVATE -Wno-unused-result)
   if(T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   else()

@@ -11,8 +11,8 @@ int64_t BeginAreaEntry(const history::JournalTarget& journal, const AreaSnapshot
   return journal.Begin(after.name, AreaJson(before), AreaJson(after));
 }
 
-history::Outcome StepOutcome(int code, int device_type) {
-  if (code == 0) return history::Outcome::kWritten;
+history::Outcome StepOutcome(device::Result code, int device_type) {
+  if (code == device::kOk) return history::Outcome::kWritten;
   return history::FailureOutcome(device::IsRefusal(code, device_type));
 }
 

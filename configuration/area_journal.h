@@ -18,7 +18,7 @@ int64_t BeginAreaEntry(const history::JournalTarget& journal, const AreaSnapshot
 
 // The outcome of a write step's result code on a sensor of `device_type`: written, refused (the
 // sensor answered no) or failed (no answer, a broken line, a check before sending).
-history::Outcome StepOutcome(int code, int device_type);
+history::Outcome StepOutcome(device::Result code, int device_type);
 
 // Completes entry `id` from `report`: written; or refused or failed at the first step that did
 // not go through (a step never tried counts as failed). `context` leads the detail ("restore").

@@ -75,10 +75,10 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
 
   std::vector<AreaSnapshot> sensor;
   std::string failed_area;
-  if (const int rc = ReadAllAreas(request.link, sensor, failed_area); rc != 0) {
+  if (const auto rc = ReadAllAreas(request.link, sensor, failed_area); rc != device::kOk) {
     result.status = RestoreStatus::kFailed;
-    result.message = "Reading the sensor's " + failed_area +
-                     " settings failed (code " + std::to_string(rc) + "). Nothing was written.";
+    result.message = "Reading the sensor's " + failed_area + " settings failed (code " +
+                     std::to_string(device::Code(rc)) + "). Nothing was written.";
     return result;
   }
   const std::vector<Difference> differences = Compare(file.areas, sensor);
@@ -123,18 +123,19 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
     const int step = report.FirstFailedStep();
     CompleteAreaEntry(journal, id, report, now.device_type, "restore");
     if (!report.ok()) {
-      failure = "Writing the " + area + " settings failed at step " + std::to_string(step) +
-                " (" + report.Summary() + ").";
+      failure = "Writing the " + area + " settings failed at step " + std::to_string(step) + " (" +
+                report.Summary() + ").";
       result.not_written.assign(to_write.begin() + static_cast<long>(i), to_write.end());
       break;
     }
     result.written.push_back(area);
   }
   for (const std::string& c : cannot) result.not_written.push_back(c);
-  result.status = failure.empty() && cannot.empty() ? RestoreStatus::kWritten : RestoreStatus::kFailed;
+  result.status =
+      failure.empty() && cannot.empty() ? RestoreStatus::kWritten : RestoreStatus::kFailed;
   result.message = failure.empty() ? "Restore finished." : failure;
-  result.message += "\nWritten: " + Join(result.written) + ".\nNot written: " +
-                    Join(result.not_written) + ".";
+  result.message +=
+      "\nWritten: " + Join(result.written) + ".\nNot written: " + Join(result.not_written) + ".";
   return result;
 }
 

@@ -173,43 +173,44 @@ std::vector<std::string> AreasOf(int device_type, uint16_t option, int channel) 
   return areas;
 }
 
-int ReadArea(SensorLink& link, const std::string& area, AreaSnapshot& out) {
+device::Result ReadArea(SensorLink& link, const std::string& area, AreaSnapshot& out) {
   out.name = area;
   out.cells.clear();
   const int type = link.device.device_type;
   if (area == kAreaFlow) return flow::ReadFlowArea(link.device, link.channel, out.cells);
   if (area == kAreaAnalogOutputs) {
     outputs::AnalogOutputsRecord r;
-    const int rc = outputs::ReadAnalogOutputs(link.device, r);
-    if (rc == 0) out = AnalogOutputsSnapshot(type, r);
+    const auto rc = outputs::ReadAnalogOutputs(link.device, r);
+    if (rc == device::kOk) out = AnalogOutputsSnapshot(type, r);
     return rc;
   }
   if (area == kAreaDisplay) {
     outputs::DisplayRecord r;
-    const int rc = outputs::ReadDisplayArea(link.device, link.channel, r);
-    if (rc == 0) out = DisplaySnapshot(r);
+    const auto rc = outputs::ReadDisplayArea(link.device, link.channel, r);
+    if (rc == device::kOk) out = DisplaySnapshot(r);
     return rc;
   }
   if (area == kAreaBus) {
     outputs::BusSettingsRecord r;
-    const int rc = outputs::ReadBusSettings(link.device, link.channel, link.option, r);
-    if (rc == 0) out = BusSnapshot(r);
+    const auto rc = outputs::ReadBusSettings(link.device, link.channel, link.option, r);
+    if (rc == device::kOk) out = BusSnapshot(r);
     return rc;
   }
   return device::kNotForDeviceType;
 }
 
-int ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out, std::string& failed_area) {
+device::Result ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out,
+                            std::string& failed_area) {
   out.clear();
   for (const std::string& area : AreasOf(link.device.device_type, link.option, link.channel)) {
     AreaSnapshot snapshot;
-    if (const int rc = ReadArea(link, area, snapshot); rc != 0) {
+    if (const auto rc = ReadArea(link, area, snapshot); rc != device::kOk) {
       failed_area = area;
       return rc;
     }
     out.push_back(std::move(snapshot));
   }
-  return 0;
+  return device::kOk;
 }
 
 device::WriteReport WriteArea(SensorLink& link, const AreaSnapshot& area) {

@@ -33,18 +33,19 @@ AreaSnapshot BusSnapshot(const outputs::BusSettingsRecord& record);
 // What the areas need to know of the connection.
 struct SensorLink {
   device::DeviceContext& device;
-  int channel = 0;       // transport::kMode*
-  uint16_t option = 0;   // the option module's identifier
+  int channel = 0;      // transport::kMode*
+  uint16_t option = 0;  // the option module's identifier
 };
 
 // The areas the sensor has on this channel, in the order they are saved and restored (the bus
 // settings last: writing them may change how the sensor is reached).
 std::vector<std::string> AreasOf(int device_type, uint16_t option, int channel);
 
-// 0, or the read's failure code.
-int ReadArea(SensorLink& link, const std::string& area, AreaSnapshot& out);
+// kOk, or the read's failure code.
+device::Result ReadArea(SensorLink& link, const std::string& area, AreaSnapshot& out);
 // Reads every area; on a failure `failed_area` names it and its code is returned.
-int ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out, std::string& failed_area);
+device::Result ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out,
+                            std::string& failed_area);
 
 // Writes `area` (cells as ReadArea gives them for this device type) through the area's write.
 // Cells the snapshot lacks fail the write before anything is sent.

@@ -58,7 +58,7 @@ bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothS
     if (bt.Connect(s, device.address, kRfcommChannel)) {
       t.clock.SleepMs(kSettleMs);
       transport::SelectBluetooth(t, s);
-      if (device::SendHeartbeat(ctx) == 0) found.push_back({device.address, name});
+      if (device::SendHeartbeat(ctx) == device::kOk) found.push_back({device.address, name});
     }
     bt.Close(s);
   }

@@ -19,8 +19,8 @@ bool SearchHartSensors(device::DeviceContext& ctx, int port_index, int preambles
   transport::Transport& t = ctx.transport;
   char mode[32];
   std::snprintf(mode, sizeof mode, "COM%d:1200,o,8,1", port_index + 1);
-  if (transport::OpenComPort(t, mode) != 0) {
-    transport::CloseComPort(t);
+  if (transport::OpenComPort(t, mode) != transport::kOk) {
+    (void)transport::CloseComPort(t);
     return false;
   }
   found.clear();
@@ -29,19 +29,19 @@ bool SearchHartSensors(device::DeviceContext& ctx, int port_index, int preambles
   int saved_type = ctx.device_type;
   for (int a = 0; a <= kMaxHartPollingAddress; ++a) {
     uint8_t id[kIdentityDataLength];
-    if (ReadHartIdentityExact(t, a, preambles, id) != 0) continue;
+    if (ReadHartIdentityExact(t, a, preambles, id) != transport::kOk) continue;
     uint8_t long_address[5];
     transport::HartLongAddressFromCommand0(id, long_address);
     transport::SelectHart(t, long_address);
     if (!device::SetHartDeviceType(ctx, id[2])) continue;
     uint16_t option = 0;
-    if (device::ReadOptionModuleId(ctx, option) == 0 && option == kHartModuleId) {
+    if (device::ReadOptionModuleId(ctx, option) == device::kOk && option == kHartModuleId) {
       found.push_back(static_cast<uint8_t>(a));
     }
     ctx.device_type = saved_type;
   }
   ctx.device_type = saved_type;
-  transport::CloseComPort(t);
+  (void)transport::CloseComPort(t);
   return !found.empty();
 }
 

@@ -17,64 +17,65 @@ bool IsStructured(const DeviceContext& ctx) {
   return ctx.device_type == kDeviceTypeStructured;
 }
 
-int ReadParameterCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
+Result ReadParameterCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
   return ReadParameters(ctx, cell.address, cell.length, out);
 }
 
-int ReadRegisterCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
+Result ReadRegisterCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
   return ReadRegisters(ctx, cell.bank, cell.address, cell.length, out);
 }
 
 // Steps that read one cell for the first two models and one structured item for the third.
-int ReadCellOrStructured(DeviceContext& ctx, const MemoryCell& cell,
-                         const StructuredCommand& command, uint8_t* out, int length) {
+Result ReadCellOrStructured(DeviceContext& ctx, const MemoryCell& cell,
+                            const StructuredCommand& command, uint8_t* out, int length) {
   if (IsStructured(ctx)) return StructuredRead(ctx, command, out, length);
   if (cell.memory == Memory::kParameters) return ReadParameterCell(ctx, cell, out);
   return ReadRegisterCell(ctx, cell, out);
 }
 
-int StepOutputUnits(DeviceContext& ctx, DeviceInfo& info) {
+Result StepOutputUnits(DeviceContext& ctx, DeviceInfo& info) {
   int output_unit = info.output_unit;
-  int code = ReadOutputUnits(ctx, output_unit);
+  Result code = ReadOutputUnits(ctx, output_unit);
   if (code == kOk) info.output_unit = output_unit;
   return code;
 }
 
-int StepIdentification(DeviceContext& ctx, DeviceInfo& info) {
+Result StepIdentification(DeviceContext& ctx, DeviceInfo& info) {
   uint8_t id[7] = {};
-  int code = Identify(ctx, id);
+  Result code = Identify(ctx, id);
   if (code != kOk) return code;
   std::memcpy(info.identification, id, 7);
   info.firmware_version = FirmwareVersionNumber(id);
   return kOk;
 }
 
-int StepProductionDate(DeviceContext& ctx, DeviceInfo& info) {
+Result StepProductionDate(DeviceContext& ctx, DeviceInfo& info) {
   uint8_t b[8];
-  int code =
+  Result code =
       ReadCellOrStructured(ctx, param::kProductionDate, structured::kReadProductionDate, b, 8);
   if (code == kOk) info.production_date = ReadDoubleLE(b);
   return code;
 }
 
-int StepSerialNumber(DeviceContext& ctx, DeviceInfo& info) {
+Result StepSerialNumber(DeviceContext& ctx, DeviceInfo& info) {
   uint8_t b[4];
-  int code = ReadCellOrStructured(ctx, param::kSerialNumber, structured::kReadSerialNumber, b, 4);
+  Result code =
+      ReadCellOrStructured(ctx, param::kSerialNumber, structured::kReadSerialNumber, b, 4);
   if (code == kOk) info.serial_number = static_cast<int32_t>(ReadU32(b));
   return code;
 }
 
-int StepItemNumber(DeviceContext& ctx, DeviceInfo& info) {
+Result StepItemNumber(DeviceContext& ctx, DeviceInfo& info) {
   uint8_t b[4];
-  int code = ReadCellOrStructured(ctx, param::kItemNumber, structured::kReadItemNumber, b, 4);
+  Result code = ReadCellOrStructured(ctx, param::kItemNumber, structured::kReadItemNumber, b, 4);
   if (code == kOk) info.item_number = static_cast<int32_t>(ReadU32(b));
   return code;
 }
 
-int StepIdentifiers(DeviceContext& ctx, DeviceInfo& info) {
+Result StepIdentifiers(DeviceContext& ctx, DeviceInfo& info) {
   if (!IsStructured(ctx)) {
     uint8_t block[14];
-    int code = ReadInfoBlock(ctx, block);
+    Result code = ReadInfoBlock(ctx, block);
     if (code != kOk) return code;
     info.main_identifier = ReadU16(block);
     info.main_hardware_version = block[9];
@@ -85,9 +86,9 @@ int StepIdentifiers(DeviceContext& ctx, DeviceInfo& info) {
   }
   // Three reads whose results are combined; each field is taken from the read that succeeded.
   uint8_t main_id[4], option[4], hardware[4];
-  const int a = StructuredRead(ctx, structured::kReadMainIdentifier, main_id, 4);
-  const int b = StructuredRead(ctx, structured::kReadOptionModule, option, 4);
-  const int c = StructuredRead(ctx, structured::kReadMainHardwareVersion, hardware, 4);
+  const Result a = StructuredRead(ctx, structured::kReadMainIdentifier, main_id, 4);
+  const Result b = StructuredRead(ctx, structured::kReadOptionModule, option, 4);
+  const Result c = StructuredRead(ctx, structured::kReadMainHardwareVersion, hardware, 4);
   if (a == kOk) info.main_identifier = ReadU16(main_id);
   if (b == kOk) {
     info.option_identifier = ReadU16(option);
@@ -95,30 +96,34 @@ int StepIdentifiers(DeviceContext& ctx, DeviceInfo& info) {
     info.option_hardware_version = option[3];
   }
   if (c == kOk) info.main_hardware_version = hardware[0];
-  return a | b | c;
+  FirstFailure result;
+  result.Add(a);
+  result.Add(b);
+  result.Add(c);
+  return result.result();
 }
 
-int StepErrorCode(DeviceContext& ctx, DeviceInfo& info) {
+Result StepErrorCode(DeviceContext& ctx, DeviceInfo& info) {
   uint8_t b[4];
-  int code = ReadCellOrStructured(ctx, reg::kErrorCode, structured::kReadErrorCode, b, 4);
+  Result code = ReadCellOrStructured(ctx, reg::kErrorCode, structured::kReadErrorCode, b, 4);
   if (code == kOk) std::memcpy(info.error_code, b, 4);
   return code;
 }
 
-int StepSingleBit(DeviceContext& ctx, const MemoryCell& cell, uint8_t& field) {
+Result StepSingleBit(DeviceContext& ctx, const MemoryCell& cell, uint8_t& field) {
   if (IsStructured(ctx)) {
     field = 0;
     return kOk;
   }
   uint8_t b = 0;
-  int code = ReadRegisterCell(ctx, cell, &b);
+  Result code = ReadRegisterCell(ctx, cell, &b);
   if (code == kOk) field = b;
   return code;
 }
 
-int StepOperatingHours(DeviceContext& ctx, DeviceInfo& info) {
+Result StepOperatingHours(DeviceContext& ctx, DeviceInfo& info) {
   uint8_t b[4];
-  int code;
+  Result code;
   if (IsStructured(ctx)) {
     code = StructuredRead(ctx, structured::kReadHours, b, 4, &structured::kOperatingHours);
   } else {
@@ -128,10 +133,10 @@ int StepOperatingHours(DeviceContext& ctx, DeviceInfo& info) {
   return code;
 }
 
-int StepTemperatures(DeviceContext& ctx, DeviceInfo& info) {
+Result StepTemperatures(DeviceContext& ctx, DeviceInfo& info) {
   if (IsStructured(ctx)) {
     uint8_t b[16];
-    int code = StructuredRead(ctx, structured::kReadTemperatureExtremes, b, 16);
+    Result code = StructuredRead(ctx, structured::kReadTemperatureExtremes, b, 16);
     if (code != kOk) return code;
     info.min_ambient_temperature = ReadFloatLE(b);
     info.max_ambient_temperature = ReadFloatLE(b + 4);
@@ -153,9 +158,9 @@ int StepTemperatures(DeviceContext& ctx, DeviceInfo& info) {
   return kOk;
 }
 
-int StepHoursSinceReset(DeviceContext& ctx, DeviceInfo& info) {
+Result StepHoursSinceReset(DeviceContext& ctx, DeviceInfo& info) {
   uint8_t b[4];
-  int code;
+  Result code;
   if (IsStructured(ctx)) {
     code = StructuredRead(ctx, structured::kReadHours, b, 4, &structured::kHoursSinceReset);
   } else {
@@ -165,31 +170,31 @@ int StepHoursSinceReset(DeviceContext& ctx, DeviceInfo& info) {
   return code;
 }
 
-int StepDeviceName(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel) {
+Result StepDeviceName(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel) {
   if (channel == transport::CommMode::Hart) {
     std::memset(info.device_name, 0, sizeof info.device_name);
     std::memcpy(info.device_name, kHartDeviceName, sizeof kHartDeviceName - 1);
     return kOk;
   }
   uint8_t b[16];
-  int code = ReadCellOrStructured(ctx, reg::kDeviceName, structured::kReadDeviceName, b, 16);
+  Result code = ReadCellOrStructured(ctx, reg::kDeviceName, structured::kReadDeviceName, b, 16);
   if (code == kOk) std::memcpy(info.device_name, b, 16);
   return code;
 }
 
-int StepReverseCounter(DeviceContext& ctx, DeviceInfo& info) {
+Result StepReverseCounter(DeviceContext& ctx, DeviceInfo& info) {
   if (IsStructured(ctx)) return kOk;
   CounterValue v = info.reverse_counter;
-  int code = ReadConsumption(ctx, 4, v);
+  Result code = ReadConsumption(ctx, 4, v);
   if (code == kOk) info.reverse_counter = v;
   return code;
 }
 
-int StepChannel(DeviceContext& ctx, int program_channel, ChannelValue& field) {
+Result StepChannel(DeviceContext& ctx, int program_channel, ChannelValue& field) {
   return ReadChannel(ctx, program_channel, field);
 }
 
-int StepMediumTemperature(DeviceContext& ctx, DeviceInfo& info) {
+Result StepMediumTemperature(DeviceContext& ctx, DeviceInfo& info) {
   if (!IsStructured(ctx))
     return ReadChannel(ctx, channel::kMediumTemperature, info.medium_temperature);
   // The structured model reports one temperature channel; the medium field takes its format.
@@ -199,9 +204,9 @@ int StepMediumTemperature(DeviceContext& ctx, DeviceInfo& info) {
   return kOk;
 }
 
-int StepScale(DeviceContext& ctx, DeviceInfo& info) {
+Result StepScale(DeviceContext& ctx, DeviceInfo& info) {
   float low = 0.0f, high = 0.0f;
-  int code = ReadScale(ctx, low, high);
+  Result code = ReadScale(ctx, low, high);
   if (code == kOk) {
     info.scale_low = low;
     info.scale_high = high;
@@ -209,9 +214,9 @@ int StepScale(DeviceContext& ctx, DeviceInfo& info) {
   return code;
 }
 
-int StepCalibrationDate(DeviceContext& ctx, DeviceInfo& info) {
+Result StepCalibrationDate(DeviceContext& ctx, DeviceInfo& info) {
   uint8_t b[8];
-  int code;
+  Result code;
   if (IsStructured(ctx)) {
     code = StructuredRead(ctx, structured::kReadCalibrationDate, b, 8,
                           &structured::kLastCalibrationDate);
@@ -224,16 +229,16 @@ int StepCalibrationDate(DeviceContext& ctx, DeviceInfo& info) {
 
 }  // namespace
 
-int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel,
-                   const std::function<void()>& progress) {
+Result ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel,
+                      const std::function<void()>& progress) {
   auto step = [&progress] {
     if (progress) progress();
   };
-  auto fail = [&ctx](int code, const char* message) {
+  auto fail = [&ctx](Result code, const char* message) {
     ctx.transport.boxes.Show(message, platform::MbIcon::kNone, platform::MbButtons::kOk);
     return code;
   };
-  int code;
+  Result code;
   if ((code = StepOutputUnits(ctx, info)) != kOk) return fail(code, kMsgGetOutputUnitFailed);
   int velocity = 0, flow = 0, consumption = 0;
   GetUnitSelection(ctx, velocity, flow, consumption);

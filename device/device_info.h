@@ -5,6 +5,7 @@
 
 #include "device/device_context.h"
 #include "device/measured_values.h"
+#include "device/result_codes.h"
 #include "transport/transport.h"
 
 namespace device {
@@ -49,7 +50,7 @@ struct DeviceInfo {
 // message; fields of later steps keep their content. `channel` is the channel in use: over HART
 // the device name is not read. `progress` (may be empty) runs between the groups of reads, for
 // the connect dialog's progress bar.
-int ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel,
-                   const std::function<void()>& progress = {});
+Result ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel,
+                      const std::function<void()>& progress = {});
 
 }  // namespace device

@@ -55,9 +55,9 @@ int FirmwareVersionNumber(const uint8_t id[7]) {
   return 10 * (id[3] & 0x0F) + (id[5] & 0x0F);
 }
 
-int DetectDeviceType(DeviceContext& ctx) {
+Result DetectDeviceType(DeviceContext& ctx) {
   uint8_t id[7] = {};
-  int code = Identify(ctx, id);
+  Result code = Identify(ctx, id);
   if (code != kOk) {
     ShowOk(ctx, kMsgGetDeviceTypeFailed);
     ctx.device_type = kDeviceTypeNone;
@@ -74,9 +74,9 @@ bool SetHartDeviceType(DeviceContext& ctx, uint8_t hart_device_type) {
   return true;
 }
 
-int ReadFirmwareVersion(DeviceContext& ctx, int& version) {
+Result ReadFirmwareVersion(DeviceContext& ctx, int& version) {
   uint8_t id[7] = {};
-  int code = Identify(ctx, id);
+  Result code = Identify(ctx, id);
   if (code == kOk) version = FirmwareVersionNumber(id);
   return code;
 }

@@ -5,8 +5,8 @@
 #include "device/result_codes.h"
 #include "device/service_commands.h"
 #include "device/structured_transaction.h"
-#include "units/unit_catalogue.h"
 #include "transport/codes.h"
+#include "units/unit_catalogue.h"
 
 namespace device {
 namespace {
@@ -37,22 +37,22 @@ int FixedUnitWord(int sensor_channel) {
 }
 
 // The structured read of one channel: value, decimals, unit, status.
-int ReadStructuredChannel(DeviceContext& ctx, int channel, uint8_t data[7]) {
+Result ReadStructuredChannel(DeviceContext& ctx, int channel, uint8_t data[7]) {
   return StructuredTransaction(ctx, MakeReadChannelsRequest(static_cast<uint8_t>(channel), 1), data,
                                7);
 }
 
-int ReadParameterByte(DeviceContext& ctx, const MemoryCell& cell, uint8_t& out) {
+Result ReadParameterByte(DeviceContext& ctx, const MemoryCell& cell, uint8_t& out) {
   return ReadParameters(ctx, cell.address, 1, &out);
 }
 
 }  // namespace
 
-bool NothingCameBack(const DeviceContext& ctx, int code) {
+bool NothingCameBack(const DeviceContext& ctx, Result code) {
   if (ctx.device_type == kDeviceTypeStructured) return code == kStructuredNoReply;
   // Service commands turn a silent receive into kNoReply; the heartbeat passes the transport's
   // own code on, and a Bluetooth link that stayed silent through its reconnects is lost.
-  return code == kNoReply || code == transport::kNoReply || code == transport::kBluetoothLost;
+  return code == kNoReply || code == kTransportNoReply || code == kBluetoothLost;
 }
 
 int SecondModelSensorChannel(int program_channel) {
@@ -65,7 +65,7 @@ int SecondModelSensorChannel(int program_channel) {
 namespace {
 
 // ReadChannel; `first_unanswered` is set when its first exchange got nothing back.
-int ReadChannelNoting(DeviceContext& ctx, int c, ChannelValue& out, bool& first_unanswered) {
+Result ReadChannelNoting(DeviceContext& ctx, int c, ChannelValue& out, bool& first_unanswered) {
   const int type = ctx.device_type;
   int sensor_channel = c;
   switch (type) {
@@ -79,7 +79,7 @@ int ReadChannelNoting(DeviceContext& ctx, int c, ChannelValue& out, bool& first_
     case kDeviceTypeStructured: {
       if (c < 0 || c > 12) return kOutOfRange;
       uint8_t data[7];
-      int code = ReadStructuredChannel(ctx, c, data);
+      Result code = ReadStructuredChannel(ctx, c, data);
       first_unanswered = NothingCameBack(ctx, code);
       if (code != kOk) return code;
       out.bits = ReadU32(data);
@@ -94,7 +94,7 @@ int ReadChannelNoting(DeviceContext& ctx, int c, ChannelValue& out, bool& first_
 
   uint8_t value[4];
   uint8_t status = 0;
-  int code = ReadChannelValue(ctx, static_cast<uint8_t>(sensor_channel), value, status);
+  Result code = ReadChannelValue(ctx, static_cast<uint8_t>(sensor_channel), value, status);
   first_unanswered = NothingCameBack(ctx, code);
   if (code != kOk) return code;
   out.bits = IsCounterChannel(type, sensor_channel) ? ReadU32(value) : UnpackDeviceFloatBits(value);
@@ -117,12 +117,12 @@ int ReadChannelNoting(DeviceContext& ctx, int c, ChannelValue& out, bool& first_
 
 }  // namespace
 
-int ReadChannel(DeviceContext& ctx, int c, ChannelValue& out) {
+Result ReadChannel(DeviceContext& ctx, int c, ChannelValue& out) {
   bool first_unanswered = false;
   return ReadChannelNoting(ctx, c, out, first_unanswered);
 }
 
-int ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out) {
+Result ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out) {
   int sensor_channel = selector;
   switch (ctx.device_type) {
     case kDeviceTypeMain:
@@ -133,7 +133,7 @@ int ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out) {
       break;
     case kDeviceTypeStructured: {
       uint8_t data[7];
-      int code = ReadStructuredChannel(ctx, selector == 3 ? 3 : 4, data);
+      Result code = ReadStructuredChannel(ctx, selector == 3 ? 3 : 4, data);
       if (code != kOk) return code;
       out.value = ReadU32(data);
       out.status = data[6];
@@ -147,7 +147,7 @@ int ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out) {
   if (sensor_channel < 0 || sensor_channel > 255) return kOutOfRange;
   uint8_t value[4];
   uint8_t status = 0;
-  int code = ReadChannelValue(ctx, static_cast<uint8_t>(sensor_channel), value, status);
+  Result code = ReadChannelValue(ctx, static_cast<uint8_t>(sensor_channel), value, status);
   if (code != kOk) return code;
   out.value = ReadU32(value);
   out.status = status;
@@ -157,10 +157,10 @@ int ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out) {
   return code;
 }
 
-int ReadQuickValue(DeviceContext& ctx, int k, ChannelValue& out) {
+Result ReadQuickValue(DeviceContext& ctx, int k, ChannelValue& out) {
   if (k < 0 || k > 3) return kOutOfRange;
   uint8_t value[4];
-  int code = ReadChannelQuick(ctx, static_cast<uint8_t>(k), value);
+  Result code = ReadChannelQuick(ctx, static_cast<uint8_t>(k), value);
   if (code != kOk) return code;
   ChannelValue v;
   switch (k) {
@@ -192,58 +192,64 @@ int ReadQuickValue(DeviceContext& ctx, int k, ChannelValue& out) {
   return kOk;
 }
 
-int ReadOutputUnits(DeviceContext& ctx, int& output_unit) {
+Result ReadOutputUnits(DeviceContext& ctx, int& output_unit) {
   switch (ctx.device_type) {
     case kDeviceTypeStructured: {
       uint8_t flow_unit[4] = {}, velocity[4] = {}, consumption[4] = {};
-      const int a = StructuredRead(ctx, structured::kReadFlowUnit, flow_unit, 4);
-      const int b = StructuredRead(ctx, structured::kReadVelocityUnit, velocity, 4);
-      const int c = StructuredRead(ctx, structured::kReadConsumptionUnit, consumption, 4);
+      const Result a = StructuredRead(ctx, structured::kReadFlowUnit, flow_unit, 4);
+      const Result b = StructuredRead(ctx, structured::kReadVelocityUnit, velocity, 4);
+      const Result c = StructuredRead(ctx, structured::kReadConsumptionUnit, consumption, 4);
       if (a == kOk) ctx.units.flow = flow_unit[0];
       if (b == kOk) ctx.units.velocity = velocity[0];
       if (c == kOk) ctx.units.consumption = consumption[0];
-      return a | b | c;
+      FirstFailure result;
+      result.Add(a);
+      result.Add(b);
+      result.Add(c);
+      return result.result();
     }
     case kDeviceTypeMain:
     case kDeviceTypeSecond: {
       uint8_t flags_a = 0, flags_b = 0, output_flags = 0;
-      const int code = ReadParameterByte(ctx, param::kUnitFlagsA, flags_a) |
-                       ReadParameterByte(ctx, param::kUnitFlagsB, flags_b) |
-                       ReadParameterByte(ctx, param::kOutput1Measurement, output_flags);
+      // Three reads, one after the other, in this order.
+      FirstFailure code;
+      code.Add(ReadParameterByte(ctx, param::kUnitFlagsA, flags_a));
+      code.Add(ReadParameterByte(ctx, param::kUnitFlagsB, flags_b));
+      code.Add(ReadParameterByte(ctx, param::kOutput1Measurement, output_flags));
       const flow::UnitCodes u =
           flow::UnitCodesFromFlags(flags_a, flags_b, flow::FlowRuleOrder::kOutputUnitsRead);
       ctx.units.velocity = u.velocity;
       ctx.units.flow = u.flow;
       ctx.units.consumption = u.consumption;
       output_unit = (output_flags & 0x01) ? u.velocity : u.flow;
-      return code;
+      return code.result();
     }
     default:
       return kNoDeviceType;
   }
 }
 
-int GetUnitSelection(const DeviceContext& ctx, int& velocity, int& flow, int& consumption) {
+void GetUnitSelection(const DeviceContext& ctx, int& velocity, int& flow, int& consumption) {
   velocity = ctx.units.velocity;
   flow = ctx.units.flow;
   consumption = ctx.units.consumption;
-  return kOk;
 }
 
-int RefreshOutputUnits(DeviceContext& ctx) {
+Result RefreshOutputUnits(DeviceContext& ctx) {
   int output_unit = 0;
-  const int code = ReadOutputUnits(ctx, output_unit);
+  const Result code = ReadOutputUnits(ctx, output_unit);
   uint8_t direction = 0;
-  ReadFlowDirection(ctx, direction);
+  // The direction is refreshed where it can be; the units decide the result.
+  (void)ReadFlowDirection(ctx, direction);
   return code;
 }
 
-int ReadFlowDirection(DeviceContext& ctx, uint8_t& direction) {
+Result ReadFlowDirection(DeviceContext& ctx, uint8_t& direction) {
   if (ctx.device_type != kDeviceTypeMain) return kNoDeviceType;
   return ReadRuntime(ctx, runtime::kFlowDirection.address, 1, &direction);
 }
 
-int ReadScale(DeviceContext& ctx, float& low, float& high) {
+Result ReadScale(DeviceContext& ctx, float& low, float& high) {
   switch (ctx.device_type) {
     case kDeviceTypeMain:
     case kDeviceTypeSecond: {
@@ -259,7 +265,7 @@ int ReadScale(DeviceContext& ctx, float& low, float& high) {
     }
     case kDeviceTypeStructured: {
       uint8_t data[9];
-      int code = StructuredRead(ctx, structured::kReadScale, data, 9);
+      Result code = StructuredRead(ctx, structured::kReadScale, data, 9);
       if (code != kOk) return code;
       low = ReadFloatLE(data + 1);
       high = ReadFloatLE(data + 5);
@@ -270,38 +276,50 @@ int ReadScale(DeviceContext& ctx, float& low, float& high) {
   }
 }
 
-int ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, ChannelValue& flow,
-                            bool* first_unanswered) {
+Result ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, ChannelValue& flow,
+                               bool* first_unanswered) {
   bool unanswered = false;
   if (ctx.device_type != kDeviceTypeSecond) {
-    const int code = ReadChannelNoting(ctx, channel::kVelocity, velocity, unanswered);
+    const Result code = ReadChannelNoting(ctx, channel::kVelocity, velocity, unanswered);
     if (first_unanswered) *first_unanswered = unanswered;
     if (unanswered) return code;
-    return code | ReadChannel(ctx, channel::kFlow, flow);
+    FirstFailure result;
+    result.Add(code);
+    result.Add(ReadChannel(ctx, channel::kFlow, flow));
+    return result.result();
   }
   // The second model reports direction by the sign of its sensor channel 13.
   uint8_t value[4];
   uint8_t status = 0;
-  int code = ReadChannelValue(ctx, 13, value, status);
+  Result code = ReadChannelValue(ctx, 13, value, status);
   if (first_unanswered) *first_unanswered = NothingCameBack(ctx, code);
   if (code != kOk) return code;
   if (UnpackDeviceFloat(value) > 0.0f) {
-    return ReadChannel(ctx, channel::kVelocity, velocity) | ReadChannel(ctx, channel::kFlow, flow);
+    FirstFailure result;
+    result.Add(ReadChannel(ctx, channel::kVelocity, velocity));
+    result.Add(ReadChannel(ctx, channel::kFlow, flow));
+    return result.result();
   }
   // Only values that were read are negated; a failed read leaves the shown value as it was.
-  const int velocity_code = ReadChannel(ctx, channel::kVelocityReverse, velocity);
+  const Result velocity_code = ReadChannel(ctx, channel::kVelocityReverse, velocity);
   if (velocity_code == kOk) velocity.bits ^= 0x80000000u;
-  const int flow_code = ReadChannel(ctx, channel::kFlowReverse, flow);
+  const Result flow_code = ReadChannel(ctx, channel::kFlowReverse, flow);
   if (flow_code == kOk) flow.bits ^= 0x80000000u;
-  return velocity_code | flow_code;
+  FirstFailure result;
+  result.Add(velocity_code);
+  result.Add(flow_code);
+  return result.result();
 }
 
-int ReadPollCounters(DeviceContext& ctx, CounterValue& standard, CounterValue& reverse) {
+Result ReadPollCounters(DeviceContext& ctx, CounterValue& standard, CounterValue& reverse) {
   if (ctx.device_type == kDeviceTypeMain || ctx.device_type == kDeviceTypeSecond) {
-    return ReadConsumption(ctx, 3, standard) | ReadConsumption(ctx, 4, reverse);
+    FirstFailure result;
+    result.Add(ReadConsumption(ctx, 3, standard));
+    result.Add(ReadConsumption(ctx, 4, reverse));
+    return result.result();
   }
   ChannelValue v;
-  int code = ReadChannel(ctx, channel::kCounterStandard, v);
+  Result code = ReadChannel(ctx, channel::kCounterStandard, v);
   if (code == kOk) {
     standard.value = v.bits;
     standard.status = static_cast<uint8_t>(v.status);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "device/result_codes.h"
 
 namespace device {
 
@@ -44,33 +45,33 @@ inline constexpr int kPressure = 18;         // second model only
 // The sensor channel the second model serves a program channel on; -1 when it has none.
 int SecondModelSensorChannel(int program_channel);
 
-int ReadChannel(DeviceContext& ctx, int program_channel, ChannelValue& out);
+Result ReadChannel(DeviceContext& ctx, int program_channel, ChannelValue& out);
 // True when `code`, the result of one exchange of the sensor in `ctx` (a command or the
 // Bluetooth heartbeat), says that nothing came back at all, rather than a refusal or a damaged
 // reply.
-bool NothingCameBack(const DeviceContext& ctx, int code);
+bool NothingCameBack(const DeviceContext& ctx, Result code);
 // Selector 3: standard counter, 4: reverse counter.
-int ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out);
+Result ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out);
 // The quick reads of the zero-flow calibration: 0 sensor signal (mV), 1 velocity, 2 flow,
 // 3 standard counter.
-int ReadQuickValue(DeviceContext& ctx, int selector, ChannelValue& out);
+Result ReadQuickValue(DeviceContext& ctx, int selector, ChannelValue& out);
 // Reads the unit flags (or the structured units), updates the unit selection and gives the
 // unit of the analog output (not set for the structured model).
-int ReadOutputUnits(DeviceContext& ctx, int& output_unit);
-int GetUnitSelection(const DeviceContext& ctx, int& velocity, int& flow, int& consumption);
+Result ReadOutputUnits(DeviceContext& ctx, int& output_unit);
+void GetUnitSelection(const DeviceContext& ctx, int& velocity, int& flow, int& consumption);
 // ReadOutputUnits and then ReadFlowDirection; the result of the first.
-int RefreshOutputUnits(DeviceContext& ctx);
+Result RefreshOutputUnits(DeviceContext& ctx);
 // Bit 0 set: standard direction. Main model only.
-int ReadFlowDirection(DeviceContext& ctx, uint8_t& direction);
+Result ReadFlowDirection(DeviceContext& ctx, uint8_t& direction);
 // The measured values at 4 mA and at 20 mA of analog output 1.
-int ReadScale(DeviceContext& ctx, float& low, float& high);
+Result ReadScale(DeviceContext& ctx, float& low, float& high);
 
 // The main window's poll: velocity and flow, with the second model's reverse direction shown
 // negated, and both consumption counters (the structured model has only the standard one).
 // `first_unanswered` (may be null) is set when the sensor sent nothing at all to the first
 // request; the read then ends there.
-int ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, ChannelValue& flow,
-                            bool* first_unanswered = nullptr);
-int ReadPollCounters(DeviceContext& ctx, CounterValue& standard, CounterValue& reverse);
+Result ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, ChannelValue& flow,
+                               bool* first_unanswered = nullptr);
+Result ReadPollCounters(DeviceContext& ctx, CounterValue& standard, CounterValue& reverse);
 
 }  // namespace device

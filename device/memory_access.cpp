@@ -6,7 +6,7 @@
 
 namespace device {
 
-int ReadCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
+Result ReadCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
   switch (cell.memory) {
     case Memory::kParameters:
       return ReadParameters(ctx, cell.address, cell.length, out);
@@ -20,7 +20,7 @@ int ReadCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
   return kOutOfRange;
 }
 
-int WriteCell(DeviceContext& ctx, const MemoryCell& cell, const uint8_t* data) {
+Result WriteCell(DeviceContext& ctx, const MemoryCell& cell, const uint8_t* data) {
   switch (cell.memory) {
     case Memory::kParameters:
       return WriteParameters(ctx, cell.address, data, cell.length);
@@ -34,30 +34,30 @@ int WriteCell(DeviceContext& ctx, const MemoryCell& cell, const uint8_t* data) {
   return kOutOfRange;
 }
 
-int ReadFloatCell(DeviceContext& ctx, const MemoryCell& cell, float& value) {
+Result ReadFloatCell(DeviceContext& ctx, const MemoryCell& cell, float& value) {
   if (cell.length != 4) return kOutOfRange;
   uint8_t b[4];
-  int code = ReadCell(ctx, cell, b);
+  Result code = ReadCell(ctx, cell, b);
   if (code == kOk) value = ReadFloatLE(b);
   return code;
 }
 
-int WriteFloatCell(DeviceContext& ctx, const MemoryCell& cell, float value) {
+Result WriteFloatCell(DeviceContext& ctx, const MemoryCell& cell, float value) {
   if (cell.length != 4) return kOutOfRange;
   uint8_t b[4];
   WriteFloatLE(b, value);
   return WriteCell(ctx, cell, b);
 }
 
-int ReadDeviceFloatCell(DeviceContext& ctx, const MemoryCell& cell, float& value) {
+Result ReadDeviceFloatCell(DeviceContext& ctx, const MemoryCell& cell, float& value) {
   if (cell.length != 4) return kOutOfRange;
   uint8_t b[4];
-  int code = ReadCell(ctx, cell, b);
+  Result code = ReadCell(ctx, cell, b);
   if (code == kOk) value = UnpackDeviceFloat(b);
   return code;
 }
 
-int WriteDeviceFloatCell(DeviceContext& ctx, const MemoryCell& cell, float value) {
+Result WriteDeviceFloatCell(DeviceContext& ctx, const MemoryCell& cell, float value) {
   if (cell.length != 4) return kOutOfRange;
   const DeviceFloatBytes b = PackDeviceFloat(value);
   return WriteCell(ctx, cell, b.data());

@@ -5,18 +5,19 @@
 
 #include "device/device_context.h"
 #include "device/memory_map.h"
+#include "device/result_codes.h"
 
 namespace device {
 
 // `out` / `data` hold cell.length bytes. Runtime values cannot be written (kOutOfRange).
-int ReadCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out);
-int WriteCell(DeviceContext& ctx, const MemoryCell& cell, const uint8_t* data);
+Result ReadCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out);
+Result WriteCell(DeviceContext& ctx, const MemoryCell& cell, const uint8_t* data);
 
 // Four-byte cells in IEEE-754 little-endian form.
-int ReadFloatCell(DeviceContext& ctx, const MemoryCell& cell, float& value);
-int WriteFloatCell(DeviceContext& ctx, const MemoryCell& cell, float value);
+Result ReadFloatCell(DeviceContext& ctx, const MemoryCell& cell, float& value);
+Result WriteFloatCell(DeviceContext& ctx, const MemoryCell& cell, float value);
 // Four-byte cells in the device float form.
-int ReadDeviceFloatCell(DeviceContext& ctx, const MemoryCell& cell, float& value);
-int WriteDeviceFloatCell(DeviceContext& ctx, const MemoryCell& cell, float value);
+Result ReadDeviceFloatCell(DeviceContext& ctx, const MemoryCell& cell, float& value);
+Result WriteDeviceFloatCell(DeviceContext& ctx, const MemoryCell& cell, float value);
 
 }  // namespace device

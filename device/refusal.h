@@ -6,7 +6,7 @@
 
 namespace device {
 
-inline bool IsRefusal(int result, int device_type) {
+inline bool IsRefusal(Result result, int device_type) {
   if (device_type == kDeviceTypeStructured) return result == kStructuredRefused;
   return result == kRefused || result == kForwardRefused;
 }

@@ -1,39 +1,83 @@
 #pragma once
-// Result codes of the device command layer. Every command operation returns one of these; the
-// transport's own negative codes are passed on only where an operation says so.
+// Result codes of the device command layer. Every command operation returns a Result; where an
+// operation says so, the transport's own code is passed on with its number (PassedOn). A Result
+// turns into neither a number nor another layer's code by itself: Code() gives the number where a
+// message or a record shows it.
+#include <cstdint>
+#include <iosfwd>
+
+#include "transport/codes.h"
 
 namespace device {
 
-inline constexpr int kOk = 0;
-// The transport's receive timed out after its one repeat.
-inline constexpr int kNoReply = 1;
-// The sensor refused ('?'), or the receive failed in any other way.
-inline constexpr int kRefused = 2;
-// The reply's own checksum does not match.
-inline constexpr int kChecksumMismatch = -12;
-// A step of a composite read or write failed; the step's own code is not passed on.
-inline constexpr int kStepFailed = 11;
-// The consumption-counter selector is not valid for the identified device type.
-inline constexpr int kBadCounterSelector = 13;
-// The channel number or selector is outside the accepted range.
-inline constexpr int kOutOfRange = 21;
-// No supported device type has been identified.
-inline constexpr int kNoDeviceType = 22;
-// The operation does not exist for the identified device type.
-inline constexpr int kNotForDeviceType = 23;
-// The caller asked for more data than a request or reply frame can hold; nothing was sent.
-inline constexpr int kTooLong = 24;
-// A forwarded request came back whole, but its status byte says the sensor did not carry it out:
-// nothing was read, or nothing was written.
-inline constexpr int kForwardRefused = 25;
+enum class [[nodiscard]] Result : int32_t{
+    kOk = 0,
+    // The transport's receive timed out after its one repeat.
+    kNoReply = 1,
+    // The sensor refused ('?'), or the receive failed in any other way.
+    kRefused = 2,
+    // The reply's own checksum does not match (the transport's kChecksumWrong has the same number).
+    kChecksumMismatch = -12,
+    // A step of a composite read or write failed; the step's own code is not passed on.
+    kStepFailed = 11,
+    // The consumption-counter selector is not valid for the identified device type.
+    kBadCounterSelector = 13,
+    // The channel number or selector is outside the accepted range.
+    kOutOfRange = 21,
+    // No supported device type has been identified.
+    kNoDeviceType = 22,
+    // The operation does not exist for the identified device type.
+    kNotForDeviceType = 23,
+    // The caller asked for more data than a request or reply frame can hold; nothing was sent.
+    kTooLong = 24,
+    // A forwarded request came back whole, but its status byte says the sensor did not carry it
+    // out: nothing was read, or nothing was written.
+    kForwardRefused = 25,
+    // A whole, well-checked reply carried another number of data bytes than was asked for (HART
+    // passes on the reply's own count).
+    kReplyLengthWrong = 26,
 
-// Structured command set. A transaction also passes on the transport's send codes and -1.
-inline constexpr int kStructuredRefused = 1;
-inline constexpr int kStructuredNoReply = -1;
-inline constexpr int kEnvelopeTooShort = 0x31000002;
-inline constexpr int kEnvelopeLengthWrong = 0x31000004;
-inline constexpr int kEnvelopeChecksumWrong = 0x31000008;
-inline constexpr int kEnvelopeAddressWrong = 0x31000010;
-inline constexpr int kEnvelopeNotTerminated = 0x31000020;
+    // Structured command set. A transaction also passes on the transport's send codes and -1.
+    kStructuredRefused = 1,
+    kStructuredNoReply = -1,
+    kEnvelopeTooShort = 0x31000002,
+    kEnvelopeLengthWrong = 0x31000004,
+    kEnvelopeChecksumWrong = 0x31000008,
+    kEnvelopeAddressWrong = 0x31000010,
+    kEnvelopeNotTerminated = 0x31000020,
+
+    // The transport's codes as operations pass them on, with the transport's numbers.
+    kTransportNoReply = -1,
+    kTransportReplyLengthWrong = -2,
+    kReadFailure = -3,
+    kQuit = -4,
+    kPortNotOpen = -5,
+    kBluetoothLost = -7,
+    kBluetoothSendError = -8,
+};
+using enum Result;
+
+constexpr int32_t Code(Result r) {
+  return static_cast<int32_t>(r);
+}
+// The transport's code as this layer passes it on: the same number.
+constexpr Result PassedOn(transport::Result r) {
+  return static_cast<Result>(transport::Code(r));
+}
+std::ostream& operator<<(std::ostream& os, Result r);
+
+// The result of steps that all run, one after the other: the first failure among them, or kOk.
+// Each step is its own statement, so the requests go out in the order written.
+class FirstFailure {
+ public:
+  void Add(Result result) {
+    if (first_ == kOk) first_ = result;
+  }
+  [[nodiscard]] Result result() const { return first_; }
+  [[nodiscard]] bool ok() const { return first_ == kOk; }
+
+ private:
+  Result first_ = kOk;
+};
 
 }  // namespace device

@@ -12,132 +12,145 @@ namespace {
 
 using Buffer = uint8_t[transport::kBufferSize];
 
-// The command code of a receive result that is not a byte count.
-bool Received(int rc) {
-  return rc > 0;
+// Whether a reply came at all.
+bool Received(const transport::Received& rc) {
+  return rc.any();
+}
+
+// The command code of a receive that delivered no reply: a time-out gives kNoReply, everything
+// else kRefused.
+Result CommandCode(const transport::Received& rc) {
+  return CommandCodeFromReceive(rc.result());
 }
 
 // Read commands whose reply is acknowledged and copied from offset 1.
-int PlainRead(DeviceContext& ctx, const ServiceRequest& request, int n, uint8_t* out) {
+Result PlainRead(DeviceContext& ctx, const ServiceRequest& request, int n, uint8_t* out) {
   if (request.length == 0) return kTooLong;
   Buffer reply;
-  int rc = Transact(ctx, request, reply);
-  if (!Received(rc)) return CommandCodeFromReceive(rc);
-  if (int code = CheckAcknowledge(reply); code != kOk) return code;
+  const transport::Received rc = Transact(ctx, request, reply);
+  if (!Received(rc)) return CommandCode(rc);
+  if (Result code = CheckAcknowledge(reply); code != kOk) return code;
   if (n > 0) std::memcpy(out, reply + 1, n);
   return kOk;
 }
 
-int PlainWrite(DeviceContext& ctx, const ServiceRequest& request) {
+Result PlainWrite(DeviceContext& ctx, const ServiceRequest& request) {
   if (request.length == 0) return kTooLong;
   Buffer reply;
-  int rc = Transact(ctx, request, reply);
-  if (!Received(rc)) return CommandCodeFromReceive(rc);
+  const transport::Received rc = Transact(ctx, request, reply);
+  if (!Received(rc)) return CommandCode(rc);
   return CheckAcknowledge(reply);
 }
 
 // 'J' reads: ack, header, n data bytes, checksum.
-int ChecksummedRead(DeviceContext& ctx, const ServiceRequest& request, int n, uint8_t* out,
-                    uint8_t* header) {
+Result ChecksummedRead(DeviceContext& ctx, const ServiceRequest& request, int n, uint8_t* out,
+                       uint8_t* header) {
   if (request.length == 0) return kTooLong;
   Buffer reply;
-  int rc = Transact(ctx, request, reply);
-  if (!Received(rc)) return CommandCodeFromReceive(rc);
-  if (int code = CheckChecksummedReply(reply, n + 3); code != kOk) return code;
+  const transport::Received rc = Transact(ctx, request, reply);
+  if (!Received(rc)) return CommandCode(rc);
+  if (Result code = CheckChecksummedReply(reply, n + 3); code != kOk) return code;
   if (n > 0) std::memcpy(out, reply + 2, n);
   if (header) *header = reply[1];
   return kOk;
 }
 
-// The command code of a failed receive for the reads that pass failures through.
-int PassThrough(int rc) {
-  return rc == transport::kNoReply ? kNoReply : rc;
+// The command code of a failed receive for the reads that pass failures through: a time-out gives
+// kNoReply, other failures keep the transport's number (a receive of nothing counts as refused).
+Result PassThrough(const transport::Received& rc) {
+  if (rc.result() == transport::kNoReply) return kNoReply;
+  if (rc.ok()) return kRefused;
+  return PassedOn(rc.result());
 }
 
 }  // namespace
 
-int Transact(DeviceContext& ctx, const ServiceRequest& request, uint8_t* reply) {
+transport::Received Transact(DeviceContext& ctx, const ServiceRequest& request, uint8_t* reply) {
   std::memset(reply, 0, transport::kBufferSize);
-  int rc = transport::SendRequest(ctx.transport, request.bytes.data(), request.length);
-  if (rc != transport::kOk) return rc;
-  if (request.reply_length == 0) return 0;
+  const transport::Result sent =
+      transport::SendRequest(ctx.transport, request.bytes.data(), request.length);
+  if (sent != transport::kOk) return sent;
+  if (request.reply_length == 0) return transport::Received::Bytes(0);
   return transport::ReceiveReply(ctx.transport, reply, request.reply_length);
 }
 
-int Identify(DeviceContext& ctx, uint8_t out[7]) {
+Result Identify(DeviceContext& ctx, uint8_t out[7]) {
   Buffer reply;
-  int rc = Transact(ctx, BuildIdentify(), reply);
-  if (!Received(rc)) return CommandCodeFromReceive(rc);
-  if (int code = CheckAcknowledge(reply); code != kOk) return code;
+  const transport::Received rc = Transact(ctx, BuildIdentify(), reply);
+  if (!Received(rc)) return CommandCode(rc);
+  if (Result code = CheckAcknowledge(reply); code != kOk) return code;
   std::memcpy(out, reply, 6);
   out[6] = 0;
   return kOk;
 }
 
-int ReadParameters(DeviceContext& ctx, uint8_t address, int n, uint8_t* out) {
+Result ReadParameters(DeviceContext& ctx, uint8_t address, int n, uint8_t* out) {
   return PlainRead(ctx, BuildReadParameters(address, n), n, out);
 }
 
-int WriteParameters(DeviceContext& ctx, uint8_t address, const uint8_t* data, int n) {
+Result WriteParameters(DeviceContext& ctx, uint8_t address, const uint8_t* data, int n) {
   return PlainWrite(ctx, BuildWriteParameters(address, data, n));
 }
 
-int ReadFloatMemory(DeviceContext& ctx, uint8_t address, int n, uint8_t* out) {
+Result ReadFloatMemory(DeviceContext& ctx, uint8_t address, int n, uint8_t* out) {
   return PlainRead(ctx, BuildReadFloatMemory(address, n), n, out);
 }
 
-int WriteFloatMemory(DeviceContext& ctx, uint8_t address, const uint8_t* data, int n) {
+Result WriteFloatMemory(DeviceContext& ctx, uint8_t address, const uint8_t* data, int n) {
   return PlainWrite(ctx, BuildWriteFloatMemory(address, data, n));
 }
 
-int ReadChannelQuick(DeviceContext& ctx, uint8_t channel, uint8_t out[4]) {
+Result ReadChannelQuick(DeviceContext& ctx, uint8_t channel, uint8_t out[4]) {
   Buffer reply;
-  int rc = Transact(ctx, BuildReadChannelQuick(channel), reply);
+  const transport::Received rc = Transact(ctx, BuildReadChannelQuick(channel), reply);
   if (!Received(rc)) return PassThrough(rc);
   std::memcpy(out, reply + 1, 4);
   return kOk;
 }
 
-int ReadRegisters(DeviceContext& ctx, uint8_t bank, uint8_t address, int n, uint8_t* out,
-                  uint8_t* header) {
+Result ReadRegisters(DeviceContext& ctx, uint8_t bank, uint8_t address, int n, uint8_t* out,
+                     uint8_t* header) {
   return ChecksummedRead(ctx, BuildReadRegisters(bank, address, n), n, out, header);
 }
 
-int WriteRegisters(DeviceContext& ctx, uint8_t bank, uint8_t address, const uint8_t* data, int n) {
+Result WriteRegisters(DeviceContext& ctx, uint8_t bank, uint8_t address, const uint8_t* data,
+                      int n) {
   return PlainWrite(ctx, BuildWriteRegisters(bank, address, data, n));
 }
 
-int ReadRuntime(DeviceContext& ctx, uint8_t address, int n, uint8_t* out) {
+Result ReadRuntime(DeviceContext& ctx, uint8_t address, int n, uint8_t* out) {
   return ChecksummedRead(ctx, BuildReadRuntime(address, n), n, out, nullptr);
 }
 
-int ReadRuntimeExact(DeviceContext& ctx, uint8_t address, int n, uint8_t* out) {
+Result ReadRuntimeExact(DeviceContext& ctx, uint8_t address, int n, uint8_t* out) {
   ServiceRequest request = BuildReadRuntime(address, n);
   if (request.length == 0) return kTooLong;
   Buffer reply;
-  int rc = Transact(ctx, request, reply);
-  if (rc != request.reply_length) return rc;
-  if (int code = CheckChecksummedReply(reply, n + 3); code != kOk) return code;
+  const transport::Received rc = Transact(ctx, request, reply);
+  if (!rc.ok()) return PassedOn(rc.result());
+  // HART hands out the reply's own data count: a count other than asked for is no value.
+  if (rc.count() != request.reply_length) return kReplyLengthWrong;
+  if (Result code = CheckChecksummedReply(reply, n + 3); code != kOk) return code;
   std::memcpy(out, reply + 2, n);
   return kOk;
 }
 
-int ReadRuntimeByte(DeviceContext& ctx, uint8_t address, uint8_t& out) {
+Result ReadRuntimeByte(DeviceContext& ctx, uint8_t address, uint8_t& out) {
   Buffer reply;
-  int rc = Transact(ctx, BuildReadRuntime(address, 1), reply);
+  const transport::Received rc = Transact(ctx, BuildReadRuntime(address, 1), reply);
   if (!Received(rc)) return PassThrough(rc);
   if (!ChecksumFollows(reply, 3)) return kChecksumMismatch;
   out = reply[2];
   return kOk;
 }
 
-int ReadInfoBlock(DeviceContext& ctx, uint8_t out[14]) {
+Result ReadInfoBlock(DeviceContext& ctx, uint8_t out[14]) {
   return ChecksummedRead(ctx, BuildReadInfoBlock(), 14, out, nullptr);
 }
 
-int ReadChannelValue(DeviceContext& ctx, uint8_t channel, uint8_t value[4], uint8_t& status) {
+Result ReadChannelValue(DeviceContext& ctx, uint8_t channel, uint8_t value[4], uint8_t& status) {
   Buffer reply;
-  int rc = Transact(ctx, BuildReadChannelValue(channel), reply);
+  const transport::Received rc = Transact(ctx, BuildReadChannelValue(channel), reply);
   if (!Received(rc)) return PassThrough(rc);
   if (!ChecksumFollows(reply, 7)) return kChecksumMismatch;
   std::memcpy(value, reply + 2, 4);
@@ -145,75 +158,78 @@ int ReadChannelValue(DeviceContext& ctx, uint8_t channel, uint8_t value[4], uint
   return kOk;
 }
 
-int ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word) {
+Result ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word) {
   uint8_t word[2];
-  int code = ChecksummedRead(ctx, BuildReadChannelUnit(channel), 2, word, nullptr);
+  Result code = ChecksummedRead(ctx, BuildReadChannelUnit(channel), 2, word, nullptr);
   if (code == kOk) unit_word = bytes::ReadU16(word);
   return code;
 }
 
-int SendHeartbeat(DeviceContext& ctx) {
+Result SendHeartbeat(DeviceContext& ctx) {
   Buffer reply;
-  int rc = Transact(ctx, BuildHeartbeat(), reply);
-  if (rc >= 1 && reply[0] == kAck) return kOk;
-  // A receive that delivered nothing at all must not read as a beating heart.
-  return rc == 0 ? kRefused : rc;
+  const transport::Received rc = Transact(ctx, BuildHeartbeat(), reply);
+  if (rc.any() && reply[0] == kAck) return kOk;
+  // A reply other than '>' is a refusal, never its byte count; nothing at all is no heartbeat.
+  return rc.ok() ? kRefused : PassedOn(rc.result());
 }
 
-int ForwardRequest(DeviceContext& ctx, const uint8_t* payload, int payload_length, uint8_t* out,
-                   int reply_data) {
+Result ForwardRequest(DeviceContext& ctx, const uint8_t* payload, int payload_length, uint8_t* out,
+                      int reply_data) {
   ServiceRequest request = BuildForwardRequest(payload, payload_length, reply_data);
   if (request.length == 0) return kTooLong;
   Buffer reply;
-  int rc = Transact(ctx, request, reply);
-  if (!Received(rc)) return CommandCodeFromReceive(rc);
-  if (int code = CheckForwardReply(reply, reply_data); code != kOk) return code;
+  const transport::Received rc = Transact(ctx, request, reply);
+  if (!Received(rc)) return CommandCode(rc);
+  if (Result code = CheckForwardReply(reply, reply_data); code != kOk) return code;
   if (reply_data > 0) std::memcpy(out, reply + 3, reply_data);
   return kOk;
 }
 
-int ForwardPrefix(DeviceContext& ctx) {
+Result ForwardPrefix(DeviceContext& ctx) {
   ServiceRequest request = BuildForwardPrefix();
-  transport::SendRequest(ctx.transport, request.bytes.data(), request.length);
+  // Nothing is awaited: whether the prefix went out shows in the request that follows it.
+  (void)transport::SendRequest(ctx.transport, request.bytes.data(), request.length);
   return kOk;
 }
 
-int SetStandardCounter(DeviceContext& ctx, uint32_t value) {
+Result SetStandardCounter(DeviceContext& ctx, uint32_t value) {
   return PlainWrite(ctx, BuildSetStandardCounter(value));
 }
 
-int EnterUpdateMode(DeviceContext& ctx) {
+Result EnterUpdateMode(DeviceContext& ctx) {
   return PlainWrite(ctx, BuildEnterUpdateMode());
 }
 
-int LeaveUpdateMode(DeviceContext& ctx) {
+Result LeaveUpdateMode(DeviceContext& ctx) {
   if (ctx.device_type == kDeviceTypeStructured) return kOk;
   return LeaveUpdateModeAllTypes(ctx);
 }
 
-int EnterUpdateModeExceptStructured(DeviceContext& ctx) {
+Result EnterUpdateModeExceptStructured(DeviceContext& ctx) {
   if (ctx.device_type == kDeviceTypeStructured) return kOk;
   return EnterUpdateMode(ctx);
 }
 
-int LeaveUpdateModeAllTypes(DeviceContext& ctx) {
+Result LeaveUpdateModeAllTypes(DeviceContext& ctx) {
   ServiceRequest request = BuildLeaveUpdateMode();
-  transport::SendRequest(ctx.transport, request.bytes.data(), request.length);
+  // No reply comes to the leave; a sensor that did not get it leaves update mode by itself.
+  (void)transport::SendRequest(ctx.transport, request.bytes.data(), request.length);
   return kOk;
 }
 
-int SendRaw(DeviceContext& ctx, const uint8_t* bytes, int count, uint8_t* reply_byte) {
+Result SendRaw(DeviceContext& ctx, const uint8_t* bytes, int count, uint8_t* reply_byte) {
   ServiceRequest request = BuildRaw(bytes, count);
   if (request.length == 0) return kTooLong;
   Buffer reply;
-  int rc = Transact(ctx, request, reply);
+  const transport::Received rc = Transact(ctx, request, reply);
   if (reply_byte) *reply_byte = reply[0];
-  return rc;
+  if (Received(rc)) return kOk;
+  return rc.ok() ? kRefused : PassedOn(rc.result());
 }
 
-int WriteRegistersRetried(DeviceContext& ctx, uint8_t bank, uint8_t address, const uint8_t* data,
-                          int n) {
-  int code = WriteRegisters(ctx, bank, address, data, n);
+Result WriteRegistersRetried(DeviceContext& ctx, uint8_t bank, uint8_t address, const uint8_t* data,
+                             int n) {
+  Result code = WriteRegisters(ctx, bank, address, data, n);
   if (code == kOk || code == kTooLong) return code;
   ctx.transport.clock.SleepMs(kWriteRetryPauseMs);
   return WriteRegisters(ctx, bank, address, data, n);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "device/service_frames.h"
 
 namespace device {
@@ -11,64 +12,67 @@ namespace device {
 // Sends a built request and receives its reply into `reply` (transport::kBufferSize bytes,
 // cleared first). Returns the receive result: a byte count or a transport code. A request that
 // could not be built is not sent (kTooLong is for the callers to return).
-int Transact(DeviceContext& ctx, const ServiceRequest& request, uint8_t* reply);
+transport::Received Transact(DeviceContext& ctx, const ServiceRequest& request, uint8_t* reply);
 
 // 6 identification bytes and a terminating zero.
-int Identify(DeviceContext& ctx, uint8_t out[7]);
-int ReadParameters(DeviceContext& ctx, uint8_t address, int n, uint8_t* out);
-int WriteParameters(DeviceContext& ctx, uint8_t address, const uint8_t* data, int n);
-int ReadFloatMemory(DeviceContext& ctx, uint8_t address, int n, uint8_t* out);
-int WriteFloatMemory(DeviceContext& ctx, uint8_t address, const uint8_t* data, int n);
+Result Identify(DeviceContext& ctx, uint8_t out[7]);
+Result ReadParameters(DeviceContext& ctx, uint8_t address, int n, uint8_t* out);
+Result WriteParameters(DeviceContext& ctx, uint8_t address, const uint8_t* data, int n);
+Result ReadFloatMemory(DeviceContext& ctx, uint8_t address, int n, uint8_t* out);
+Result WriteFloatMemory(DeviceContext& ctx, uint8_t address, const uint8_t* data, int n);
 // The four value bytes (a device float, or a counter for channel 3). No refusal test; a failed
 // receive other than a time-out comes back as the transport's own code.
-int ReadChannelQuick(DeviceContext& ctx, uint8_t channel, uint8_t out[4]);
+Result ReadChannelQuick(DeviceContext& ctx, uint8_t channel, uint8_t out[4]);
 // `header`, when given, receives reply byte 1.
-int ReadRegisters(DeviceContext& ctx, uint8_t bank, uint8_t address, int n, uint8_t* out,
-                  uint8_t* header = nullptr);
-int WriteRegisters(DeviceContext& ctx, uint8_t bank, uint8_t address, const uint8_t* data, int n);
-int ReadRuntime(DeviceContext& ctx, uint8_t address, int n, uint8_t* out);
-// A runtime read that succeeds only when exactly the full reply came back; otherwise the receive
-// result itself (a short count, or a transport code) is the result.
-int ReadRuntimeExact(DeviceContext& ctx, uint8_t address, int n, uint8_t* out);
+Result ReadRegisters(DeviceContext& ctx, uint8_t bank, uint8_t address, int n, uint8_t* out,
+                     uint8_t* header = nullptr);
+Result WriteRegisters(DeviceContext& ctx, uint8_t bank, uint8_t address, const uint8_t* data,
+                      int n);
+Result ReadRuntime(DeviceContext& ctx, uint8_t address, int n, uint8_t* out);
+// A runtime read that succeeds only when exactly the full reply came back: kReplyLengthWrong when
+// another number of bytes came (HART hands out the reply's own count), otherwise the transport's
+// own code of the failed receive (kTransportNoReply on a time-out).
+Result ReadRuntimeExact(DeviceContext& ctx, uint8_t address, int n, uint8_t* out);
 // The one-byte runtime read of the flow settings: no refusal test, and a failed receive other than
 // a time-out comes back as the transport's own code.
-int ReadRuntimeByte(DeviceContext& ctx, uint8_t address, uint8_t& out);
+Result ReadRuntimeByte(DeviceContext& ctx, uint8_t address, uint8_t& out);
 // The 14 data bytes of the information block.
-int ReadInfoBlock(DeviceContext& ctx, uint8_t out[14]);
+Result ReadInfoBlock(DeviceContext& ctx, uint8_t out[14]);
 // Value bytes and status byte. No refusal test; failed receives other than a time-out come back
 // as the transport's own code.
-int ReadChannelValue(DeviceContext& ctx, uint8_t channel, uint8_t value[4], uint8_t& status);
+Result ReadChannelValue(DeviceContext& ctx, uint8_t channel, uint8_t value[4], uint8_t& status);
 // Low byte: unit code; high byte: decimals.
-int ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word);
-// 0 only when a reply came whose first byte is '>'; otherwise the receive's result, or kRefused
-// where that result would read as success.
-int SendHeartbeat(DeviceContext& ctx);
+Result ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word);
+// 0 only when a reply came whose first byte is '>'; kRefused for any other reply (or none at all);
+// otherwise the transport's code of the failed send or receive.
+Result SendHeartbeat(DeviceContext& ctx);
 // A structured request forwarded to a sensor of type 4 or 5; `out` receives the `reply_data`
 // data bytes after the status byte. kForwardRefused when the sensor's status byte refuses it
 // (then `out` is left as it was).
-int ForwardRequest(DeviceContext& ctx, const uint8_t* payload, int payload_length, uint8_t* out,
-                   int reply_data);
+Result ForwardRequest(DeviceContext& ctx, const uint8_t* payload, int payload_length, uint8_t* out,
+                      int reply_data);
 // Sends 0x56 alone, so that the next request travels as a forwarded envelope. Always 0.
-int ForwardPrefix(DeviceContext& ctx);
-int SetStandardCounter(DeviceContext& ctx, uint32_t value);
+Result ForwardPrefix(DeviceContext& ctx);
+Result SetStandardCounter(DeviceContext& ctx, uint32_t value);
 
 // Update mode. The general enter is sent for every device type; the general leave sends nothing
 // to the structured model, which leaves update mode by itself.
-int EnterUpdateMode(DeviceContext& ctx);
-int LeaveUpdateMode(DeviceContext& ctx);
+Result EnterUpdateMode(DeviceContext& ctx);
+Result LeaveUpdateMode(DeviceContext& ctx);
 // The zero-flow calibration and the flow settings write enter update mode only where the
 // sensor is not of the structured model ...
-int EnterUpdateModeExceptStructured(DeviceContext& ctx);
+Result EnterUpdateModeExceptStructured(DeviceContext& ctx);
 // ... and the zero-flow calibration leaves it for every device type.
-int LeaveUpdateModeAllTypes(DeviceContext& ctx);
+Result LeaveUpdateModeAllTypes(DeviceContext& ctx);
 
-// The caller's bytes; `reply` (may be null) receives the one reply byte. The receive's result.
-int SendRaw(DeviceContext& ctx, const uint8_t* bytes, int count, uint8_t* reply = nullptr);
+// The caller's bytes; `reply` (may be null) receives the one reply byte. 0 when the reply byte
+// came; kTooLong (nothing sent) for more bytes than a frame holds; else the transport's code.
+Result SendRaw(DeviceContext& ctx, const uint8_t* bytes, int count, uint8_t* reply = nullptr);
 
 // WriteRegisters, sent once more 50 ms later when the first attempt fails; the second result
 // counts. For the error code, the ambient pressure and the pressure offset.
-int WriteRegistersRetried(DeviceContext& ctx, uint8_t bank, uint8_t address, const uint8_t* data,
-                          int n);
+Result WriteRegistersRetried(DeviceContext& ctx, uint8_t bank, uint8_t address, const uint8_t* data,
+                             int n);
 inline constexpr int kWriteRetryPauseMs = 50;
 
 }  // namespace device

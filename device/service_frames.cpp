@@ -159,22 +159,22 @@ ServiceRequest BuildBluetoothText(const char* text, int length) {
   return r;
 }
 
-int CheckAcknowledge(const uint8_t* reply) {
+Result CheckAcknowledge(const uint8_t* reply) {
   return reply[0] == kRefusal ? kRefused : kOk;
 }
 
-int CheckChecksummedReply(const uint8_t* reply, int length) {
+Result CheckChecksummedReply(const uint8_t* reply, int length) {
   if (reply[0] == kRefusal) return kRefused;
   return ChecksumFollows(reply, length - 1) ? kOk : kChecksumMismatch;
 }
 
-int CheckForwardReply(const uint8_t* reply, int m) {
+Result CheckForwardReply(const uint8_t* reply, int m) {
   if (reply[0] == kRefusal) return kRefused;
   if (!ChecksumFollows(reply, m + 3)) return kChecksumMismatch;
   return reply[2] == kAck ? kOk : kForwardRefused;
 }
 
-int CommandCodeFromReceive(int receive_result) {
+Result CommandCodeFromReceive(transport::Result receive_result) {
   return receive_result == transport::kNoReply ? kNoReply : kRefused;
 }
 

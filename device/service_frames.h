@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "device/result_codes.h"
+
 namespace device {
 
 // Both the request and the reply of a service command fit in this many bytes.
@@ -89,15 +91,15 @@ ServiceRequest BuildBluetoothText(const char* text, int length);
 
 // Reply tests. `reply` holds at least as many bytes as the request awaited.
 // First byte not '?': kOk, else kRefused.
-int CheckAcknowledge(const uint8_t* reply);
+Result CheckAcknowledge(const uint8_t* reply);
 // '?' test, then the checksum over the `length` - 1 bytes before the last one.
-int CheckChecksummedReply(const uint8_t* reply, int length);
+Result CheckChecksummedReply(const uint8_t* reply, int length);
 // The reply of a forwarded request with `reply_data` data bytes: '?' test, then the checksum at
 // offset reply_data + 3 over the bytes before it, then the status byte: anything but the accept
 // byte is kForwardRefused, so that a refusal is never taken for data or for a done write.
-int CheckForwardReply(const uint8_t* reply, int reply_data);
+Result CheckForwardReply(const uint8_t* reply, int reply_data);
 
 // The command code for a failed receive: a time-out gives kNoReply, every other failure kRefused.
-int CommandCodeFromReceive(int receive_result);
+Result CommandCodeFromReceive(transport::Result receive_result);
 
 }  // namespace device

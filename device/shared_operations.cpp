@@ -26,15 +26,15 @@ bool IsServiceModel(const DeviceContext& ctx) {
   return IsMain(ctx) || IsSecond(ctx);
 }
 // Code of an operation the identified type has no route for.
-int NoRoute(const DeviceContext& ctx) {
+Result NoRoute(const DeviceContext& ctx) {
   return IsKnownDeviceType(ctx.device_type) ? kNotForDeviceType : kNoDeviceType;
 }
 
-int ReadCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
+Result ReadCell(DeviceContext& ctx, const MemoryCell& cell, uint8_t* out) {
   return ReadRegisters(ctx, cell.bank, cell.address, cell.length, out);
 }
 
-int WriteCell(DeviceContext& ctx, const MemoryCell& cell, const uint8_t* data) {
+Result WriteCell(DeviceContext& ctx, const MemoryCell& cell, const uint8_t* data) {
   return WriteRegisters(ctx, cell.bank, cell.address, data, cell.length);
 }
 
@@ -43,7 +43,7 @@ constexpr uint8_t kNonCenterRead[3] = {0x09, 0x03, 0x1D};
 
 }  // namespace
 
-int SetConsumptionCounter(DeviceContext& ctx, Counter counter, uint32_t value) {
+Result SetConsumptionCounter(DeviceContext& ctx, Counter counter, uint32_t value) {
   if (IsStructured(ctx)) {
     uint8_t payload[5];
     payload[0] =
@@ -57,33 +57,33 @@ int SetConsumptionCounter(DeviceContext& ctx, Counter counter, uint32_t value) {
   WriteU32(bytes, value);
   // The sensor takes the preset only together with its checksum cell; the first reply is not
   // looked at, the checksum write decides.
-  WriteCell(ctx, reg::kReverseCounterPreset, bytes);
+  (void)WriteCell(ctx, reg::kReverseCounterPreset, bytes);
   const uint8_t checksum = Checksum8(bytes, 4);
   return WriteCell(ctx, reg::kReverseCounterChecksum, &checksum);
 }
 
-int WriteDeviceName(DeviceContext& ctx, const uint8_t name[16]) {
+Result WriteDeviceName(DeviceContext& ctx, const uint8_t name[16]) {
   if (IsStructured(ctx)) return StructuredWrite(ctx, structured::kWriteDeviceName, name);
   if (!IsServiceModel(ctx)) return kNoDeviceType;
   if (EnterUpdateMode(ctx) != kOk) return kStepFailed;
   return WriteCell(ctx, reg::kDeviceName, name) == kOk ? kOk : kStepFailed;
 }
 
-int ClearErrorCode(DeviceContext& ctx, const uint8_t code[4]) {
+Result ClearErrorCode(DeviceContext& ctx, const uint8_t code[4]) {
   if (IsStructured(ctx)) return StructuredWrite(ctx, structured::kWriteErrorCode, code);
   if (!IsServiceModel(ctx)) return kNoDeviceType;
   if (EnterUpdateMode(ctx) != kOk) return kStepFailed;
   const MemoryCell& cell = reg::kErrorCode;
-  const int rc = WriteRegistersRetried(ctx, cell.bank, cell.address, code, cell.length);
+  const Result rc = WriteRegistersRetried(ctx, cell.bank, cell.address, code, cell.length);
   return rc == kOk ? kOk : kStepFailed;
 }
 
-int ReadOptionModuleId(DeviceContext& ctx, uint16_t& id) {
+Result ReadOptionModuleId(DeviceContext& ctx, uint16_t& id) {
   if (IsSecond(ctx)) {
     // The second model reports its module in the header byte of this reply.
     uint8_t data[2];
     uint8_t header = 0;
-    int code = ReadRegisters(ctx, param::kBank, param::kFlowType.address, 2, data, &header);
+    Result code = ReadRegisters(ctx, param::kBank, param::kFlowType.address, 2, data, &header);
     if (code != kOk) return code;
     id = (header & 0x01) ? kOptionMBus
                          : static_cast<uint16_t>(kOptionAnalog + (header & 0x02 ? 1 : 0));
@@ -91,109 +91,110 @@ int ReadOptionModuleId(DeviceContext& ctx, uint16_t& id) {
   }
   if (!IsMain(ctx) && !IsStructured(ctx)) return kNoDeviceType;
   uint8_t data[2];
-  int code = ReadCell(ctx, reg::kOptionModuleId, data);
+  Result code = ReadCell(ctx, reg::kOptionModuleId, data);
   if (code == kOk) id = ReadU16(data);
   return code;
 }
 
-int ReadMBusBlock(DeviceContext& ctx, uint8_t out[22]) {
+Result ReadMBusBlock(DeviceContext& ctx, uint8_t out[22]) {
   if (IsStructured(ctx)) return StructuredRead(ctx, structured::kReadMBusBlock, out, 22);
   if (IsMain(ctx)) return ReadCell(ctx, reg::kMBusBlockMain, out);
   if (IsSecond(ctx)) return ReadCell(ctx, reg::kMBusBlockSecond, out);
   return kNoDeviceType;
 }
 
-int WriteMBusBlock(DeviceContext& ctx, const uint8_t block[22]) {
+Result WriteMBusBlock(DeviceContext& ctx, const uint8_t block[22]) {
   if (IsStructured(ctx)) return StructuredWrite(ctx, structured::kWriteMBusBlock, block);
   if (IsMain(ctx)) return WriteCell(ctx, reg::kMBusBlockMain, block);
   if (IsSecond(ctx)) return WriteCell(ctx, reg::kMBusBlockSecond, block);
   return kNoDeviceType;
 }
 
-int ReadModbusBlock(DeviceContext& ctx, uint8_t out[22]) {
+Result ReadModbusBlock(DeviceContext& ctx, uint8_t out[22]) {
   if (IsStructured(ctx)) return StructuredRead(ctx, structured::kReadModbusBlock, out, 22);
   if (IsServiceModel(ctx)) return ReadCell(ctx, reg::kModbusBlock, out);
   return kNoDeviceType;
 }
 
-int WriteModbusBlock(DeviceContext& ctx, const uint8_t block[22]) {
+Result WriteModbusBlock(DeviceContext& ctx, const uint8_t block[22]) {
   if (IsStructured(ctx)) return StructuredWrite(ctx, structured::kWriteModbusBlock, block);
   if (IsServiceModel(ctx)) return WriteCell(ctx, reg::kModbusBlock, block);
   return kNoDeviceType;
 }
 
-int ReadModbusInfoBlock(DeviceContext& ctx, uint8_t out[26]) {
+Result ReadModbusInfoBlock(DeviceContext& ctx, uint8_t out[26]) {
   if (IsStructured(ctx)) return kOk;
   if (IsServiceModel(ctx)) return ReadCell(ctx, reg::kModbusInfoBlock, out);
   return kNoDeviceType;
 }
 
-int ReadHartModuleIdentity(DeviceContext& ctx, uint8_t out[12]) {
+Result ReadHartModuleIdentity(DeviceContext& ctx, uint8_t out[12]) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   return ReadCell(ctx, reg::kHartModuleIdentity, out);
 }
 
-int ReadHartPollingAddress(DeviceContext& ctx, uint8_t& address) {
+Result ReadHartPollingAddress(DeviceContext& ctx, uint8_t& address) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   const MemoryCell& cell = reg::kHartPollingAddress;
   ServiceRequest request = BuildReadRegisters(cell.bank, cell.address, 1);
   uint8_t reply[transport::kBufferSize];
-  const int rc = Transact(ctx, request, reply);
-  if (rc <= 0) {
-    switch (rc) {
+  const transport::Received rc = Transact(ctx, request, reply);
+  if (!rc.any()) {
+    switch (rc.result()) {
       case transport::kReadFailure:
       case transport::kQuit:
       case transport::kPortNotOpen:
       case transport::kChecksumWrong:
-        return rc;
+        return PassedOn(rc.result());
       default:
-        return CommandCodeFromReceive(rc);
+        return CommandCodeFromReceive(rc.result());
     }
   }
-  if (int code = CheckChecksummedReply(reply, 4); code != kOk) return code;
+  if (Result code = CheckChecksummedReply(reply, 4); code != kOk) return code;
   address = reply[2];
   return kOk;
 }
 
-int WriteHartPollingAddress(DeviceContext& ctx, uint8_t address) {
+Result WriteHartPollingAddress(DeviceContext& ctx, uint8_t address) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   return WriteCell(ctx, reg::kHartPollingAddress, &address);
 }
 
-int WriteHartPreambles(DeviceContext& ctx, uint8_t preambles) {
+Result WriteHartPreambles(DeviceContext& ctx, uint8_t preambles) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   return WriteCell(ctx, reg::kHartPreambles, &preambles);
 }
 
-int ReadDisplaySettings(DeviceContext& ctx, uint8_t& flags, uint8_t& value) {
+Result ReadDisplaySettings(DeviceContext& ctx, uint8_t& flags, uint8_t& value) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   uint8_t f = 0, v = 0;
-  const int a = ReadCell(ctx, reg::kDisplayFlags, &f);
+  const Result a = ReadCell(ctx, reg::kDisplayFlags, &f);
   if (a != kOk) return kStepFailed;
-  const int b = ReadCell(ctx, reg::kDisplayValue, &v);
+  const Result b = ReadCell(ctx, reg::kDisplayValue, &v);
   if (b != kOk) return kStepFailed;
   flags = f;
   value = v;
   return kOk;
 }
 
-int WriteDisplaySettings(DeviceContext& ctx, uint8_t flags, uint8_t value) {
+Result WriteDisplaySettings(DeviceContext& ctx, uint8_t flags, uint8_t value) {
   if (!IsMain(ctx)) return kNoDeviceType;
   // The contrast goes first, then the flags; the flags are written even when the contrast failed.
-  const int contrast = WriteCell(ctx, reg::kDisplayValue, &value);
-  const int display_flags = WriteCell(ctx, reg::kDisplayFlags, &flags);
-  return contrast | display_flags;
+  FirstFailure result;
+  result.Add(WriteCell(ctx, reg::kDisplayValue, &value));
+  result.Add(WriteCell(ctx, reg::kDisplayFlags, &flags));
+  return result.result();
 }
 
-int ReadInsertionDepth(DeviceContext& ctx, float& depth_mm) {
+Result ReadInsertionDepth(DeviceContext& ctx, float& depth_mm) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   uint8_t data[4];
-  int code = ForwardRequest(ctx, kInsertionDepthRead, 3, data, 4);
+  Result code = ForwardRequest(ctx, kInsertionDepthRead, 3, data, 4);
   if (code == kOk) depth_mm = ReadFloatLE(data);
   return code;
 }
 
-int WriteInsertionDepth(DeviceContext& ctx, float depth_mm) {
+Result WriteInsertionDepth(DeviceContext& ctx, float depth_mm) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   uint8_t payload[7] = {0x09, 0x03, 0x1B};
   WriteFloatLE(payload + 3, depth_mm);
@@ -201,24 +202,24 @@ int WriteInsertionDepth(DeviceContext& ctx, float depth_mm) {
   return ForwardRequest(ctx, payload, 7, ignored, 4);
 }
 
-int ReadNonCenterInstallation(DeviceContext& ctx, bool& set) {
+Result ReadNonCenterInstallation(DeviceContext& ctx, bool& set) {
   if (!IsServiceModel(ctx)) return NoRoute(ctx);
   uint8_t data[4];
-  int code = ForwardRequest(ctx, kNonCenterRead, 3, data, 4);
+  Result code = ForwardRequest(ctx, kNonCenterRead, 3, data, 4);
   if (code == kOk) set = (data[0] & 0x01) != 0;
   return code;
 }
 
-int WriteNonCenterInstallation(DeviceContext& ctx, bool set) {
+Result WriteNonCenterInstallation(DeviceContext& ctx, bool set) {
   if (!IsServiceModel(ctx)) return NoRoute(ctx);
   const uint8_t payload[4] = {0x09, 0x03, 0x1C, static_cast<uint8_t>(set ? 1 : 0)};
   uint8_t ignored[4];
   return ForwardRequest(ctx, payload, 4, ignored, 4);
 }
 
-int ReadCutOff(DeviceContext& ctx, float& value) {
+Result ReadCutOff(DeviceContext& ctx, float& value) {
   uint8_t data[4];
-  int code;
+  Result code;
   if (IsStructured(ctx)) {
     code = StructuredRead(ctx, structured::kReadCutOff, data, 4);
   } else if (IsMain(ctx)) {
@@ -232,7 +233,7 @@ int ReadCutOff(DeviceContext& ctx, float& value) {
   return code;
 }
 
-int WriteCutOff(DeviceContext& ctx, float value) {
+Result WriteCutOff(DeviceContext& ctx, float value) {
   uint8_t data[4];
   WriteFloatLE(data, value);
   if (IsStructured(ctx)) return StructuredWrite(ctx, structured::kWriteCutOff, data);
@@ -241,36 +242,36 @@ int WriteCutOff(DeviceContext& ctx, float value) {
   return kNoDeviceType;
 }
 
-int ReadMaximumVelocity(DeviceContext& ctx, float& value) {
+Result ReadMaximumVelocity(DeviceContext& ctx, float& value) {
   uint8_t data[4];
   if (IsStructured(ctx)) {
     uint8_t selector[4];
-    const int a = StructuredRead(ctx, structured::kReadMaximumVelocitySelector, selector, 4);
+    const Result a = StructuredRead(ctx, structured::kReadMaximumVelocitySelector, selector, 4);
     if (a != kOk) return kStepFailed;
-    const int b = StructuredRead(ctx, structured::kReadMaximumVelocity, data, 4, selector);
+    const Result b = StructuredRead(ctx, structured::kReadMaximumVelocity, data, 4, selector);
     if (b != kOk) return kStepFailed;
     value = ReadFloatLE(data);
     return kOk;
   }
   if (!IsServiceModel(ctx)) return kNoDeviceType;
-  int code = ReadFloatMemory(ctx, floatmem::kMaximumVelocity.address, 4, data);
+  Result code = ReadFloatMemory(ctx, floatmem::kMaximumVelocity.address, 4, data);
   if (code == kOk) value = ReadFloatLE(data);
   return code;
 }
 
-int ReadGasTypeName(DeviceContext& ctx, uint8_t out[10]) {
+Result ReadGasTypeName(DeviceContext& ctx, uint8_t out[10]) {
   if (IsStructured(ctx)) return StructuredRead(ctx, structured::kReadGasTypeName, out, 10);
   if (IsServiceModel(ctx)) return ReadCell(ctx, reg::kGasTypeName, out);
   return kNoDeviceType;
 }
 
-int WriteGasTypeName(DeviceContext& ctx, const uint8_t name[10]) {
+Result WriteGasTypeName(DeviceContext& ctx, const uint8_t name[10]) {
   if (IsStructured(ctx)) return StructuredWrite(ctx, structured::kWriteGasTypeName, name);
   if (IsServiceModel(ctx)) return WriteCell(ctx, reg::kGasTypeName, name);
   return kNoDeviceType;
 }
 
-int ReadCalibrationGasName(DeviceContext& ctx, int selector, uint8_t out[10]) {
+Result ReadCalibrationGasName(DeviceContext& ctx, int selector, uint8_t out[10]) {
   if (selector != 0 && selector != 1) return kOutOfRange;
   if (IsStructured(ctx)) {
     const uint8_t s = static_cast<uint8_t>(selector);
@@ -281,9 +282,9 @@ int ReadCalibrationGasName(DeviceContext& ctx, int selector, uint8_t out[10]) {
   return ReadCell(ctx, reg::kCalibrationGasName, out);
 }
 
-int ReadTwoDirectionFlag(DeviceContext& ctx, bool& set) {
+Result ReadTwoDirectionFlag(DeviceContext& ctx, bool& set) {
   uint8_t data[4] = {};
-  int code;
+  Result code;
   if (IsStructured(ctx)) {
     code = StructuredRead(ctx, structured::kReadTwoDirectionFlag, data, 4);
     if (code == kOk) set = data[0] != 0;
@@ -295,7 +296,7 @@ int ReadTwoDirectionFlag(DeviceContext& ctx, bool& set) {
   return code;
 }
 
-int WriteAmbientPressure(DeviceContext& ctx, float bar) {
+Result WriteAmbientPressure(DeviceContext& ctx, float bar) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   uint8_t data[4];
   WriteFloatLE(data, bar);
@@ -303,7 +304,7 @@ int WriteAmbientPressure(DeviceContext& ctx, float bar) {
   return WriteRegistersRetried(ctx, cell.bank, cell.address, data, cell.length);
 }
 
-int WritePressureOffset(DeviceContext& ctx, float bar) {
+Result WritePressureOffset(DeviceContext& ctx, float bar) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   uint8_t data[4];
   WriteFloatLE(data, bar);
@@ -311,9 +312,10 @@ int WritePressureOffset(DeviceContext& ctx, float bar) {
   return WriteRegistersRetried(ctx, cell.bank, cell.address, data, cell.length);
 }
 
-int StartZeroCalibration(DeviceContext& ctx) {
+Result StartZeroCalibration(DeviceContext& ctx) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
-  if (IsSecond(ctx)) ForwardPrefix(ctx);
+  // The prefix awaits no reply; the write that follows it tells.
+  if (IsSecond(ctx)) (void)ForwardPrefix(ctx);
   return StructuredWrite(ctx, structured::kStartZeroCalibration, nullptr);
 }
 

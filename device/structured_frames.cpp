@@ -52,7 +52,7 @@ int BuildEnvelope(uint8_t unit_address, const uint8_t* body, int body_length, ui
   return total;
 }
 
-int CheckEnvelope(const uint8_t* bytes, int n, uint8_t a) {
+Result CheckEnvelope(const uint8_t* bytes, int n, uint8_t a) {
   if (n < kEnvelopeOverhead) return kEnvelopeTooShort;
   uint8_t sum = 0;
   for (int i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "device/result_codes.h"
+
 namespace device {
 
 inline constexpr int kStructuredPayloadMax = 37;
@@ -54,7 +56,7 @@ int BuildEnvelope(uint8_t unit_address, const uint8_t* body, int body_length, ui
 // Checks the `received` bytes of a reply envelope against the unit address. Returns 0 when the
 // bytes hold a valid envelope (its body starts at byte 2), else one of the kEnvelope... codes.
 // A complete shorter envelope at the start of the bytes is accepted as well.
-int CheckEnvelope(const uint8_t* bytes, int received, uint8_t unit_address);
+Result CheckEnvelope(const uint8_t* bytes, int received, uint8_t unit_address);
 
 // Commands the program sends, by what they carry. A setting that is read and written uses two
 // neighbouring operations.

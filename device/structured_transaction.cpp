@@ -8,8 +8,8 @@
 
 namespace device {
 
-int StructuredTransaction(DeviceContext& ctx, const StructuredRequest& request, uint8_t* out,
-                          int out_length) {
+Result StructuredTransaction(DeviceContext& ctx, const StructuredRequest& request, uint8_t* out,
+                             int out_length) {
   const int body_length = request.BodyLength();
   const int reply_body = request.ReplyBodyLength();
   const int reply_length = reply_body + kEnvelopeOverhead;
@@ -26,16 +26,16 @@ int StructuredTransaction(DeviceContext& ctx, const StructuredRequest& request, 
   if (frame_length == 0) return kTooLong;
 
   uint8_t reply[kStructuredReplyBufferSize];
-  int code = kStructuredNoReply;
+  Result code = kStructuredNoReply;
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::memset(reply, 0, sizeof reply);
-    code = transport::StructuredExchange(ctx.transport, frame, reply,
-                                         static_cast<uint16_t>(frame_length),
-                                         static_cast<uint16_t>(reply_length));
-    if (code == 0) code = CheckEnvelope(reply, reply_length, ctx.structured.unit_address);
-    if (code == 0) break;
+    code = PassedOn(transport::StructuredExchange(ctx.transport, frame, reply,
+                                                  static_cast<uint16_t>(frame_length),
+                                                  static_cast<uint16_t>(reply_length)));
+    if (code == kOk) code = CheckEnvelope(reply, reply_length, ctx.structured.unit_address);
+    if (code == kOk) break;
   }
-  if (code != 0) return code;
+  if (code != kOk) return code;
 
   const uint8_t status = reply[2];
   if (status == 0x3F) {
@@ -50,12 +50,13 @@ int StructuredTransaction(DeviceContext& ctx, const StructuredRequest& request, 
   return kOk;
 }
 
-int StructuredRead(DeviceContext& ctx, const StructuredCommand& command, uint8_t* out,
-                   int out_length, const uint8_t* payload) {
+Result StructuredRead(DeviceContext& ctx, const StructuredCommand& command, uint8_t* out,
+                      int out_length, const uint8_t* payload) {
   return StructuredTransaction(ctx, MakeStructuredRequest(command, payload), out, out_length);
 }
 
-int StructuredWrite(DeviceContext& ctx, const StructuredCommand& command, const uint8_t* payload) {
+Result StructuredWrite(DeviceContext& ctx, const StructuredCommand& command,
+                       const uint8_t* payload) {
   return StructuredTransaction(ctx, MakeStructuredRequest(command, payload), nullptr, 0);
 }
 

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "device/result_codes.h"
+
 namespace device {
 
 struct WriteStep {
   std::string name;
   bool tried = false;
-  int code = 0;  // the step's result code when tried; 0 = written
+  Result code = kOk;  // the step's result when tried; kOk = written
 };
 
 struct WriteReport {
@@ -18,28 +20,28 @@ struct WriteReport {
   bool stopped = false;
 
   // Records a step that was tried; returns true when it succeeded.
-  bool Tried(const std::string& name, int code) {
+  bool Tried(const std::string& name, Result code) {
     steps.push_back({name, true, code});
-    return code == 0;
+    return code == kOk;
   }
-  void NotTried(const std::string& name) { steps.push_back({name, false, 0}); }
+  void NotTried(const std::string& name) { steps.push_back({name, false, kOk}); }
 
   bool ok() const {
     for (const WriteStep& s : steps)
-      if (!s.tried || s.code != 0) return false;
+      if (!s.tried || s.code != kOk) return false;
     return true;
   }
   // The 1-based number of the first step that failed or was not tried; 0 when none.
   int FirstFailedStep() const {
     for (size_t i = 0; i < steps.size(); ++i)
-      if (!steps[i].tried || steps[i].code != 0) return static_cast<int>(i) + 1;
+      if (!steps[i].tried || steps[i].code != kOk) return static_cast<int>(i) + 1;
     return 0;
   }
   // "written: a, b; failed: c; not tried: d" (parts left out when empty).
   std::string Summary() const {
     std::string written, failed, untried;
     for (const WriteStep& s : steps) {
-      std::string& list = !s.tried ? untried : (s.code == 0 ? written : failed);
+      std::string& list = !s.tried ? untried : (s.code == kOk ? written : failed);
       if (list.find(s.name) != std::string::npos) continue;
       if (!list.empty()) list += ", ";
       list += s.name;

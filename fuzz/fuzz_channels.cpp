@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint8_t setup = in.Byte();
   ctx.device_type = 4 + setup % 3;
-  if (transport::OpenComPort(t, "COM1:9600,e,8,1") != 0) return 0;
+  if (transport::OpenComPort(t, "COM1:9600,e,8,1") != transport::kOk) return 0;
   switch ((setup >> 2) % 3) {
     case 0:
       transport::SelectServiceKit(t);
@@ -73,39 +73,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t out[transport::kBufferSize] = {};
     switch (what % 9) {
       case 0:
-        device::Identify(ctx, out);
+        (void)device::Identify(ctx, out);
         break;
       case 1:
-        device::ReadParameters(ctx, arg, 1 + in.Byte() % 64, out);
+        (void)device::ReadParameters(ctx, arg, 1 + in.Byte() % 64, out);
         break;
       case 2: {
         device::ChannelValue v;
-        device::ReadChannel(ctx, arg % 20, v);
+        (void)device::ReadChannel(ctx, arg % 20, v);
         break;
       }
       case 3: {
         device::CounterValue c;
-        device::ReadConsumption(ctx, 3 + arg % 2, c);
+        (void)device::ReadConsumption(ctx, 3 + arg % 2, c);
         break;
       }
       case 4:
-        device::ReadRuntime(ctx, arg, 1 + in.Byte() % 32, out);
+        (void)device::ReadRuntime(ctx, arg, 1 + in.Byte() % 32, out);
         break;
       case 5:
-        device::DetectDeviceType(ctx);
+        (void)device::DetectDeviceType(ctx);
         break;
       case 6:
-        device::SendHeartbeat(ctx);
+        (void)device::SendHeartbeat(ctx);
         break;
       case 7: {
         uint8_t identity[12];
-        transport::ReadHartIdentity(t, identity, arg % 16, 2 + arg % 19);
+        (void)transport::ReadHartIdentity(t, identity, arg % 16, 2 + arg % 19);
         break;
       }
       case 8: {
         ctx.device_type = device::kDeviceTypeStructured;
         device::ChannelValue v;
-        device::ReadChannel(ctx, arg % 13, v);
+        (void)device::ReadChannel(ctx, arg % 13, v);
         break;
       }
     }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const auto kind =
           param & 1 ? transport::HartFrameKind::kShort : transport::HartFrameKind::kLong;
       const int search_last = (param >> 1) % (transport::kBufferSize + 1);
-      if (transport::DecodeHartReply(buf, len, kind, search_last, &reply) == 0) {
+      if (transport::DecodeHartReply(buf, len, kind, search_last, &reply) == transport::kOk) {
         // What the decoder vouches for must lie inside the bytes it was given.
         if (reply.data_offset < 0 || reply.data_len < 0 || reply.data_offset + reply.data_len > len)
           __builtin_trap();
@@ -45,22 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int n = param % (transport::kBufferSize + 1);
       uint8_t out[transport::kBufferSize];
       if (transport::ModbusReplyLength(n) <= static_cast<int>(sizeof buf))
-        transport::DecodeModbusReply(buf, n, out);
+        (void)transport::DecodeModbusReply(buf, n, out);
       break;
     }
     case 3:
-      device::CheckEnvelope(buf, len, param);
+      (void)device::CheckEnvelope(buf, len, param);
       break;
     case 4: {
       const int length = 1 + param % transport::kBufferSize;
-      device::CheckAcknowledge(buf);
-      device::CheckChecksummedReply(buf, length);
+      (void)device::CheckAcknowledge(buf);
+      (void)device::CheckChecksummedReply(buf, length);
       break;
     }
     case 5: {
       // A forwarded reply's checksum sits at reply_data + 3, inside the 200-byte buffer.
       const int reply_data = param % (transport::kBufferSize - 3);
-      device::CheckForwardReply(buf, reply_data);
+      (void)device::CheckForwardReply(buf, reply_data);
       break;
     }
   }

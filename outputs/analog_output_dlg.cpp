@@ -162,8 +162,8 @@ bool CScale::OnInitDialog() {
     AddItem(kOutput1Measurement, m);
     AddItem(kOutput2Measurement, m);
   }
-  int heartbeat = 0;
-  int rc = 0;
+  device::Result heartbeat = device::kOk;
+  device::Result rc = device::kOk;
   {
     ui::BusyScope busy(*this);
     if (input_.channel == transport::kModeBluetooth) {
@@ -171,14 +171,14 @@ bool CScale::OnInitDialog() {
     } else {
       transport::DrainInput(device_.transport);
     }
-    if (heartbeat == 0) rc = ReadAll();
+    if (heartbeat == device::kOk) rc = ReadAll();
   }
-  if (heartbeat != 0) {
+  if (heartbeat != device::kOk) {
     MessageBox(kMsgReadScalingFailed);
     EndDialog(ui::kIdCancel);
     return true;
   }
-  if (rc != 0) {
+  if (rc != device::kOk) {
     MessageBox(kMsgReadScale1Failed);
     EndDialog(ui::kIdCancel);
     return true;
@@ -192,12 +192,14 @@ bool CScale::OnInitDialog() {
   return true;
 }
 
-int CScale::ReadAll() {
-  // Every read runs even after one has failed; the outcome is judged once.
-  int rc = ReadAnalogOutputCells(device_, read_);
-  rc |= flow::ReadFlowSettings(device_, settings_);
-  rc |= device::ReadMaximumVelocity(device_, read_.maximum_velocity);
-  return rc == 0 ? 0 : device::kStepFailed;
+device::Result CScale::ReadAll() {
+  // Every read runs even after one has failed, in this order; the outcome is judged once.
+  const device::Result cells = ReadAnalogOutputCells(device_, read_);
+  const flow::SettingsResult settings = flow::ReadFlowSettings(device_, settings_);
+  const device::Result maximum = device::ReadMaximumVelocity(device_, read_.maximum_velocity);
+  const bool ok =
+      cells == device::kOk && settings == flow::SettingsResult::kOk && maximum == device::kOk;
+  return ok ? device::kOk : device::kStepFailed;
 }
 
 std::string CScale::UnitOfMeasurement(int position) const {
@@ -314,12 +316,12 @@ bool CScale::Present() {
   if (CounterAlarmShown()) {
     Enable(kDown, false);
     Enable(kHysteresis, false);
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
       rc = ReadAlarmThreshold(device_, read_);
     }
-    if (rc != 0) return false;
+    if (rc != device::kOk) return false;
     const int32_t threshold = static_cast<int32_t>(device::ReadU32(read_.threshold.data()));
     if (threshold < kMinCounterThreshold || threshold > kMaxCounterThreshold) {
       MessageBox(kMsgIllegalThreshold);
@@ -333,12 +335,12 @@ bool CScale::Present() {
   } else {
     float threshold = 0.0f;
     if (!Structured()) {
-      int rc;
+      device::Result rc;
       {
         ui::BusyScope busy(*this);
         rc = ReadAlarmThreshold(device_, read_);
       }
-      if (rc != 0) return false;
+      if (rc != device::kOk) return false;
       threshold = device::UnpackDeviceFloat(read_.threshold.data());
       threshold_read_as_counter_ = false;
       threshold_bytes_ = read_.threshold;
@@ -647,7 +649,8 @@ void CScale::OnOK() {
     // The dialog sets the second model's output 2 byte without reading it; the history's
     // "before" holds it as the sensor has it.
     ui::BusyScope busy(*this);
-    device::ReadCell(device_, device::reg::kOutput2Measurement, &before.output2);
+    // Unread, the byte stays 0 in "before", as the dialog itself counts it.
+    (void)device::ReadCell(device_, device::reg::kOutput2Measurement, &before.output2);
   }
   const int64_t entry = configuration::BeginAreaEntry(
       journal_, configuration::AnalogOutputsSnapshot(type, before),

@@ -56,7 +56,7 @@ class CScale : public ui::Dialog {
   using CellBytes = std::array<uint8_t, 4>;
 
   bool Structured() const;
-  int ReadAll();
+  device::Result ReadAll();
   bool Present();
   void DisableForDeviceType();
   void ApplyChannelRules();

@@ -152,13 +152,13 @@ void CCommSettings::ReadOnServiceKitOrModbus() {
   if (IsHart()) {
     uint8_t identity[kHartIdentitySize] = {};
     uint8_t polling = 0;
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
       rc = device::ReadHartModuleIdentity(device_, identity);
-      if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
+      if (rc == device::kOk) rc = device::ReadHartPollingAddress(device_, polling);
     }
-    if (rc == 0) {
+    if (rc == device::kOk) {
       ShowIdentity(identity, true);
       SetCurSel(kPollingAddress, polling);
       polling_address_ = polling;
@@ -167,13 +167,13 @@ void CCommSettings::ReadOnServiceKitOrModbus() {
     }
   } else if (IsModbus()) {
     ModbusSettings s;
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
       rc = ReadModbusModule(device_, input_.channel, s, &bus_read_.modbus_block,
                             &bus_read_.short_block);
     }
-    if (rc == 0) {
+    if (rc == device::kOk) {
       KeepModbusRead(s);
       const uint32_t rate = RateOfIndex(s);
       const int position = RatePosition(rate);
@@ -212,14 +212,15 @@ void CCommSettings::ReadOnBluetooth() {
   if (IsHart()) {
     uint8_t identity[kHartIdentitySize] = {};
     uint8_t polling = 0;
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
-      device::SendHeartbeat(device_);
+      // The reads that follow tell whether the module answers.
+      (void)device::SendHeartbeat(device_);
       rc = device::ReadHartModuleIdentity(device_, identity);
-      if (rc == 0) rc = device::ReadHartPollingAddress(device_, polling);
+      if (rc == device::kOk) rc = device::ReadHartPollingAddress(device_, polling);
     }
-    if (rc != 0) {
+    if (rc != device::kOk) {
     } else if (!InRange(identity[3], kHartMinPreambles, kHartMaxPreambles)) {
       MessageBox(kMsgPreambleNumberOutOfRange);
     } else if (polling > kHartMaxPollingAddress) {
@@ -233,18 +234,19 @@ void CCommSettings::ReadOnBluetooth() {
     }
   } else if (IsModbus()) {
     ModbusSettings s;
-    int rc;
+    device::Result rc;
     {
       ui::BusyScope busy(*this);
-      device::SendHeartbeat(device_);
+      // The reads that follow tell whether the module answers.
+      (void)device::SendHeartbeat(device_);
       rc = ReadModbusModule(device_, input_.channel, s, &bus_read_.modbus_block,
                             &bus_read_.short_block);
-      if (rc == 0) KeepModbusRead(s);
+      if (rc == device::kOk) KeepModbusRead(s);
       // The module sends its slave information with the settings; nothing of it is shown.
       uint8_t info[26];
-      if (rc == 0) rc = device::ReadModbusInfoBlock(device_, info);
+      if (rc == device::kOk) rc = device::ReadModbusInfoBlock(device_, info);
     }
-    if (rc != 0) {
+    if (rc != device::kOk) {
     } else if (s.baud_index > kModbusCustomBaudIndex) {
       MessageBox(kMsgBaudrateOutOfRange);
     } else if (s.parity >= kParityCount) {
@@ -275,7 +277,7 @@ void CCommSettings::ReadOnBluetooth() {
 
 void CCommSettings::ReadOnHart() {
   uint8_t identity[kHartIdentitySize] = {};
-  int rc;
+  transport::Result rc;
   {
     ui::BusyScope busy(*this);
     rc = transport::ReadHartIdentity(device_.transport, identity, input_.hart_polling_address,
@@ -283,7 +285,7 @@ void CCommSettings::ReadOnHart() {
   }
   // The dialog stays open with empty fields: the user may still set the module.
   EnableChangeable();
-  if (rc != 0) {
+  if (rc != transport::kOk) {
     MessageBox(kMsgSioCommError);
     MessageBox(kMsgReadByHartFailed);
     return;
@@ -420,8 +422,7 @@ bool CCommSettings::WriteHartModule() {
                                       static_cast<uint8_t>(position + kHartMinPreambles));
   }
   configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
-  const int rc = report.ok() ? 0 : 1;
-  if (rc != 0) {
+  if (!report.ok()) {
     MessageBox(kMsgWriteHartInfoFailed);
     return false;
   }
@@ -439,8 +440,7 @@ bool CCommSettings::WriteModbusModule() {
     report = outputs::WriteModbusModule(device_, input_.channel, s);
   }
   configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
-  const int rc = report.ok() ? 0 : 1;
-  if (rc != 0) {
+  if (!report.ok()) {
     MessageBox(kMsgWriteModbusInfoFailed);
     return false;
   }
@@ -522,10 +522,10 @@ void CCommSettings::WriteOnHart() {
     ui::BusyScope busy(*this);
     ok = [&] {
       uint8_t reply[transport::kBufferSize];
-      if (!report.Tried("update mode",
-                        device::Transact(device_, device::BuildEnterUpdateMode(), reply) == 1
-                            ? 0
-                            : device::kStepFailed)) {
+      if (!report.Tried("update mode", device::Transact(device_, device::BuildEnterUpdateMode(),
+                                                        reply) == transport::Received::Bytes(1)
+                                           ? device::kOk
+                                           : device::kStepFailed)) {
         report.NotTried("preambles");
         report.NotTried("polling address");
         report.stopped = true;
@@ -534,36 +534,38 @@ void CCommSettings::WriteOnHart() {
       }
       const uint8_t preamble_byte = static_cast<uint8_t>(preambles);
       const uint8_t polling_byte = static_cast<uint8_t>(polling);
-      // 0 when acknowledged; a reply other than the acknowledgement is a refusal.
-      auto write_byte = [&](const device::MemoryCell& cell, const uint8_t* value) {
+      // kOk when acknowledged; a reply other than the acknowledgement is a refusal.
+      auto write_byte = [&](const device::MemoryCell& cell,
+                            const uint8_t* value) -> device::Result {
         const device::ServiceRequest request =
             device::BuildWriteRegisters(cell.bank, cell.address, value, 1);
-        if (device::Transact(device_, request, reply) != 1) return device::kStepFailed;
-        return reply[0] == device::kAck ? 0 : device::kRefused;
+        if (device::Transact(device_, request, reply) != transport::Received::Bytes(1))
+          return device::kStepFailed;
+        return reply[0] == device::kAck ? device::kOk : device::kRefused;
       };
       // A refused or unanswered write ends the write; the sensor is taken out of update mode
       // (its long address does not change with the polling address).
       if (!report.Tried("preambles", write_byte(device::reg::kHartPreambles, &preamble_byte))) {
         report.NotTried("polling address");
         report.stopped = true;
-        device::LeaveUpdateMode(device_);
+        (void)device::LeaveUpdateMode(device_);
         return false;
       }
       if (!report.Tried("polling address",
                         write_byte(device::reg::kHartPollingAddress, &polling_byte))) {
         report.stopped = true;
-        device::LeaveUpdateMode(device_);
+        (void)device::LeaveUpdateMode(device_);
         return false;
       }
       // The sensor answers at the new address from now on, whatever comes next.
       polling_address_ = polling_byte;
-      device::LeaveUpdateMode(device_);
+      (void)device::LeaveUpdateMode(device_);
       device_.transport.clock.SleepMs(kAfterHartChannelLeaveMs);
       uint8_t identity[kHartIdentitySize];
       if (!report.Tried("answer at the new address",
                         transport::ReadHartIdentity(device_.transport, identity, polling,
-                                                    kCommand0Preambles) == 0
-                            ? 0
+                                                    kCommand0Preambles) == transport::kOk
+                            ? device::kOk
                             : device::kStepFailed)) {
         message = kMsgWriteHartCommand0Failed;
         return false;

@@ -22,14 +22,14 @@ CAlarm::CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, int channel)
 
 bool CAlarm::OnInitDialog() {
   DisplayRecord record;
-  int rc;
+  device::Result rc;
   {
     ui::BusyScope busy(*this);
     rc = ReadDisplayArea(device_, channel_, record);
   }
   const uint8_t flags = record.flags;
   const uint8_t contrast = record.contrast;
-  if (rc != 0) {
+  if (rc != device::kOk) {
     MessageBox(kMsgReadCommunicationError);
     EndDialog(ui::kIdCancel);
     return true;
@@ -65,8 +65,7 @@ void CAlarm::OnOK() {
     report = WriteDisplayArea(device_, channel_, record);
   }
   configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
-  const int rc = report.ok() ? 0 : 1;
-  if (rc != 0) {
+  if (!report.ok()) {
     MessageBox(kMsgWriteCommunicationError);
     EndDialog(ui::kIdCancel);
     return;

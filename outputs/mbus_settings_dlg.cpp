@@ -75,13 +75,13 @@ CMBusSettingDlg::CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& de
 bool CMBusSettingDlg::OnInitDialog() {
   for (uint32_t rate : kMBusBaudRates) AddItem(kBaudRate, std::to_string(rate));
   uint8_t bytes[kBlockSize] = {};
-  int rc;
+  device::Result rc;
   {
     ui::BusyScope busy(*this);
     rc = device::EnterUpdateModeExceptStructured(device_);
-    if (rc == 0) rc = device::ReadMBusBlock(device_, bytes);
+    if (rc == device::kOk) rc = device::ReadMBusBlock(device_, bytes);
   }
-  if (rc != 0) {
+  if (rc != device::kOk) {
     NoCommunication();
     return true;
   }
@@ -204,7 +204,8 @@ void CMBusSettingDlg::OnOK() {
   if (device_.device_type != device::kDeviceTypeStructured) {
     // The sensor is put back into update mode, where it stays after the dialog has closed.
     ui::BusyScope busy(*this);
-    device::EnterUpdateMode(device_);
+    // The block is written: a sensor that does not re-enter update mode changes nothing of it.
+    (void)device::EnterUpdateMode(device_);
   }
   EndDialog(ui::kIdOk);
 }
@@ -220,7 +221,7 @@ void CMBusSettingDlg::NoCommunication() {
 
 void CMBusSettingDlg::Close(int result) {
   // The general leave sends nothing to the structured model, which never enters update mode here.
-  device::LeaveUpdateMode(device_);
+  (void)device::LeaveUpdateMode(device_);
   EndDialog(result);
 }
 

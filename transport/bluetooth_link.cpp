@@ -5,6 +5,7 @@
 
 #include "transport/channel_io.h"
 #include "transport/messages.h"
+#include "transport/receive_parameters.h"
 
 namespace transport {
 
@@ -14,21 +15,20 @@ constexpr int kRfcommChannel = 1;
 constexpr uint32_t kConnectSettleMs = 1600;
 constexpr uint32_t kReconnectCloseMs = 1000;
 constexpr uint32_t kReconnectSettleMs = 2000;
-constexpr int kFirstByteMs = 1000;
-constexpr int kReplyWindowMs = 200;
-constexpr int kRepeatWindowMs = 500;
-constexpr uint32_t kRepeatPauseMs = 100;
 constexpr int kReconnectAttempts = 3;
+constexpr detail::ReceiveParameters kReceive = detail::kBluetoothReceive;
+static_assert(kReceive.clear_buffer_first && kReceive.on_repeat == detail::OnRepeat::kStartAgain &&
+              kReceive.pumping == detail::Pumping::kWhileWaiting);
 
 // Reads a reply of n bytes once the socket has become readable. With `repeat`, one repeat of the
-// last request when the reply is not complete in time. n, or kNoReply, kReadFailure, kQuit.
-int ReadBluetoothReply(Transport& t, int n, bool repeat) {
+// last request when the reply is not complete in time. n bytes, or kNoReply, kReadFailure, kQuit.
+Received ReadBluetoothReply(Transport& t, int n, bool repeat) {
   auto& s = t.state;
   auto& bt = t.bluetooth;
-  if (n <= 0) return 0;
+  if (n <= 0) return Received::Bytes(0);
   if (n > kBufferSize) return kNoReply;
   Countdown cd;
-  StartCountdown(t.clock, cd, kReplyWindowMs);
+  StartCountdown(t.clock, cd, kReceive.window_ms);
   int count = 0;
   bool repeated = false;
   bool peer_closed = false;
@@ -43,14 +43,16 @@ int ReadBluetoothReply(Transport& t, int n, bool repeat) {
       else if (got != platform::BluetoothStack::kReceiveNothingWaiting)
         return kReadFailure;
     }
-    if (count >= n) return n;
+    if (count >= n) return Received::Bytes(n);
     if (CountdownExpired(t.clock, cd)) {
       if (!repeat || repeated) return kNoReply;
       repeated = true;
-      t.clock.SleepMs(kRepeatPauseMs);
-      SendRequest(t, s.last_request, s.last_request_len);
+      t.clock.SleepMs(kReceive.repeat_pause_ms);
+      // A repeat that cannot go out ends as kNoReply with its window.
+      (void)SendRequest(t, s.last_request, s.last_request_len);
+      std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
       count = 0;
-      StartCountdown(t.clock, cd, kRepeatWindowMs);
+      StartCountdown(t.clock, cd, kReceive.repeat_window_ms);
       continue;
     }
     if (detail::PumpOne(t)) return kQuit;
@@ -71,7 +73,7 @@ int ReadBluetoothReply(Transport& t, int n, bool repeat) {
 
 namespace detail {
 
-int SendBluetooth(Transport& t, const uint8_t* data, int len) {
+Result SendBluetooth(Transport& t, const uint8_t* data, int len) {
   auto& s = t.state;
   RecordLastRequest(s, data, len);
   t.clock.SleepMs(kSendPauseMs);
@@ -85,24 +87,25 @@ int SendBluetooth(Transport& t, const uint8_t* data, int len) {
   return kOk;
 }
 
-int ReceiveBluetooth(Transport& t, uint8_t* out, int n) {
+Received ReceiveBluetooth(Transport& t, uint8_t* out, int n) {
   auto& s = t.state;
-  int readable = t.bluetooth.WaitReadable(s.socket, kFirstByteMs);
+  int readable = t.bluetooth.WaitReadable(s.socket, detail::kBluetoothFirstByteMs);
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   if (readable <= 0) {
     for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
       ReconnectBluetooth(t);
-      SendRequest(t, s.last_request, s.last_request_len);
-      int r = ReceiveAfterReconnect(t, out, n);
-      if (r == n) return n;
+      // A request that cannot go out over the new link ends in its silence.
+      (void)SendRequest(t, s.last_request, s.last_request_len);
+      const Received r = ReceiveAfterReconnect(t, out, n);
+      if (r == Received::Bytes(n)) return r;
       if (r == kQuit) return kQuit;
     }
     return kBluetoothLost;
   }
-  int r = ReadBluetoothReply(t, n, true);
-  if (r < 0) return r;
+  const Received r = ReadBluetoothReply(t, n, true);
+  if (!r.ok()) return r;
   std::memcpy(out, s.receive_buffer, static_cast<size_t>(n));
-  return n;
+  return Received::Bytes(n);
 }
 
 }  // namespace detail
@@ -157,15 +160,15 @@ void ReconnectBluetooth(Transport& t) {
   s.bluetooth_link.socket = sock;
 }
 
-int ReceiveAfterReconnect(Transport& t, uint8_t* out, int n) {
+Received ReceiveAfterReconnect(Transport& t, uint8_t* out, int n) {
   auto& s = t.state;
-  int readable = t.bluetooth.WaitReadable(s.socket, kFirstByteMs);
+  int readable = t.bluetooth.WaitReadable(s.socket, detail::kBluetoothFirstByteMs);
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   if (readable <= 0) return kBluetoothLost;
-  int r = ReadBluetoothReply(t, n, false);
-  if (r < 0) return r;
+  const Received r = ReadBluetoothReply(t, n, false);
+  if (!r.ok()) return r;
   std::memcpy(out, s.receive_buffer, static_cast<size_t>(n));
-  return n;
+  return Received::Bytes(n);
 }
 
 }  // namespace transport

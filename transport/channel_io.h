@@ -26,13 +26,13 @@ void NoteTraffic(Transport& t, TrafficRecord::Direction d, const uint8_t* data, 
 // Dispatches at most one pending message; true when it was a quit.
 bool PumpOne(Transport& t);
 
-int SendServiceKit(Transport& t, const uint8_t* data, int len);
-int ReceiveServiceKit(Transport& t, uint8_t* out, int n);
-int SendHart(Transport& t, const uint8_t* data, int len);
-int ReceiveHart(Transport& t, uint8_t* out, int n);
-int SendModbus(Transport& t, const uint8_t* data, int len);
-int ReceiveModbus(Transport& t, uint8_t* out, int n);
-int SendBluetooth(Transport& t, const uint8_t* data, int len);
-int ReceiveBluetooth(Transport& t, uint8_t* out, int n);
+Result SendServiceKit(Transport& t, const uint8_t* data, int len);
+Received ReceiveServiceKit(Transport& t, uint8_t* out, int n);
+Result SendHart(Transport& t, const uint8_t* data, int len);
+Received ReceiveHart(Transport& t, uint8_t* out, int n);
+Result SendModbus(Transport& t, const uint8_t* data, int len);
+Received ReceiveModbus(Transport& t, uint8_t* out, int n);
+Result SendBluetooth(Transport& t, const uint8_t* data, int len);
+Received ReceiveBluetooth(Transport& t, uint8_t* out, int n);
 
 }  // namespace transport::detail

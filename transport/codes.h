@@ -1,30 +1,68 @@
 #pragma once
-// Every result code of the transport layer. Receive operations return a positive byte count on
-// success; everything else is one of these.
+// Every result code of the transport layer. A receive delivers a byte count or one of these
+// (Received); every other operation returns a Result. Neither turns into a number by itself, nor
+// into another layer's codes: the numbers below are what the program has always used, and
+// Code() gives them where a message or a record shows one.
 #include <cstdint>
+#include <iosfwd>
 
 namespace transport {
 
-inline constexpr int kOk = 0;
-// No complete reply within the time limit after the one repeat; StructuredExchange: busy or short.
-inline constexpr int kNoReply = -1;
-// Read failure of the port or socket; service kit: '?' reply; HART: no delimiter near the start.
-inline constexpr int kReadFailure = -3;
-// A quit message arrived while waiting: the program is ending.
-inline constexpr int kQuit = -4;
-// The serial port is not open, or could not be opened.
-inline constexpr int kPortNotOpen = -5;
-// Close requested while the port is not open.
-inline constexpr int kCloseNotOpen = -6;
-// Bluetooth: nothing readable within 1 s and three reconnect attempts failed.
-inline constexpr int kBluetoothLost = -7;
-// Bluetooth: the socket reported an error on send.
-inline constexpr int kBluetoothSendError = -8;
-// Checksum (HART) or CRC (Modbus) of the reply wrong.
-inline constexpr int kChecksumWrong = -12;
-// HART command 0: preamble count outside 2..20.
-inline constexpr int kBadPreambleCount = 7;
-// Service-kit line could not be opened, or the line number is unknown.
-inline constexpr int kLineNotOpened = 8;
+enum class [[nodiscard]] Result : int32_t{
+    kOk = 0,
+    // No complete reply within the time limit after the one repeat; StructuredExchange: busy or
+    // short.
+    kNoReply = -1,
+    // HART: a whole, well-checked reply whose data count is not the one the command gives.
+    kReplyLengthWrong = -2,
+    // Read failure of the port or socket; service kit: '?' reply; HART: no delimiter near the
+    // start.
+    kReadFailure = -3,
+    // A quit message arrived while waiting: the program is ending.
+    kQuit = -4,
+    // The serial port is not open, or could not be opened.
+    kPortNotOpen = -5,
+    // Close requested while the port is not open.
+    kCloseNotOpen = -6,
+    // Bluetooth: nothing readable within 1 s and three reconnect attempts failed.
+    kBluetoothLost = -7,
+    // Bluetooth: the socket reported an error on send.
+    kBluetoothSendError = -8,
+    // Checksum (HART) or CRC (Modbus) of the reply wrong.
+    kChecksumWrong = -12,
+    // HART command 0: preamble count outside 2..20.
+    kBadPreambleCount = 7,
+    // Service-kit line could not be opened, or the line number is unknown.
+    kLineNotOpened = 8,
+};
+using enum Result;
+
+constexpr int32_t Code(Result r) {
+  return static_cast<int32_t>(r);
+}
+std::ostream& operator<<(std::ostream& os, Result r);
+
+// What a receive delivered: a number of reply bytes, or the failure.
+class [[nodiscard]] Received {
+ public:
+  // A failure; kOk stands for a receive of nothing at all (0 bytes).
+  constexpr Received(Result failure) : result_(failure) {}  // NOLINT: a failure is a receive
+  static constexpr Received Bytes(int count) { return Received(Result::kOk, count); }
+
+  // A whole reply came: count() bytes were delivered.
+  constexpr bool ok() const { return result_ == Result::kOk; }
+  constexpr int count() const { return count_; }
+  constexpr Result result() const { return result_; }
+  // At least one byte came.
+  constexpr bool any() const { return ok() && count_ > 0; }
+
+  friend constexpr bool operator==(const Received&, const Received&) = default;
+
+ private:
+  constexpr Received(Result r, int count) : result_(r), count_(count) {}
+  Result result_ = Result::kOk;
+  int count_ = 0;
+};
+std::ostream& operator<<(std::ostream& os, const Received& r);
 
 }  // namespace transport

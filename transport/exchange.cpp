@@ -7,7 +7,7 @@
 
 namespace transport {
 
-int SendRequest(Transport& t, const uint8_t* data, int len) {
+Result SendRequest(Transport& t, const uint8_t* data, int len) {
   // Once the user has given up, nothing more goes to the sensor.
   if (t.abandoned) return kQuit;
   len = std::clamp(len, 0, kBufferSize);
@@ -24,7 +24,7 @@ int SendRequest(Transport& t, const uint8_t* data, int len) {
   }
 }
 
-int ReceiveReply(Transport& t, uint8_t* out, int n) {
+Received ReceiveReply(Transport& t, uint8_t* out, int n) {
   switch (t.state.mode) {
     case CommMode::Bluetooth:
       return detail::ReceiveBluetooth(t, out, n);

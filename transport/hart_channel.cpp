@@ -6,52 +6,55 @@
 #include "transport/channel_io.h"
 #include "transport/hart_frame.h"
 #include "transport/messages.h"
+#include "transport/receive_parameters.h"
 
 namespace transport {
 
 namespace {
 
-constexpr int kLongReplyWindowMs = 500;
-constexpr int kShortReplyWindowMs = 800;
-constexpr uint32_t kRepeatPauseMs = 120;
-
 // The receive loop both HART reads share: collects bytes until the frame that starts at the
 // delimiter is complete, with one repeat. 0 with the bytes in the receive buffer and `*expected`
 // moved past any bytes ahead of the delimiter, or a negative code.
-int CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
+Result CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
   auto& s = t.state;
   const bool long_frame = kind == HartFrameKind::kLong;
   const uint8_t delimiter = long_frame ? kHartLongReplyDelimiter : kHartShortReplyDelimiter;
-  const int window = long_frame ? kLongReplyWindowMs : kShortReplyWindowMs;
+  const detail::ReceiveParameters& p =
+      long_frame ? detail::kHartLongReceive : detail::kHartShortReceive;
+  static_assert(detail::kHartLongReceive.clear_buffer_first &&
+                detail::kHartShortReceive.clear_buffer_first &&
+                detail::kHartLongReceive.on_repeat == detail::OnRepeat::kStartAgain &&
+                detail::kHartShortReceive.on_repeat == detail::OnRepeat::kStartAgain &&
+                detail::kHartLongReceive.pumping == detail::Pumping::kWhileWaiting &&
+                detail::kHartShortReceive.pumping == detail::Pumping::kWhileWaiting);
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   if (!long_frame) t.clock.SleepMs(detail::kSendPauseMs);
   Countdown cd;
-  StartCountdown(t.clock, cd, window);
+  StartCountdown(t.clock, cd, p.window_ms);
   int count = 0;
-  bool located = false;
+  int start = -1;
   bool repeated = false;
   for (;;) {
     if (!detail::ReadWaitingBytes(t, &count)) return kReadFailure;
-    if (!located && count >= *expected) {
-      int at = FindHartReplyStart(s.receive_buffer, kBufferSize, *expected, delimiter);
-      if (at >= 0) {
-        *expected += at;
-        located = true;
-      }
+    const HartFrameProgress progress = HartFrameComplete(
+        {s.receive_buffer, static_cast<size_t>(count)}, *expected, delimiter, start);
+    start = progress.start;
+    if (progress.complete) {
+      *expected += start;
+      return kOk;
     }
-    if (located && count >= *expected) return kOk;
     if (CountdownExpired(t.clock, cd)) {
       if (repeated) return kNoReply;
       repeated = true;
-      t.clock.SleepMs(kRepeatPauseMs);
+      t.clock.SleepMs(p.repeat_pause_ms);
       if (long_frame)
-        SendRequest(t, s.last_request, s.last_request_len);
+        (void)SendRequest(t, s.last_request, s.last_request_len);
       else
-        WriteRawFrame(t, s.last_request, s.last_request_len);
+        (void)WriteRawFrame(t, s.last_request, s.last_request_len);
       // The delimiter stays located: the repeat's reply is expected at the same place.
       std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
       count = 0;
-      StartCountdown(t.clock, cd, window);
+      StartCountdown(t.clock, cd, p.repeat_window_ms);
       if (!s.port) return kPortNotOpen;
       continue;
     }
@@ -63,9 +66,10 @@ int CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
 
 // Checks the collected frame and hands out its data: B-2, or a negative code (with a message
 // for a wrong checksum).
-int DeliverHartFrame(Transport& t, HartFrameKind kind, int search_last, uint8_t* out, int cap) {
+Received DeliverHartFrame(Transport& t, HartFrameKind kind, int search_last, uint8_t* out,
+                          int cap) {
   HartReply reply;
-  int r = DecodeHartReply(t.state.receive_buffer, kBufferSize, kind, search_last, &reply);
+  const Result r = DecodeHartReply(t.state.receive_buffer, kBufferSize, kind, search_last, &reply);
   if (r == kChecksumWrong) t.boxes.Show(kMsgChecksumNotEqual);
   if (r != kOk) return r;
   if (kind == HartFrameKind::kLong && reply.response_code >= kHartCommErrorCode)
@@ -73,14 +77,14 @@ int DeliverHartFrame(Transport& t, HartFrameKind kind, int search_last, uint8_t*
   // The reply's own count decides the length; the caller's buffer decides how much fits.
   std::memcpy(out, t.state.receive_buffer + reply.data_offset,
               static_cast<size_t>(std::min(reply.data_len, std::max(cap, 0))));
-  return reply.data_len;
+  return Received::Bytes(reply.data_len);
 }
 
 }  // namespace
 
 namespace detail {
 
-int SendHart(Transport& t, const uint8_t* data, int len) {
+Result SendHart(Transport& t, const uint8_t* data, int len) {
   auto& s = t.state;
   if (!s.port) return kPortNotOpen;
   RecordLastRequest(s, data, len);
@@ -90,17 +94,17 @@ int SendHart(Transport& t, const uint8_t* data, int len) {
   return kOk;
 }
 
-int ReceiveHart(Transport& t, uint8_t* out, int n) {
+Received ReceiveHart(Transport& t, uint8_t* out, int n) {
   if (!t.state.port) return kPortNotOpen;
   int expected = HartLongReplyLength(n);
-  int r = CollectHartFrame(t, HartFrameKind::kLong, &expected);
+  const Result r = CollectHartFrame(t, HartFrameKind::kLong, &expected);
   if (r != kOk) return r;
   return DeliverHartFrame(t, HartFrameKind::kLong, kHartLongDelimiterSearchEnd, out, n);
 }
 
 }  // namespace detail
 
-int WriteRawFrame(Transport& t, const uint8_t* frame, int len) {
+Result WriteRawFrame(Transport& t, const uint8_t* frame, int len) {
   auto& s = t.state;
   if (!s.port) return kPortNotOpen;
   detail::RecordLastRequest(s, frame, len);
@@ -109,21 +113,21 @@ int WriteRawFrame(Transport& t, const uint8_t* frame, int len) {
   return kOk;
 }
 
-int ReadShortReply(Transport& t, uint8_t* out, int frame_len) {
+Received ReadShortReply(Transport& t, uint8_t* out, int frame_len) {
   if (!t.state.port) return kPortNotOpen;
   int expected = frame_len;
-  int r = CollectHartFrame(t, HartFrameKind::kShort, &expected);
+  const Result r = CollectHartFrame(t, HartFrameKind::kShort, &expected);
   if (r != kOk) return r;
   return DeliverHartFrame(t, HartFrameKind::kShort, expected + 4, out, frame_len);
 }
 
 namespace {
 
-// Command 0 to a polling address and its short reply: the reply's data length or a negative
-// code, the data in `data`. `written` tells whether the request went out at all.
-int Command0(Transport& t, int polling_address, int preambles, uint8_t* data, bool& written) {
+// Command 0 to a polling address and its short reply: the reply's data length or the failure,
+// the data in `data`. `written` tells whether the request went out at all.
+Received Command0(Transport& t, int polling_address, int preambles, uint8_t* data, bool& written) {
   auto frame = EncodeHartCommand0Request(polling_address, preambles);
-  const int w = WriteRawFrame(t, frame.data(), static_cast<int>(frame.size()));
+  const Result w = WriteRawFrame(t, frame.data(), static_cast<int>(frame.size()));
   written = w == kOk;
   if (!written) return w;
   return ReadShortReply(t, data, kHartCommand0ReplyLength);
@@ -134,23 +138,26 @@ constexpr int kSearchFrameBuffer = 80;
 
 }  // namespace
 
-int ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int preambles) {
+Result ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int preambles) {
   if (preambles < 2 || preambles > kHartMaxPreambles) return kBadPreambleCount;
   uint8_t data[kBufferSize];
   bool written = false;
-  const int r = Command0(t, polling_address, preambles, data, written);
+  const Received r = Command0(t, polling_address, preambles, data, written);
   if (!written) t.boxes.Show(kMsgSioPortFailed);
-  if (r < kHartCommand0DataLength) return r;
+  if (!r.ok()) return r.result();
+  // A data count is never a result: a reply without its 12 bytes identifies nothing.
+  if (r.count() < kHartCommand0DataLength) return kReplyLengthWrong;
   std::memcpy(out, data, kHartCommand0DataLength);
   return kOk;
 }
 
-int ReadHartIdentityExact(Transport& t, int polling_address, int preambles, uint8_t out[12]) {
+Result ReadHartIdentityExact(Transport& t, int polling_address, int preambles, uint8_t out[12]) {
   if (preambles < 0 || preambles + 5 > kSearchFrameBuffer) return kBadPreambleCount;
   uint8_t data[kBufferSize];
   bool written = false;
-  const int r = Command0(t, polling_address, preambles, data, written);
-  if (r != kHartCommand0DataLength) return r;
+  const Received r = Command0(t, polling_address, preambles, data, written);
+  if (!r.ok()) return r.result();
+  if (r.count() != kHartCommand0DataLength) return kReplyLengthWrong;
   std::memcpy(out, data, kHartCommand0DataLength);
   return kOk;
 }

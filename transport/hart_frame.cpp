@@ -54,8 +54,20 @@ int FindHartReplyStart(const uint8_t* buf, int size, int expected, uint8_t delim
   return -1;
 }
 
-int DecodeHartReply(const uint8_t* buf, int size, HartFrameKind kind, int search_last,
-                    HartReply* out) {
+HartFrameProgress HartFrameComplete(std::span<const uint8_t> received, int expected,
+                                    uint8_t delimiter, int known_start) {
+  const int count = static_cast<int>(received.size());
+  HartFrameProgress p;
+  p.start = known_start;
+  // The bytes past those received read as zero, neither a delimiter nor a preamble.
+  if (p.start < 0 && count >= expected)
+    p.start = FindHartReplyStart(received.data(), count, expected, delimiter);
+  p.complete = p.start >= 0 && count >= expected + p.start;
+  return p;
+}
+
+Result DecodeHartReply(const uint8_t* buf, int size, HartFrameKind kind, int search_last,
+                       HartReply* out) {
   uint8_t delimiter =
       kind == HartFrameKind::kLong ? kHartLongReplyDelimiter : kHartShortReplyDelimiter;
   int last = std::min(search_last, size - 1);

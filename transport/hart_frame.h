@@ -2,7 +2,10 @@
 // HART frames apart from any I/O: the long command-128 request that carries a service request,
 // the short command-0 request, the search for a reply's start delimiter and the reply check.
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "transport/codes.h"
 
 namespace transport {
 
@@ -49,6 +52,19 @@ inline int HartLongReplyLength(int n) {
 // neither the delimiter nor a 0xFF preamble. -1 when not found.
 int FindHartReplyStart(const uint8_t* buf, int size, int expected, uint8_t delimiter);
 
+struct HartFrameProgress {
+  int start = -1;         // the delimiter's place, once located
+  bool complete = false;  // the frame's expected bytes are all in
+};
+
+// Whether the reply in `received` (the bytes so far, from the first) is complete. `expected` (E)
+// counts from the first byte while the delimiter is not located; once E bytes are in, the
+// delimiter is looked for as FindHartReplyStart does, and E moves past whatever came ahead of
+// it. `known_start` is the place located before (it holds over a repeat: the repeat's reply is
+// expected at the same place), or -1.
+HartFrameProgress HartFrameComplete(std::span<const uint8_t> received, int expected,
+                                    uint8_t delimiter, int known_start = -1);
+
 struct HartReply {
   int data_offset = 0;  // into the buffer
   int data_len = 0;     // B-2
@@ -62,7 +78,7 @@ enum class HartFrameKind { kLong, kShort };
 // delimiter through the last data byte follows the data. Returns 0 and the data's place,
 // kReadFailure (no delimiter, or a count too short for code and status) or kChecksumWrong (also
 // when the checksum would lie beyond the buffer).
-int DecodeHartReply(const uint8_t* buf, int size, HartFrameKind kind, int search_last,
-                    HartReply* out);
+Result DecodeHartReply(const uint8_t* buf, int size, HartFrameKind kind, int search_last,
+                       HartReply* out);
 
 }  // namespace transport

@@ -3,15 +3,11 @@
 
 #include "transport/channel_io.h"
 #include "transport/modbus_frame.h"
+#include "transport/receive_parameters.h"
 
 namespace transport::detail {
 
-namespace {
-constexpr int kReceiveWindowMs = 500;
-constexpr uint32_t kRepeatPauseMs = 1000;
-}  // namespace
-
-int SendModbus(Transport& t, const uint8_t* data, int len) {
+Result SendModbus(Transport& t, const uint8_t* data, int len) {
   auto& s = t.state;
   if (!s.port) return kPortNotOpen;
   ModbusRequest req = EncodeModbusRequest(s.modbus_slave, s.modbus_0x46_armed, data, len);
@@ -24,30 +20,33 @@ int SendModbus(Transport& t, const uint8_t* data, int len) {
   return kOk;
 }
 
-int ReceiveModbus(Transport& t, uint8_t* out, int n) {
+Received ReceiveModbus(Transport& t, uint8_t* out, int n) {
   auto& s = t.state;
   if (!s.port) return kPortNotOpen;
   const int expected = ModbusReplyLength(n);
   if (n < 0 || expected > kBufferSize) return kNoReply;
+  constexpr ReceiveParameters p = kModbusReceive;
+  static_assert(p.clear_buffer_first && p.on_repeat == OnRepeat::kStartAgain &&
+                p.pumping == Pumping::kOnceAfterRepeat);
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   Countdown cd;
-  StartCountdown(t.clock, cd, kReceiveWindowMs);
+  StartCountdown(t.clock, cd, p.window_ms);
   int count = 0;
   bool repeated = false;
-  // The window is not serviced while a Modbus reply is awaited, except once after the repeat.
   for (;;) {
     if (!ReadWaitingBytes(t, &count)) return kReadFailure;
     if (count >= expected) break;
     if (CountdownExpired(t.clock, cd)) {
       if (repeated) return kNoReply;
       repeated = true;
-      t.clock.SleepMs(kRepeatPauseMs);
+      t.clock.SleepMs(p.repeat_pause_ms);
       // The identical frame again, function code included.
       if (s.last_modbus_frame_len > 0)
         WriteSerialFrame(t, s.last_modbus_frame, s.last_modbus_frame_len, true);
-      StartCountdown(t.clock, cd, kReceiveWindowMs);
+      StartCountdown(t.clock, cd, p.repeat_window_ms);
       if (PumpOne(t)) return kQuit;
       if (!s.port) return kPortNotOpen;
+      std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
       count = 0;
       continue;
     }

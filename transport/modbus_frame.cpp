@@ -1,9 +1,8 @@
 #include "transport/modbus_frame.h"
 
-#include "bytes/little_endian.h"
-
 #include <cstring>
 
+#include "bytes/little_endian.h"
 #include "transport/codes.h"
 
 namespace transport {
@@ -58,11 +57,11 @@ bool ModbusCrcMatches(const uint8_t* frame, int len) {
   return ModbusCrc16(frame, len - kModbusCrcBytes) == bytes::ReadU16(frame + len - kModbusCrcBytes);
 }
 
-int DecodeModbusReply(const uint8_t* frame, int n, uint8_t* out) {
+Received DecodeModbusReply(const uint8_t* frame, int n, uint8_t* out) {
   int total = ModbusReplyLength(n);
   if (!ModbusCrcMatches(frame, total)) return kChecksumWrong;
   std::memcpy(out, frame + kModbusHeader, static_cast<size_t>(n));
-  return n;
+  return Received::Bytes(n);
 }
 
 }  // namespace transport

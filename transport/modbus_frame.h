@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "transport/codes.h"
+
 namespace transport {
 
 inline constexpr uint8_t kModbusServiceFunction = 0x42;
@@ -37,7 +39,7 @@ inline int ModbusReplyLength(int n) {
 }
 
 // Checks the CRC of a complete reply frame of ModbusReplyLength(n) bytes (address and function
-// are not checked) and copies the n data bytes. n, or kChecksumWrong.
-int DecodeModbusReply(const uint8_t* frame, int n, uint8_t* out);
+// are not checked) and copies the n data bytes. n bytes, or kChecksumWrong.
+Received DecodeModbusReply(const uint8_t* frame, int n, uint8_t* out);
 
 }  // namespace transport

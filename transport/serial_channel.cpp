@@ -88,7 +88,7 @@ bool PumpOne(Transport& t) {
 
 }  // namespace detail
 
-int OpenComPort(Transport& t, const std::string& mode) {
+Result OpenComPort(Transport& t, const std::string& mode) {
   auto& s = t.state;
   s.last_request_len = 0;
   // Only one serial port is open at a time; a port left open would stay locked for the run.
@@ -117,22 +117,22 @@ int OpenComPort(Transport& t, const std::string& mode) {
   return kOk;
 }
 
-int CloseComPort(Transport& t) {
+Result CloseComPort(Transport& t) {
   if (!t.state.port) {
     t.boxes.Show(kMsgPortInvalidHandle);
     return kCloseNotOpen;
   }
-  return ReleaseComPort(t);
+  ReleaseComPort(t);
+  return kOk;
 }
 
-int ReleaseComPort(Transport& t) {
+void ReleaseComPort(Transport& t) {
   auto& port = t.state.port;
   if (port) {
     port->DiscardOutput();
     port->DiscardInput();
     port.reset();
   }
-  return kOk;
 }
 
 void SetModemLine(Transport& t, ModemLineFunction function) {

@@ -2,16 +2,15 @@
 #include <cstring>
 
 #include "transport/channel_io.h"
+#include "transport/receive_parameters.h"
 
 namespace transport::detail {
 
 namespace {
-constexpr int kReceiveWindowMs = 500;
-constexpr uint32_t kRepeatPauseMs = 120;
 constexpr uint8_t kRefusal = '?';
 }  // namespace
 
-int SendServiceKit(Transport& t, const uint8_t* data, int len) {
+Result SendServiceKit(Transport& t, const uint8_t* data, int len) {
   auto& s = t.state;
   if (!s.port) return kPortNotOpen;
   RecordLastRequest(s, data, len);
@@ -19,14 +18,17 @@ int SendServiceKit(Transport& t, const uint8_t* data, int len) {
   return kOk;
 }
 
-int ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
+Received ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
   auto& s = t.state;
   if (!s.port) return kPortNotOpen;
-  if (n <= 0) return 0;
+  if (n <= 0) return Received::Bytes(0);
   // More than the buffer holds can never arrive.
   if (n > kBufferSize) return kNoReply;
+  constexpr ReceiveParameters p = kServiceKitReceive;
+  static_assert(!p.clear_buffer_first && p.on_repeat == OnRepeat::kKeepBytes &&
+                p.pumping == Pumping::kWhileWaiting);
   Countdown cd;
-  StartCountdown(t.clock, cd, kReceiveWindowMs);
+  StartCountdown(t.clock, cd, p.window_ms);
   int count = 0;
   bool repeated = false;
   for (;;) {
@@ -35,10 +37,10 @@ int ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
     if (CountdownExpired(t.clock, cd)) {
       if (repeated) return kNoReply;
       repeated = true;
-      // Bytes already received stay: a late reply to the first request is joined by the rest.
-      t.clock.SleepMs(kRepeatPauseMs);
-      SendRequest(t, s.last_request, s.last_request_len);
-      StartCountdown(t.clock, cd, kReceiveWindowMs);
+      t.clock.SleepMs(p.repeat_pause_ms);
+      // A repeat that cannot go out ends as kNoReply with its window.
+      (void)SendRequest(t, s.last_request, s.last_request_len);
+      StartCountdown(t.clock, cd, p.repeat_window_ms);
       if (!s.port) return kPortNotOpen;
       continue;
     }
@@ -48,7 +50,8 @@ int ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
     WaitForInput(t, cd, true);
   }
   std::memcpy(out, s.receive_buffer, static_cast<size_t>(n));
-  return out[0] == kRefusal ? kReadFailure : n;
+  if (out[0] == kRefusal) return kReadFailure;
+  return Received::Bytes(n);
 }
 
 }  // namespace transport::detail

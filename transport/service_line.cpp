@@ -27,7 +27,7 @@ constexpr const char kLine2FastFormat[] = "COM%d:115200,N,8,1";
 
 }  // namespace
 
-int SwitchServiceLine(Transport& t, int line) {
+Result SwitchServiceLine(Transport& t, int line) {
   auto& s = t.state;
   if (s.service_line >= 0 && s.service_line <= 2) {
     CloseServiceLine(t);
@@ -42,7 +42,7 @@ int SwitchServiceLine(Transport& t, int line) {
   char mode[32];
   std::snprintf(mode, sizeof mode, format, index + 1);
   if (line == 2 && t.on_device_type_reset) t.on_device_type_reset();
-  int opened = OpenComPort(t, mode);
+  const Result opened = OpenComPort(t, mode);
   if (line == 2) DrainInput(t);
   SetModemLine(t, ls.dtr ? ModemLineFunction::kSetDtr : ModemLineFunction::kClearDtr);
   SetModemLine(t, ls.rts ? ModemLineFunction::kSetRts : ModemLineFunction::kClearRts);

@@ -11,8 +11,8 @@ constexpr uint32_t kPerRequestByteMs = 10;
 constexpr int kShortRequest = 20;
 }  // namespace
 
-int StructuredExchange(Transport& t, const uint8_t* req, uint8_t* reply, uint16_t req_len,
-                       uint16_t reply_len) {
+Result StructuredExchange(Transport& t, const uint8_t* req, uint8_t* reply, uint16_t req_len,
+                          uint16_t reply_len) {
   auto& s = t.state;
   if (s.exchange_busy) {
     t.clock.SleepMs(kBusyWaitMs);
@@ -21,7 +21,7 @@ int StructuredExchange(Transport& t, const uint8_t* req, uint8_t* reply, uint16_
   }
   s.exchange_busy = true;
   t.clock.SleepMs(kSettleMs);
-  int sent = SendRequest(t, req, req_len);
+  const Result sent = SendRequest(t, req, req_len);
   if (sent != kOk) {
     s.exchange_busy = false;
     return sent;
@@ -33,9 +33,9 @@ int StructuredExchange(Transport& t, const uint8_t* req, uint8_t* reply, uint16_
   // Long requests take the sensor longer to take in.
   if (req_len > kShortRequest) t.clock.SleepMs(kPerRequestByteMs * req_len);
   t.clock.SleepMs(kSettleMs);
-  int got = ReceiveReply(t, reply, reply_len);
+  const Received got = ReceiveReply(t, reply, reply_len);
   s.exchange_busy = false;
-  return got == reply_len ? kOk : kNoReply;
+  return got == Received::Bytes(reply_len) ? kOk : kNoReply;
 }
 
 }  // namespace transport

@@ -114,17 +114,17 @@ struct Transport {
 
 // --- serial port -------------------------------------------------------------------------------
 // Mode string "COMn:baud,p,d,s". 0 opened; kPortNotOpen when it could not be opened.
-int OpenComPort(Transport& t, const std::string& mode);
+Result OpenComPort(Transport& t, const std::string& mode);
 // 0 closed; kCloseNotOpen (after a message) when no port was open.
-int CloseComPort(Transport& t);
-// Closes without a message; 0 always.
-int ReleaseComPort(Transport& t);
+Result CloseComPort(Transport& t);
+// Closes without a message.
+void ReleaseComPort(Transport& t);
 void SetModemLine(Transport& t, ModemLineFunction function);
 
 // --- request and reply, all channels -----------------------------------------------------------
-int SendRequest(Transport& t, const uint8_t* data, int len);
-// Number of reply bytes delivered into `out` (n, or the HART data length) or a negative code.
-int ReceiveReply(Transport& t, uint8_t* out, int n);
+Result SendRequest(Transport& t, const uint8_t* data, int len);
+// The number of reply bytes delivered into `out` (n, or the HART data length), or the failure.
+Received ReceiveReply(Transport& t, uint8_t* out, int n);
 // 1 and one byte when one is waiting; 0 otherwise (none waiting, port not open, read failure).
 int ReadInputByte(Transport& t, uint8_t* out);
 // Waits for a quiet line: up to 1300 ms for a first byte, then until 100 ms pass without one;
@@ -133,8 +133,8 @@ void DrainInput(Transport& t);
 inline constexpr int kDrainMaxMs = 5000;
 // Request-and-reply of the structured command set. 0 complete reply; -1 busy or short reply;
 // a negative send code.
-int StructuredExchange(Transport& t, const uint8_t* req, uint8_t* reply, uint16_t req_len,
-                       uint16_t reply_len);
+Result StructuredExchange(Transport& t, const uint8_t* req, uint8_t* reply, uint16_t req_len,
+                          uint16_t reply_len);
 
 // --- channel selection -------------------------------------------------------------------------
 void SelectServiceKit(Transport& t);
@@ -144,21 +144,22 @@ void SelectModbus(Transport& t, uint8_t slave);
 
 // --- service-kit lines -------------------------------------------------------------------------
 // 0 opened; kLineNotOpened when the port could not be opened or the line is unknown.
-int SwitchServiceLine(Transport& t, int line);
+Result SwitchServiceLine(Transport& t, int line);
 void CloseServiceLine(Transport& t);
 
 // --- HART --------------------------------------------------------------------------------------
 // Writes a complete frame as it is (any mode). 0, or kPortNotOpen.
-int WriteRawFrame(Transport& t, const uint8_t* frame, int len);
-// Reads a short-frame reply of `frame_len` bytes; the data length B-2 or a negative code. `out`
+Result WriteRawFrame(Transport& t, const uint8_t* frame, int len);
+// Reads a short-frame reply of `frame_len` bytes; the data length B-2 or the failure. `out`
 // receives at most `frame_len` data bytes.
-int ReadShortReply(Transport& t, uint8_t* out, int frame_len);
-// Command 0 by polling address: 0 and the 12 data bytes; kBadPreambleCount; the write result; or
-// the read result when fewer than 12 data bytes came.
-int ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int preambles);
+Received ReadShortReply(Transport& t, uint8_t* out, int frame_len);
+// Command 0 by polling address: 0 and the 12 data bytes; kBadPreambleCount; the write result;
+// kReplyLengthWrong when fewer than 12 data bytes came; or the read's negative code.
+Result ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int preambles);
 // The same as the HART search asks it: exactly 12 data bytes count, no message, any preamble
-// count that fits the search's frame. 0 and the data; otherwise the short reply's result.
-int ReadHartIdentityExact(Transport& t, int polling_address, int preambles, uint8_t out[12]);
+// count that fits the search's frame. 0 and the data; kReplyLengthWrong for any other data
+// count; otherwise the short reply's negative code.
+Result ReadHartIdentityExact(Transport& t, int polling_address, int preambles, uint8_t out[12]);
 
 // --- Bluetooth ---------------------------------------------------------------------------------
 // The connected socket, or kInvalidBtSocket after a message. `progress_step` (may be empty) runs
@@ -171,6 +172,6 @@ void CloseBluetooth(Transport& t);
 // Replaces the socket by a new connection to the same sensor; on failure after a message.
 void ReconnectBluetooth(Transport& t);
 // n, or kNoReply, kReadFailure, kQuit, kBluetoothLost.
-int ReceiveAfterReconnect(Transport& t, uint8_t* out, int n);
+Received ReceiveAfterReconnect(Transport& t, uint8_t* out, int n);
 
 }  // namespace transport

@@ -369,6 +369,26 @@ TEST_F(OnlineTest, ANameTooLongIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(sim::CellText(sensor->model, device::reg::kDeviceName), old_name);
 }
 
+// The module's text frame holds 74 bytes: a text it cannot carry was refused before sending and
+// that refusal once read as a sent frame. It is caught before the module is put in its set mode.
+TEST_F(OnlineTest, AModuleNameTooLongForItsFrameIsRefusedBeforeAnythingIsSent) {
+  size_t first_write = 0;
+  std::string old_name;
+  Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
+        old_name = sim::CellText(sensor->model, device::reg::kDeviceName);
+        first_write = sensors.Com(1).writes().size();
+        d.SetText(kSerialNo, std::string(60, '9'));
+        d.UserType(kDeviceName, "Tank");
+        d.UserClick(kSetName);
+        EXPECT_TRUE(d.IsEnabled(kSetName));
+      })});
+  EXPECT_EQ(Writes(first_write).size(), 0u);
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"The name and serial number are too long for the Bluetooth "
+                                      "module; nothing was written."}));
+  EXPECT_EQ(sim::CellText(sensor->model, device::reg::kDeviceName), old_name);
+}
+
 TEST_F(OnlineTest, ARefusedDeviceNameWriteIsReportedAsAFailure) {
   Run(Connected(4) + Steps{OnMain([&](CVelmorDlg& d) {
         const uint8_t name[16] = {'T'};

@@ -59,7 +59,7 @@ TEST(ZeroPointLineTest, RefusesAZeroSignalAtOrAboveU1AndDamagedCells) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     float x, u1, v0, v1;
-    int code;
+    CalibrationResult code;
   };
   const Case kCases[] = {
       {905.0f, 905.0f, 0.0f, 225.0f, kZeroSignalTooHigh},

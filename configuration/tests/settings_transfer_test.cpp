@@ -37,7 +37,8 @@ std::string MemoryDifferences(const Memories& a, const Memories& b) {
   };
   diff("parameters", 0, a.parameters, b.parameters);
   diff("float", 0, a.float_memory, b.float_memory);
-  for (int bank = 1; bank < sim::kBankCount; ++bank) diff("bank", bank, a.banks[bank], b.banks[bank]);
+  for (int bank = 1; bank < sim::kBankCount; ++bank)
+    diff("bank", bank, a.banks[bank], b.banks[bank]);
   if (a.unit_codes != b.unit_codes) out += "unit codes\n";
   if (a.gas_index != b.gas_index) out += "gas index\n";
   return out;
@@ -63,8 +64,8 @@ struct TransferTest : ::testing::TestWithParam<int> {
     transport::SelectServiceKit(t);
     t.state.port_a = t.state.port_b = 0;
     t.state.port_selector = 0;
-    ASSERT_EQ(transport::SwitchServiceLine(t, 2), 0);
-    ASSERT_EQ(device::DetectDeviceType(w.device), 0);
+    ASSERT_EQ(transport::SwitchServiceLine(t, 2), transport::kOk);
+    ASSERT_EQ(device::DetectDeviceType(w.device), device::kOk);
     link.option = static_cast<uint16_t>(option);
   }
 
@@ -83,7 +84,7 @@ struct TransferTest : ::testing::TestWithParam<int> {
     d.sensor = Identity();
     d.channel = "Service kit";
     std::string failed;
-    EXPECT_EQ(ReadAllAreas(link, d.areas, failed), 0) << failed;
+    EXPECT_EQ(ReadAllAreas(link, d.areas, failed), device::kOk) << failed;
     return d;
   }
 
@@ -93,8 +94,7 @@ struct TransferTest : ::testing::TestWithParam<int> {
   }
 
   RestoreResult RestoreFrom(const SettingsDocument& d, history::SensorIdentity id) {
-    RestoreRequest r{link, id, "Service kit", &journal,
-                     [this](const std::string& q) {
+    RestoreRequest r{link, id, "Service kit", &journal, [this](const std::string& q) {
                        questions.push_back(q);
                        return answer;
                      }};

@@ -22,7 +22,7 @@ class DeviceTest : public ::testing::Test {
   DeviceTest() {
     opener.Attach("COM1", &com1);
     com1.SetPeer(&sensor);
-    EXPECT_EQ(transport::OpenComPort(t, "COM1:9600,N,8,1"), 0);
+    EXPECT_EQ(transport::OpenComPort(t, "COM1:9600,N,8,1"), transport::kOk);
     transport::SelectServiceKit(t);
     com1.ClearRecords();
   }

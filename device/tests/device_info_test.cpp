@@ -208,13 +208,13 @@ TEST_F(DeviceInfoTest, OverHartTheNameIsNotRead) {
 struct FailureCase {
   int request;  // the request number the sensor refuses
   const char* message;
-  int code;
+  Result code;
   int sent;  // requests sent in all
 };
 
 // Each step's failure ends the sequence with its own message and code.
 TEST_F(DeviceInfoTest, FirstFailingStepEndsTheSequence) {
-  const int kRefusal = transport::kReadFailure;  // passed through by the channel reads
+  const Result kRefusal = kReadFailure;  // passed through by the channel reads
   const FailureCase cases[] = {
       {0, "get output unit failed !", kRefused, 3},  // the three flag reads all run
       {3, "get software release failed !", kRefused, 4},
@@ -256,7 +256,7 @@ TEST_F(DeviceInfoTest, HoursSinceResetSilence) {
   SetType(4);
   FillServiceModel();
   sensor.silent = {16, 17};
-  EXPECT_EQ(ReadDeviceInfo(ctx, info, transport::CommMode::ServiceKit), transport::kNoReply);
+  EXPECT_EQ(ReadDeviceInfo(ctx, info, transport::CommMode::ServiceKit), kTransportNoReply);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"read last running time failed !"});
 }
 

@@ -43,6 +43,7 @@ void FakeSensor::OnWrite(platform::FakeSerialPort& port, const uint8_t* data, in
   if (!Reply(request, reply) || silent.count(index)) return;
   if (refuse.count(index) || refuse_command.count(request[0])) reply[0] = kRefusal;
   if (bad_checksum.count(index)) reply[reply.size() - 1 - (reply.back() == 0 ? 1 : 0)] ^= 0x01;
+  if (auto r = replies.find(index); r != replies.end()) reply = r->second;
   port.ScheduleDelivery(reply, port.clock().Now() + delay_ms);
 }
 

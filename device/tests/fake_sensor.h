@@ -43,6 +43,8 @@ class FakeSensor : public platform::SerialPeer {
   std::set<int> silent;
   std::set<int> refuse;
   std::set<int> bad_checksum;
+  // Replies by request number that take the place of the one the memories give.
+  std::map<int, Bytes> replies;
   // Requests the sensor refuses by their first byte, whenever they come.
   std::set<uint8_t> refuse_command;
   int delay_ms = 5;

@@ -226,7 +226,7 @@ TEST_F(MeasuredValues, OutputUnitsFromTheFlagBytes) {
       int output = -1;
       ASSERT_EQ(ReadOutputUnits(ctx, output), kOk);
       int v, f, k;
-      EXPECT_EQ(GetUnitSelection(ctx, v, f, k), kOk);
+      GetUnitSelection(ctx, v, f, k);
       EXPECT_EQ(v, c.velocity);
       EXPECT_EQ(f, c.flow);
       EXPECT_EQ(k, c.consumption);
@@ -326,6 +326,39 @@ TEST_F(MeasuredValues, PollCounters) {
   ASSERT_EQ(ReadPollCounters(ctx, standard, reverse), kOk);
   EXPECT_EQ(standard.value, 9u);
   EXPECT_EQ(reverse.value, 1234u);
+}
+
+// Two reads of one poll go out in the order written, and the poll's result is the first failure
+// (not a blend of both codes).
+TEST_F(MeasuredValues, PollReadsGoOutInOrderAndKeepTheFirstFailure) {
+  auto index_of = [this](const std::string& prefix) {
+    const auto sent = Sent();
+    for (size_t i = 0; i < sent.size(); ++i)
+      if (sent[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+  };
+  CounterValue standard, reverse;
+  SetType(4);
+  ASSERT_EQ(ReadPollCounters(ctx, standard, reverse), kOk);
+  ASSERT_GE(index_of("4A 02 03"), 0);
+  EXPECT_LT(index_of("4A 02 03"), index_of("4A 02 04"));
+
+  SetType(5);
+  sensor.channel_values[13] = Device(1.0f);
+  sensor.requests.clear();
+  ChannelValue velocity, flow;
+  ASSERT_EQ(ReadPollVelocityAndFlow(ctx, velocity, flow), kOk);
+  // Sensor channel 13 decides the direction; then velocity (1), then flow (2).
+  EXPECT_EQ(index_of("4A 02 0D"), 0);
+  ASSERT_GE(index_of("4A 02 01"), 0);
+  EXPECT_LT(index_of("4A 02 01"), index_of("4A 02 02"));
+
+  // Standard counter silent (request and its repeat), reverse counter refused.
+  SetType(4);
+  sensor.requests.clear();
+  sensor.silent = {0, 1};
+  sensor.refuse = {2};
+  EXPECT_EQ(ReadPollCounters(ctx, standard, reverse), kNoReply);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "device/checksum.h"
+#include "device/measured_values.h"
 #include "device/result_codes.h"
 #include "device/tests/device_fixture.h"
 #include "transport/codes.h"
+#include "transport/hart_frame.h"
 
 namespace device {
 namespace {
@@ -127,32 +129,33 @@ TEST_F(ServiceCommands, NoReplyIsOne) {
 TEST_F(ServiceCommands, ChannelReadsPassReceiveFailuresThrough) {
   uint8_t value[4] = {9, 9, 9, 9}, status = 0;
   sensor.refuse = {0, 1};
-  EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), transport::kReadFailure);
-  EXPECT_EQ(ReadChannelQuick(ctx, 0, value), transport::kReadFailure);
+  EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), kReadFailure);
+  EXPECT_EQ(ReadChannelQuick(ctx, 0, value), kReadFailure);
   EXPECT_EQ(value[0], 9);
   sensor.silent = {2, 3, 4, 5};
   EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), kNoReply);
   EXPECT_EQ(ReadChannelQuick(ctx, 0, value), kNoReply);
   transport::ReleaseComPort(t);
-  EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), transport::kPortNotOpen);
+  EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), kPortNotOpen);
   EXPECT_EQ(ReadRegisters(ctx, 4, 0, 1, value), kRefused);
 }
 
 TEST_F(ServiceCommands, HeartbeatWantsTheAcknowledgeByte) {
   EXPECT_EQ(SendHeartbeat(ctx), kOk);
   sensor.refuse = {1};
-  EXPECT_EQ(SendHeartbeat(ctx), transport::kReadFailure);
+  EXPECT_EQ(SendHeartbeat(ctx), kReadFailure);
   sensor.silent = {2, 3};
-  EXPECT_EQ(SendHeartbeat(ctx), transport::kNoReply);
+  EXPECT_EQ(SendHeartbeat(ctx), kTransportNoReply);
 }
 
-// On Bluetooth a '?' is just a byte: the heartbeat answered by it returns the count, 1.
-TEST_F(ServiceCommands, HeartbeatRefusedOverBluetoothReturnsTheCount) {
+// On Bluetooth a '?' is just a byte: the heartbeat answered by it is refused (it once returned
+// the byte count, 1, which read as kNoReply).
+TEST_F(ServiceCommands, HeartbeatRefusedOverBluetoothIsARefusal) {
   const platform::BtSocket s = bt.CreateSocket();
   ASSERT_TRUE(bt.Connect(s, 0x0011223344556677ull, 1));
   transport::SelectBluetooth(t, s);
   bt.ReplyToSend(0, {'?'}, 5);
-  EXPECT_EQ(SendHeartbeat(ctx), 1);
+  EXPECT_EQ(SendHeartbeat(ctx), kRefused);
   bt.ReplyToSend(1, {'>'}, 5);
   EXPECT_EQ(SendHeartbeat(ctx), kOk);
   ASSERT_EQ(bt.sends().size(), 2u);
@@ -199,7 +202,7 @@ TEST_F(ServiceCommands, RetriedWriteGoesOutAgain50MsLater) {
 
 struct UpdateModeCase {
   int type;
-  int (*operation)(DeviceContext&);
+  Result (*operation)(DeviceContext&);
   const char* sent;  // nothing when empty
 };
 
@@ -241,13 +244,13 @@ TEST_F(ServiceCommands, ForwardPrefixSendsOneByteAndWaitsForNothing) {
   EXPECT_EQ(Now() - start, 10u);
 }
 
-TEST_F(ServiceCommands, SendRawReturnsTheReceiveResult) {
+TEST_F(ServiceCommands, SendRawSaysWhetherTheReplyByteCame) {
   const uint8_t text[] = {0x49, 0x05, 0x00, 0x00, 0x00, 0xB2};
   uint8_t reply = 0;
-  EXPECT_EQ(SendRaw(ctx, text, 6, &reply), 1);
+  EXPECT_EQ(SendRaw(ctx, text, 6, &reply), kOk);
   EXPECT_EQ(reply, '>');
   sensor.silent = {1, 2};
-  EXPECT_EQ(SendRaw(ctx, text, 6, &reply), transport::kNoReply);
+  EXPECT_EQ(SendRaw(ctx, text, 6, &reply), kTransportNoReply);
 }
 
 TEST_F(ServiceCommands, ForwardedReplyDataIsCopied) {
@@ -275,7 +278,72 @@ TEST_F(ServiceCommands, HoursSinceResetNeedsTheWholeReply) {
   EXPECT_EQ(ReadRuntimeExact(ctx, 3, 4, out), kOk);
   EXPECT_EQ(out[0], 0x10);
   sensor.silent = {1, 2};
-  EXPECT_EQ(ReadRuntimeExact(ctx, 3, 4, out), transport::kNoReply);
+  EXPECT_EQ(ReadRuntimeExact(ctx, 3, 4, out), kTransportNoReply);
+}
+
+// Over HART the receive hands out the reply's own data count: a whole, well-checked frame that
+// carries fewer bytes than the read asked for is no value, whatever that count is (0 included).
+TEST_F(ServiceCommands, HoursSinceResetOverHartRefusesAShortReply) {
+  const uint8_t address[5] = {0x26, 0x4F, 0x01, 0x02, 0x03};
+  com1.SetPeer(nullptr);
+  transport::SelectHart(t, address);
+  t.state.hart_preambles = 5;
+  // A long-frame reply with `data`, padded behind so that the read's expected length arrives.
+  auto reply = [](const Bytes& data) {
+    Bytes f = {0x86, 0xA6, 0x4F, 1, 2, 3, 0x80, static_cast<uint8_t>(data.size() + 2), 0, 0x40};
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(transport::HartChecksum(f.data(), static_cast<int>(f.size())));
+    f.resize(24, 0xFF);
+    return f;
+  };
+  const Bytes whole = {
+      '>',
+      0x00,
+      0x10,
+      0x20,
+      0x30,
+      0x40,
+      Checksum8(std::vector<uint8_t>{'>', 0x00, 0x10, 0x20, 0x30, 0x40}.data(), 6)};
+  struct Case {
+    Bytes data;
+    Result result;
+  };
+  const Case cases[] = {
+      {{}, kReplyLengthWrong}, {{'>', 0x00, 0x10}, kReplyLengthWrong}, {whole, kOk}};
+  int write = 0;
+  for (const Case& c : cases) {
+    com1.ReplyToWrite(write++, reply(c.data), 40);
+    uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(ReadRuntimeExact(ctx, 3, 4, out), c.result) << c.data.size();
+    if (c.result != kOk)
+      EXPECT_EQ(Bytes(out, out + 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
+    else
+      EXPECT_EQ(Bytes(out, out + 4), (Bytes{0x10, 0x20, 0x30, 0x40}));
+  }
+  // The reads that pass receive failures through took a reply without data bytes for a value of
+  // zeros (an all-zero reply passes its own checksum).
+  uint8_t value[4] = {9, 9, 9, 9}, status = 9, byte = 9;
+  com1.ReplyToWrite(write++, reply({}), 40);
+  EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), kRefused);
+  com1.ReplyToWrite(write++, reply({}), 40);
+  EXPECT_EQ(ReadChannelQuick(ctx, 0, value), kRefused);
+  com1.ReplyToWrite(write++, reply({}), 40);
+  EXPECT_EQ(ReadRuntimeByte(ctx, 3, byte), kRefused);
+  EXPECT_EQ(Bytes(value, value + 4), (Bytes{9, 9, 9, 9}));
+  EXPECT_EQ(status, 9);
+  EXPECT_EQ(byte, 9);
+}
+
+// Any reply but '>' is a refused heartbeat: never its byte count, which would read as kNoReply
+// and make a poll take a sensor that answered for a silent one.
+TEST_F(ServiceCommands, HeartbeatAnsweredWithAnotherByteIsRefused) {
+  sensor.replies[0] = {'x'};
+  const Result code = SendHeartbeat(ctx);
+  EXPECT_EQ(code, kRefused);
+  EXPECT_FALSE(NothingCameBack(ctx, code));
+  sensor.silent = {1, 2};
+  EXPECT_TRUE(NothingCameBack(ctx, SendHeartbeat(ctx)));
+  EXPECT_EQ(SendHeartbeat(ctx), kOk);
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ TEST(ReplyChecks, ForwardReply) {
 
 TEST(ReplyChecks, ReceiveFailures) {
   EXPECT_EQ(CommandCodeFromReceive(transport::kNoReply), kNoReply);
-  for (int rc :
-       {0, transport::kReadFailure, transport::kQuit, transport::kPortNotOpen,
+  for (transport::Result rc :
+       {transport::kOk, transport::kReadFailure, transport::kQuit, transport::kPortNotOpen,
         transport::kBluetoothLost, transport::kBluetoothSendError, transport::kChecksumWrong}) {
     EXPECT_EQ(CommandCodeFromReceive(rc), kRefused) << rc;
   }

@@ -48,7 +48,7 @@ std::string Zeros(int n) {
 }
 
 struct Expect {
-  int code;
+  Result code;
   std::vector<std::string> frames;
 };
 // Success with these frames.
@@ -56,13 +56,13 @@ Expect Sends(std::vector<std::string> frames) {
   return {kOk, std::move(frames)};
 }
 // This code with nothing sent.
-Expect Gives(int code) {
+Expect Gives(Result code) {
   return {code, {}};
 }
 
 struct DispatchCase {
   const char* operation;
-  std::function<int(DeviceContext&)> run;
+  std::function<Result(DeviceContext&)> run;
   Expect main, second, structured;
 };
 
@@ -307,14 +307,14 @@ TEST_F(SharedOperations, HartPollingAddressPassesReceiveCodesThrough) {
   SetType(4);
   uint8_t address = 9;
   sensor.refuse = {0};
-  EXPECT_EQ(ReadHartPollingAddress(ctx, address), transport::kReadFailure);
+  EXPECT_EQ(ReadHartPollingAddress(ctx, address), kReadFailure);
   sensor.bad_checksum = {1};
   EXPECT_EQ(ReadHartPollingAddress(ctx, address), kChecksumMismatch);
   sensor.silent = {2, 3};
   EXPECT_EQ(ReadHartPollingAddress(ctx, address), kNoReply);
   EXPECT_EQ(address, 9);
   transport::ReleaseComPort(t);
-  EXPECT_EQ(ReadHartPollingAddress(ctx, address), transport::kPortNotOpen);
+  EXPECT_EQ(ReadHartPollingAddress(ctx, address), kPortNotOpen);
 }
 
 // Over Modbus the lone prefix byte is not transmitted: the envelope goes with function 0x46.

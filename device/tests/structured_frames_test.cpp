@@ -66,7 +66,7 @@ std::vector<uint8_t> WithChecksum(std::vector<uint8_t> v, int checksum_at) {
 struct EnvelopeCase {
   const char* what;
   std::vector<uint8_t> bytes;
-  int expected;
+  Result expected;
 };
 
 TEST(StructuredFrames, EnvelopeCheckBranches) {

@@ -34,7 +34,7 @@ CInsertionDepth::CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& de
 
 bool CInsertionDepth::OnInitDialog() {
   float depth = 0.0f;
-  int rc;
+  device::Result rc;
   {
     ui::BusyScope busy(*this);
     transport::DrainInput(device_.transport);
@@ -73,15 +73,14 @@ void CInsertionDepth::OnOK() {
   const int64_t entry =
       journal_.Begin("insertion_depth", {{"insertion_depth_mm", history::FloatValue(depth_read_)}},
                      {{"insertion_depth_mm", history::FloatValue(static_cast<float>(d))}});
-  int failed = 0;
+  bool failed = false;
   {
     ui::BusyScope busy(*this);
     const auto entered = device::EnterUpdateMode(device_);
     const auto written = device::WriteInsertionDepth(device_, static_cast<float>(d));
-    failed |= entered;
-    failed |= written;
-    device::LeaveUpdateMode(device_);
-    if (failed == 0) {
+    failed = entered != device::kOk || written != device::kOk;
+    (void)device::LeaveUpdateMode(device_);
+    if (!failed) {
       journal_.Complete(entry, history::Outcome::kWritten, 0, "");
     } else if (entered != device::kOk) {
       journal_.Complete(entry,
@@ -93,7 +92,7 @@ void CInsertionDepth::OnOK() {
                         "the sensor keeps its insertion depth");
     }
   }
-  MessageBox(failed != 0 ? kMsgDepthFailed : kMsgDepthOk);
+  MessageBox(failed ? kMsgDepthFailed : kMsgDepthOk);
   EndDialog(ui::kIdOk);
 }
 

@@ -211,8 +211,9 @@ int CVelocitySetting::ReadAll() {
   const int type = input_.device_type;
   const bool second = type == kDeviceTypeSecond;
   const bool structured = type == kDeviceTypeStructured;
-  int failed = 0;
-  auto count = [&failed](int rc) { failed |= (rc != kOk) ? 1 : 0; };
+  // Every read runs; the dialog fills what came and the outcome is judged once.
+  bool failed = false;
+  auto count = [&failed](auto rc) { failed = failed || rc != decltype(rc)::kOk; };
 
   if (input_.channel == transport::kModeBluetooth) {
     count(SendHeartbeat(device_));
@@ -222,7 +223,7 @@ int CVelocitySetting::ReadAll() {
 
   if (second) {
     uint8_t byte = 0;
-    const int rc = ReadCell(device_, param::kFlowType, &byte);
+    const auto rc = ReadCell(device_, param::kFlowType, &byte);
     count(rc);
     if (rc == kOk) {
       flow_type_ = byte;
@@ -256,15 +257,16 @@ int CVelocitySetting::ReadAll() {
     // The switching-output cells; only some of them decide whether the dialog may open. The
     // flow-type byte among them is the one the write carries back on the main model.
     uint8_t scratch[8];
-    ReadCell(device_, param::kItemNumber, scratch);
+    // Some reads go out as the sensor's own procedure has them, and count for nothing.
+    (void)ReadCell(device_, param::kItemNumber, scratch);
     count(ReadCell(device_, param::kFlowSettingsUnused, scratch));
     count(ReadCell(device_, param::kSwitchingOutputFlags, scratch));
     uint8_t flow_type = 0;
-    const int rc = ReadCell(device_, param::kFlowType, &flow_type);
+    const auto rc = ReadCell(device_, param::kFlowType, &flow_type);
     count(rc);
     if (rc == kOk && !second) flow_type_ = flow_type;
-    ReadCell(device_, param::kSerialNumber, scratch);
-    ReadCell(device_, param::kItemNumber, scratch);
+    (void)ReadCell(device_, param::kSerialNumber, scratch);
+    (void)ReadCell(device_, param::kItemNumber, scratch);
     count(ReadCell(device_, param::kProductionDate, scratch));
   }
 
@@ -273,7 +275,7 @@ int CVelocitySetting::ReadAll() {
   count(Identify(device_, identity));
 
   CounterValue counter;
-  int rc = ReadConsumption(device_, channel::kCounterStandard, counter);
+  auto rc = ReadConsumption(device_, channel::kCounterStandard, counter);
   count(rc);
   if (rc == kOk) {
     standard_counter_ = counter.value;
@@ -358,7 +360,7 @@ int CVelocitySetting::ReadAll() {
   rc = ReadGasTypeName(device_, gas_name);
   count(rc);
   if (rc == kOk) gas_type_name_ = RecogniseGasName(gas_name, gas_list_);
-  return failed;
+  return failed ? 1 : 0;
 }
 
 void CVelocitySetting::Present() {
@@ -984,7 +986,8 @@ int64_t CVelocitySetting::BeginJournalEntry() {
     ui::BusyScope busy(*this);
     // Without the sensor's cells the entry still goes in, with an empty "before".
     if (ReadFlowArea(device_, input_.channel, before.cells) != kOk) before.cells.clear();
-    if (type == kDeviceTypeMain) PressureCompensation(after);
+    // A failed read leaves the compensation as it is in "after"; the write itself will say so.
+    if (type == kDeviceTypeMain) (void)PressureCompensation(after);
   }
   const UnitCodes codes = UnitCodesFromFlags(after.unit_flags_a, after.unit_flags_b);
   after.velocity_unit_code = codes.velocity;
@@ -1024,7 +1027,12 @@ void CVelocitySetting::CompleteJournalEntry(int64_t entry, int failed, bool leav
                     first_failed_step_, detail);
 }
 
-void CVelocitySetting::Count(int rc, const char* step) {
+void CVelocitySetting::Count(SettingsResult rc, const char* step) {
+  // The flow layer's codes name the request that failed, not whether the sensor said no.
+  Count(rc == SettingsResult::kOk ? device::kOk : device::kStepFailed, step);
+}
+
+void CVelocitySetting::Count(device::Result rc, const char* step) {
   ++steps_counted_;
   if (rc == device::kOk) return;
   if (first_failed_step_ == 0) {
@@ -1056,15 +1064,16 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   const bool bluetooth = input_.channel == transport::kModeBluetooth;
   failed_steps_.clear();
   nothing_written_ = false;
-  steps_counted_ = first_failed_step_ = first_failed_code_ = 0;
+  steps_counted_ = first_failed_step_ = 0;
+  first_failed_code_ = kOk;
 
   if (bluetooth) Count(SendHeartbeat(device_), "connection check");
-  const int entered = EnterUpdateModeExceptStructured(device_);
+  const Result entered = EnterUpdateModeExceptStructured(device_);
   Count(entered, "update mode");
   if (entered != kOk) {
     // Nothing goes to a sensor that is not taking settings; in case it did enter update mode and
     // only its answer was lost, it is asked to leave it.
-    LeaveUpdateMode(device_);
+    (void)LeaveUpdateMode(device_);
     nothing_written_ = true;
     return 1;
   }
@@ -1073,7 +1082,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   uint8_t output1 = 0, output2 = 0;
   if (type == kDeviceTypeStructured) {
     uint8_t scale[9] = {};
-    const int rc = StructuredRead(device_, structured::kReadScale, scale, 9);
+    const auto rc = StructuredRead(device_, structured::kReadScale, scale, 9);
     Count(rc, "reading the analog outputs");
     if (rc == kOk) output1 = MeasurementFromCode(scale[0]);
   } else {
@@ -1100,7 +1109,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
     if (leave_open) {
       // The technician goes back to the settings; the sensor does not stay in update mode
       // meanwhile.
-      LeaveUpdateMode(device_);
+      (void)LeaveUpdateMode(device_);
       return failed_steps_.empty() ? 0 : 1;
     }
   }
@@ -1130,7 +1139,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   Count(WriteFlowSettings(device_, record_), "flow settings");
 
   int display_unit = 0;
-  const int rc = ReadOutputUnits(device_, display_unit);
+  const auto rc = ReadOutputUnits(device_, display_unit);
   Count(rc, "display unit");
   if (rc == kOk) display_unit_out_ = display_unit;
   Count(RefreshOutputUnits(device_), "display unit");
@@ -1199,14 +1208,15 @@ void CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& le
   }
 }
 
-int CVelocitySetting::PressureCompensation(FlowSettingsRecord& record) {
+device::Result CVelocitySetting::PressureCompensation(FlowSettingsRecord& record) {
   using namespace device;
   uint8_t raw[4];
-  int rc = ReadRegisters(device_, param::kBank, param::kZeroSignalU0.address, 4, raw);
-  const float s0 = rc == kOk ? UnpackDeviceFloat(raw) : 0.0f;
+  FirstFailure rc;
+  rc.Add(ReadRegisters(device_, param::kBank, param::kZeroSignalU0.address, 4, raw));
+  const float s0 = rc.ok() ? UnpackDeviceFloat(raw) : 0.0f;
   float stored = 0.0f, s1 = 0.0f;
-  rc |= ReadFloatCell(device_, reg::kOffsetValue1000, stored);
-  rc |= ReadFloatCell(device_, reg::kUserSlopeInput, s1);
+  rc.Add(ReadFloatCell(device_, reg::kOffsetValue1000, stored));
+  rc.Add(ReadFloatCell(device_, reg::kUserSlopeInput, s1));
   const float p = stored - 1000.0f;
   const float pm = p / 1000.0f;
   const float d0 = s0 - (pm * k1_ + k2_);
@@ -1227,7 +1237,7 @@ int CVelocitySetting::PressureCompensation(FlowSettingsRecord& record) {
     record.pressure_gain = gain;
     record.pressure_offset = offset;
   }
-  return rc == kOk ? kOk : kStepFailed;
+  return rc.ok() ? kOk : kStepFailed;
 }
 
 }  // namespace flow

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "flow/flow_limits.h"
 #include "flow/flow_settings_record.h"
 #include "flow/gas_table.h"
+#include "flow/settings/flow_settings_io.h"
 #include "history/journal_target.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
@@ -25,10 +27,10 @@ struct FlowSettingsInput {
   int velocity_unit = 0;
 };
 
-// Rescales analog output `output` (1 or 2) to `lo` at 4 mA and `hi` at 20 mA; 0 or a failure
+// Rescales analog output `output` (1 or 2) to `lo` at 4 mA and `hi` at 20 mA; kOk or a failure
 // code. The analog output dialog owns the arithmetic of the output stage.
 using ScaleAnalogOutput =
-    std::function<int(device::DeviceContext&, int output, float lo, float hi)>;
+    std::function<device::Result(device::DeviceContext&, int output, float lo, float hi)>;
 
 // The largest value a consumption counter can be preset to.
 inline constexpr uint32_t kMaxCounterPreset = 1999999999u;
@@ -107,10 +109,11 @@ class CVelocitySetting : public ui::Dialog {
   // The analog output rescaling prompt and, on Yes, its writes.
   void OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open);
   // Works the main model's pressure compensation out into `record`.
-  int PressureCompensation(FlowSettingsRecord& record);
+  device::Result PressureCompensation(FlowSettingsRecord& record);
   // Counts a step of the write: a failure is kept by name for the closing message, the first
   // one's number and code for the service history.
-  void Count(int rc, const char* step);
+  void Count(device::Result rc, const char* step);
+  void Count(SettingsResult rc, const char* step);
   // The history's entry for the write: the flow settings area as the sensor holds it now and as
   // the write will leave it. 0 without a history.
   int64_t BeginJournalEntry();
@@ -152,7 +155,7 @@ class CVelocitySetting : public ui::Dialog {
   int result_flag_ = 0;
   int steps_counted_ = 0;
   int first_failed_step_ = 0;
-  int first_failed_code_ = 0;
+  device::Result first_failed_code_ = device::kOk;
   int flow_unit_out_ = 0;
   int velocity_unit_out_ = 0;
   int consumption_unit_out_ = 0;

@@ -98,29 +98,29 @@ bool IsStructured(const DeviceContext& ctx) {
 
 }  // namespace
 
-int ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
+Result ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   cells.clear();
   if (channel == transport::kModeBluetooth) {
-    if (const int rc = SendHeartbeat(ctx); rc != kOk) return rc;
+    if (const auto rc = SendHeartbeat(ctx); rc != kOk) return rc;
   } else {
     transport::DrainInput(ctx.transport);
   }
   if (!IsStructured(ctx)) {
     float cut_off = 0.0f;
-    if (const int rc = ReadCutOff(ctx, cut_off); rc != kOk) return rc;
+    if (const auto rc = ReadCutOff(ctx, cut_off); rc != kOk) return rc;
     std::vector<uint8_t> bytes(4);
     WriteFloatLE(bytes.data(), cut_off);
     cells.push_back({"cut_off_velocity", Kind::kFloat, bytes});
   }
   std::vector<uint8_t> name(kGasNameSize);
-  if (const int rc = ReadGasTypeName(ctx, name.data()); rc != kOk) return rc;
+  if (const auto rc = ReadGasTypeName(ctx, name.data()); rc != kOk) return rc;
   cells.push_back({"gas_type_name", Kind::kText, name});
   if (IsStructured(ctx)) {
     for (const StructuredCell& c : kStructuredCells) {
       uint8_t reply[8] = {};
       const uint8_t selector = 0;
-      const int rc =
+      const Result rc =
           StructuredRead(ctx, c.read, reply, c.read.reply_data, c.selector ? &selector : nullptr);
       if (rc != kOk) return rc;
       cells.push_back({c.name, c.kind, std::vector<uint8_t>(reply, reply + c.length)});
@@ -129,11 +129,11 @@ int ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
   }
   for (const ServiceCell& c : kServiceCells) {
     std::vector<uint8_t> bytes(c.cell.length);
-    if (const int rc = ReadCell(ctx, c.cell, bytes.data()); rc != kOk) return rc;
+    if (const auto rc = ReadCell(ctx, c.cell, bytes.data()); rc != kOk) return rc;
     cells.push_back({c.name, c.kind, std::move(bytes)});
   }
   std::vector<uint8_t> flow_type(1);
-  if (const int rc = ReadCell(ctx, param::kFlowType, flow_type.data()); rc != kOk) return rc;
+  if (const auto rc = ReadCell(ctx, param::kFlowType, flow_type.data()); rc != kOk) return rc;
   cells.push_back({"flow_type", Kind::kFlags, flow_type});
   return kOk;
 }
@@ -205,7 +205,7 @@ WriteReport WriteFlowArea(DeviceContext& ctx, int channel, const SettingsCells& 
   // Every step, with what it sends; checked for completeness before anything goes out.
   struct Step {
     std::string name;
-    std::function<int()> send;
+    std::function<Result()> send;
   };
   std::vector<Step> steps;
   bool complete = true;
@@ -260,7 +260,7 @@ WriteReport WriteFlowArea(DeviceContext& ctx, int channel, const SettingsCells& 
   }
   if (!report.Tried("update mode", EnterUpdateModeExceptStructured(ctx))) {
     // In case the sensor did enter update mode and only its answer was lost.
-    LeaveUpdateMode(ctx);
+    (void)LeaveUpdateMode(ctx);
     for (const Step& s : steps) report.NotTried(s.name);
     report.stopped = true;
     return report;
@@ -275,7 +275,7 @@ WriteReport WriteFlowArea(DeviceContext& ctx, int channel, const SettingsCells& 
   }
   report.stopped = !ok;
   if (!IsStructured(ctx)) {
-    const int left = LeaveUpdateMode(ctx);
+    const auto left = LeaveUpdateMode(ctx);
     if (ok) report.Tried("leaving update mode", left);
     ctx.transport.clock.SleepMs(kAfterWriteMs);
   }

@@ -7,6 +7,7 @@
 // analog output rescaling are not part of the area: they are running values and choices of the
 // moment.
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "device/settings_cells.h"
 #include "device/write_report.h"
 #include "flow/flow_settings_record.h"
@@ -14,7 +15,7 @@
 namespace flow {
 
 // 0, or the first failing read's code.
-int ReadFlowArea(device::DeviceContext& ctx, int channel, device::SettingsCells& cells);
+device::Result ReadFlowArea(device::DeviceContext& ctx, int channel, device::SettingsCells& cells);
 
 // What the flow settings dialog writes beside the record.
 struct FlowAreaExtras {

@@ -51,7 +51,7 @@ struct CellWriter {
   }
 };
 
-int ReadServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
+SettingsResult ReadServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
   CellReader rd{ctx};
   rd.DeviceFloat(param::kGasCorrection, r.gas_correction);
   rd.DeviceFloat(param::kFlowPerVelocity, r.flow_per_velocity);
@@ -68,9 +68,9 @@ int ReadServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
   rd.Float(floatmem::kOverPressure, r.over_pressure);
   rd.Float(param::kUserSlope, r.user_slope);
   rd.Float(reg::kTemperatureCoefficient, r.temperature_coefficient);
-  if (!rd.ok) return kStepFailed;
+  if (!rd.ok) return flow_io::kStepFailed;
   r.pipe_diameter = PipeDiameterFromArea(r.pipe_area);
-  return kOk;
+  return flow_io::kOk;
 }
 
 // One structured read into `data`; `failed` is the step's code.
@@ -79,7 +79,7 @@ bool Structured(DeviceContext& ctx, const StructuredCommand& c, uint8_t* data, i
   return StructuredRead(ctx, c, data, n, payload) == kOk;
 }
 
-int ReadStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
+SettingsResult ReadStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
   uint8_t d[8] = {};
   if (!Structured(ctx, st::kReadFlowUnit, d, 4)) return flow_io::kFlowUnitFailed;
   r.flow_unit_code = d[0];
@@ -131,10 +131,10 @@ int ReadStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
     r.unit_flags_b |= flags_b::kTemperatureCompensation;
   else
     r.unit_flags_b &= static_cast<uint8_t>(~flags_b::kTemperatureCompensation);
-  return kOk;
+  return flow_io::kOk;
 }
 
-int WriteServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
+SettingsResult WriteServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
   DeriveStoredValues(r);
 
   CellWriter wr{ctx};
@@ -168,7 +168,7 @@ int WriteServiceModel(DeviceContext& ctx, FlowSettingsRecord& r) {
   wr.Float(reg::kMaximumFlow, r.maximum_flow);
   wr.Float(reg::kMinimumFlow, r.minimum_flow);
   wr.Float(reg::kTemperatureCoefficient, r.temperature_coefficient);
-  return wr.ok ? kOk : kStepFailed;
+  return wr.ok ? flow_io::kOk : flow_io::kStepFailed;
 }
 
 bool WriteByte(DeviceContext& ctx, const StructuredCommand& c, uint8_t v) {
@@ -181,7 +181,7 @@ bool WriteFloat(DeviceContext& ctx, const StructuredCommand& c, float v) {
   return StructuredWrite(ctx, c, p) == kOk;
 }
 
-int WriteStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
+SettingsResult WriteStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
   if (!WriteByte(ctx, st::kWriteVelocityUnit, r.velocity_unit_code))
     return flow_io::kVelocityUnitFailed;
   if (!WriteByte(ctx, st::kWriteFlowUnit, r.flow_unit_code)) return flow_io::kFlowUnitFailed;
@@ -209,7 +209,7 @@ int WriteStructuredModel(DeviceContext& ctx, FlowSettingsRecord& r) {
     return flow_io::kTemperatureCompensationFailed;
   if (!WriteFloat(ctx, st::kWriteFlowSettingsValue46, r.temperature_coefficient))
     return flow_io::kTemperatureCoefficientFailed;
-  return kOk;
+  return flow_io::kOk;
 }
 
 }  // namespace
@@ -223,18 +223,18 @@ void DeriveStoredValues(FlowSettingsRecord& r) {
   if (r.unit_flags_b & flags_b::kKilogramPerHour) r.mass_factor *= 3600.0f;
 }
 
-int ReadFlowSettings(DeviceContext& ctx, FlowSettingsRecord& record) {
+SettingsResult ReadFlowSettings(DeviceContext& ctx, FlowSettingsRecord& record) {
   if (ctx.device_type == kDeviceTypeStructured) return ReadStructuredModel(ctx, record);
   if (ctx.device_type == kDeviceTypeMain || ctx.device_type == kDeviceTypeSecond)
     return ReadServiceModel(ctx, record);
-  return kNoDeviceType;
+  return flow_io::kNoDeviceType;
 }
 
-int WriteFlowSettings(DeviceContext& ctx, FlowSettingsRecord& record) {
+SettingsResult WriteFlowSettings(DeviceContext& ctx, FlowSettingsRecord& record) {
   if (ctx.device_type == kDeviceTypeStructured) return WriteStructuredModel(ctx, record);
   if (ctx.device_type == kDeviceTypeMain || ctx.device_type == kDeviceTypeSecond)
     return WriteServiceModel(ctx, record);
-  return kNoDeviceType;
+  return flow_io::kNoDeviceType;
 }
 
 void UnitFlagsFromCodes(int flow_code, int consumption_code, uint8_t& a, uint8_t& b) {

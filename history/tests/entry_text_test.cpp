@@ -98,11 +98,11 @@ TEST(JournalTargetValues, FloatsAreWrittenAsTheirShortestText) {
 }
 
 TEST(JournalTargetValues, RefusalsAndFailuresByDeviceType) {
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(2, 5)), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(25, 5)), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(1, 5)), Outcome::kFailed);
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(1, 6)), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(-1, 6)), Outcome::kFailed);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kRefused, 5)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kForwardRefused, 5)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kNoReply, 5)), Outcome::kFailed);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kStructuredRefused, 6)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kStructuredNoReply, 6)), Outcome::kFailed);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ bool ComputeOutputStage(float lo, float hi, float i1, float i2, float d1, float 
   return true;
 }
 
-int WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi) {
+device::Result WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi) {
   if (output != 1 && output != 2) return device::kOutOfRange;
   const StageCells& c = output == 1 ? kStage1 : kStage2;
   // The present values are read as the sensor's own procedure does; only the measurement byte
@@ -151,16 +151,16 @@ bool HasAnalogOutputs(int device_type, uint16_t option) {
   return option != device::kOptionModbus && option != device::kOptionMBus;
 }
 
-int ReadAnalogOutputCells(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
+device::Result ReadAnalogOutputCells(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
   using namespace device;
   if (IsStructured(ctx)) {
     // The output record: measurement code, and the values at 4 mA and 20 mA.
     uint8_t record[structured::kReadOutputConfiguration.reply_data] = {};
     uint8_t factor[structured::kReadOutputFactor.reply_data] = {};
-    int rc = 0;
-    rc |= StructuredRead(ctx, structured::kReadOutputConfiguration, record, sizeof record);
-    rc |= StructuredRead(ctx, structured::kReadOutputFactor, factor, sizeof factor);
-    if (rc != 0) return kStepFailed;
+    FirstFailure rc;
+    rc.Add(StructuredRead(ctx, structured::kReadOutputConfiguration, record, sizeof record));
+    rc.Add(StructuredRead(ctx, structured::kReadOutputFactor, factor, sizeof factor));
+    if (!rc.ok()) return kStepFailed;
     r.structured_code = record[0];
     if (record[0] >= 1 && record[0] <= 5)
       r.measurement1 = static_cast<uint8_t>(1u << (record[0] - 1));
@@ -170,38 +170,38 @@ int ReadAnalogOutputCells(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
     r.pulse_divider = factor[0];
     if (factor[0] == 10) r.flags = kFlagsPer10;
     if (factor[0] == 100) r.flags = kFlagsPer100;
-    return 0;
+    return kOk;
   }
   const bool two_outputs = ctx.device_type != kDeviceTypeSecond;
   // Every read runs even after one has failed; the outcome is judged once.
-  int rc = 0;
-  rc |= ReadFloatCell(ctx, param::kScaleLow, r.low1);
-  rc |= ReadFloatCell(ctx, param::kScaleHigh, r.high1);
-  rc |= ReadFloatCell(ctx, reg::kOutput2ScaleLow, r.low2);
-  if (two_outputs) rc |= ReadFloatCell(ctx, reg::kOutput2ScaleHigh, r.high2);
-  rc |= ReadCell(ctx, InBank0(param::kOutput1Measurement), &r.measurement1);
-  if (two_outputs) rc |= ReadCell(ctx, reg::kOutput2Measurement, &r.output2);
-  rc |= ReadCell(ctx, InBank0(param::kSwitchingOutputFlags), &r.flags);
-  rc |= ReadCell(ctx, reg::kHysteresis, r.hysteresis.data());
-  rc |= ReadCell(ctx, reg::kAlarmPulseRouting, &r.routing);
-  return rc == 0 ? 0 : kStepFailed;
+  FirstFailure rc;
+  rc.Add(ReadFloatCell(ctx, param::kScaleLow, r.low1));
+  rc.Add(ReadFloatCell(ctx, param::kScaleHigh, r.high1));
+  rc.Add(ReadFloatCell(ctx, reg::kOutput2ScaleLow, r.low2));
+  if (two_outputs) rc.Add(ReadFloatCell(ctx, reg::kOutput2ScaleHigh, r.high2));
+  rc.Add(ReadCell(ctx, InBank0(param::kOutput1Measurement), &r.measurement1));
+  if (two_outputs) rc.Add(ReadCell(ctx, reg::kOutput2Measurement, &r.output2));
+  rc.Add(ReadCell(ctx, InBank0(param::kSwitchingOutputFlags), &r.flags));
+  rc.Add(ReadCell(ctx, reg::kHysteresis, r.hysteresis.data()));
+  rc.Add(ReadCell(ctx, reg::kAlarmPulseRouting, &r.routing));
+  return rc.ok() ? kOk : kStepFailed;
 }
 
-int ReadAlarmThreshold(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
-  if (IsStructured(ctx)) return 0;
+device::Result ReadAlarmThreshold(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
+  if (IsStructured(ctx)) return device::kOk;
   return device::ReadCell(ctx, device::reg::kAlarmThreshold, r.threshold.data());
 }
 
-int ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
-  const int rc = ReadAnalogOutputCells(ctx, r);
-  if (rc != 0) return rc;
+device::Result ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord& r) {
+  const auto rc = ReadAnalogOutputCells(ctx, r);
+  if (rc != device::kOk) return rc;
   // The second model's output 2 byte holds only output 1's drive; the dialog sets it without
   // reading it, a whole read of the area keeps it so that a restore puts it back as it was.
   if (ctx.device_type == device::kDeviceTypeSecond &&
-      device::ReadCell(ctx, device::reg::kOutput2Measurement, &r.output2) != 0) {
+      device::ReadCell(ctx, device::reg::kOutput2Measurement, &r.output2) != device::kOk) {
     return device::kStepFailed;
   }
-  return ReadAlarmThreshold(ctx, r) == 0 ? 0 : device::kStepFailed;
+  return ReadAlarmThreshold(ctx, r) == device::kOk ? device::kOk : device::kStepFailed;
 }
 
 device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, int channel,
@@ -210,11 +210,11 @@ device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, int channel,
   WriteReport report;
   const bool bluetooth = channel == transport::kModeBluetooth;
   const bool structured = IsStructured(ctx);
-  int rc = 0;
-  if (bluetooth) rc |= report.Tried("connection check", SendHeartbeat(ctx)) ? 0 : 1;
-  if (!structured) rc |= report.Tried("update mode", EnterUpdateMode(ctx)) ? 0 : 1;
+  bool failed = false;
+  if (bluetooth && !report.Tried("connection check", SendHeartbeat(ctx))) failed = true;
+  if (!structured && !report.Tried("update mode", EnterUpdateMode(ctx))) failed = true;
   if (structured) {
-    if (rc == 0) {
+    if (!failed) {
       WriteStructured(ctx, r, report);
     } else {
       report.NotTried("pulse divider");
@@ -239,16 +239,16 @@ device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, int channel,
       {"alarm and pulse routing", reg::kAlarmPulseRouting, &r.routing},
   };
   for (const Cell& c : cells) {
-    if (rc != 0) {
+    if (failed) {
       report.NotTried(c.name);
       continue;
     }
-    if (!report.Tried(c.name, WriteCell(ctx, c.cell, c.data))) rc = 1;
+    if (!report.Tried(c.name, WriteCell(ctx, c.cell, c.data))) failed = true;
   }
   const bool main_model = ctx.device_type == kDeviceTypeMain;
-  if (rc != 0) {
+  if (failed) {
     // The sensor must not stay in update mode.
-    LeaveUpdateMode(ctx);
+    (void)LeaveUpdateMode(ctx);
     report.NotTried("output 1 scaling");
     if (main_model) report.NotTried("output 2 scaling");
     report.stopped = true;

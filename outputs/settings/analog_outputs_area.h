@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "device/write_report.h"
 
 namespace outputs {
@@ -56,7 +57,7 @@ bool ComputeOutputStage(float lo, float hi, float i1, float i2, float d1, float 
 // Writes the scaling of analog output `output` (1 or 2): gain, offset, the two values, the
 // measurement byte as the sensor has it, and the converter codes. 0, or device::kStepFailed when an
 // exchange fails or the sensor's calibration leaves the gain undefined (nothing written then).
-int WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi);
+device::Result WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi);
 
 // The area's cells. On the service models every field is a cell as read (the threshold and
 // hysteresis as their bytes, so that a device float or a count goes back unchanged); the
@@ -78,12 +79,12 @@ bool HasAnalogOutputs(int device_type, uint16_t option);
 
 // The dialog's first reads (everything but the alarm threshold), every read tried even after one
 // has failed: 0 or device::kStepFailed. On the structured model these are all the reads.
-int ReadAnalogOutputCells(device::DeviceContext& ctx, AnalogOutputsRecord& record);
+device::Result ReadAnalogOutputCells(device::DeviceContext& ctx, AnalogOutputsRecord& record);
 // The alarm threshold cell (service models; the structured model has none: 0).
-int ReadAlarmThreshold(device::DeviceContext& ctx, AnalogOutputsRecord& record);
+device::Result ReadAlarmThreshold(device::DeviceContext& ctx, AnalogOutputsRecord& record);
 // Both, for a whole read of the area (on the second model with output 2's byte as well, which the
 // dialog sets without reading).
-int ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord& record);
+device::Result ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord& record);
 
 // The dialog's write on `channel` (transport::kMode*). First the switching output inside update
 // mode, stopping at the first failure (report.stopped set, update mode left); then, on the

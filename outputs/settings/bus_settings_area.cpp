@@ -29,39 +29,40 @@ bool HasBusSettings(uint16_t option, int channel) {
          channel == transport::kModeBluetooth;
 }
 
-int ReadModbusModule(device::DeviceContext& ctx, int channel, ModbusSettings& s, Block* raw,
-                     bool* short_block) {
+device::Result ReadModbusModule(device::DeviceContext& ctx, int channel, ModbusSettings& s,
+                                Block* raw, bool* short_block) {
   uint8_t bytes[kBlockSize] = {};
   const bool is_short =
       ctx.device_type == device::kDeviceTypeSecond && channel != transport::kModeBluetooth;
-  int rc;
+  device::Result rc;
   if (is_short) {
     const device::MemoryCell& cell = device::reg::kShortModbusBlock;
     rc = device::ReadRegisters(ctx, cell.bank, cell.address, kShortModbusReadLength, bytes);
-    if (rc == 0) s = DecodeShortModbusBlock(bytes);
+    if (rc == device::kOk) s = DecodeShortModbusBlock(bytes);
   } else {
     rc = device::ReadModbusBlock(ctx, bytes);
-    if (rc == 0) s = DecodeModbusBlock(bytes);
+    if (rc == device::kOk) s = DecodeModbusBlock(bytes);
   }
-  if (rc == 0 && raw) std::copy(bytes, bytes + kBlockSize, raw->begin());
+  if (rc == device::kOk && raw) std::copy(bytes, bytes + kBlockSize, raw->begin());
   if (short_block) *short_block = is_short;
   return rc;
 }
 
-int ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t option,
-                    BusSettingsRecord& r) {
+device::Result ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t option,
+                               BusSettingsRecord& r) {
   if (!HasBusSettings(option, channel)) return device::kNotForDeviceType;
   r.option = option;
   if (IsMBusModule(option)) return ReadMBusModule(ctx, r.mbus_block);
   const bool bluetooth = channel == transport::kModeBluetooth;
-  if (bluetooth) device::SendHeartbeat(ctx);
+  // The reads that follow tell whether the module answers.
+  if (bluetooth) (void)device::SendHeartbeat(ctx);
   if (option == device::kOptionHart) {
-    int rc = device::ReadHartModuleIdentity(ctx, r.hart_identity.data());
-    if (rc == 0) rc = device::ReadHartPollingAddress(ctx, r.polling_address);
+    auto rc = device::ReadHartModuleIdentity(ctx, r.hart_identity.data());
+    if (rc == device::kOk) rc = device::ReadHartPollingAddress(ctx, r.polling_address);
     return rc;
   }
-  int rc = ReadModbusModule(ctx, channel, r.modbus, &r.modbus_block, &r.short_block);
-  if (rc == 0 && bluetooth) {
+  auto rc = ReadModbusModule(ctx, channel, r.modbus, &r.modbus_block, &r.short_block);
+  if (rc == device::kOk && bluetooth) {
     // The module sends its slave information with the settings; nothing of it is kept.
     uint8_t info[26];
     rc = device::ReadModbusInfoBlock(ctx, info);
@@ -76,7 +77,7 @@ device::WriteReport WriteHartModule(device::DeviceContext& ctx, int channel, uin
     bool ok = report.Tried("update mode", device::EnterUpdateMode(ctx));
     ok &= report.Tried("polling address", device::WriteHartPollingAddress(ctx, polling));
     ok &= report.Tried("preambles", device::WriteHartPreambles(ctx, preambles));
-    device::LeaveUpdateMode(ctx);
+    (void)device::LeaveUpdateMode(ctx);
     if (ok) ctx.transport.clock.SleepMs(kAfterHartWriteKitMs);
     return report;
   }
@@ -95,7 +96,7 @@ device::WriteReport WriteHartModule(device::DeviceContext& ctx, int channel, uin
     report.NotTried("polling address");
   }
   report.stopped = !ok;
-  device::LeaveUpdateMode(ctx);
+  (void)device::LeaveUpdateMode(ctx);
   ctx.transport.clock.SleepMs(kAfterBluetoothWriteMs);
   report.Tried("connection check", device::SendHeartbeat(ctx));
   return report;
@@ -113,7 +114,7 @@ device::WriteReport WriteModbusModule(device::DeviceContext& ctx, int channel,
       report.NotTried("Modbus settings");
       report.stopped = true;
     }
-    device::LeaveUpdateMode(ctx);
+    (void)device::LeaveUpdateMode(ctx);
     ctx.transport.clock.SleepMs(kAfterBluetoothWriteMs);
     report.Tried("connection check", device::SendHeartbeat(ctx));
     return report;
@@ -134,7 +135,7 @@ device::WriteReport WriteModbusModule(device::DeviceContext& ctx, int channel,
     const Block block = EncodeModbusBlock(s);
     report.Tried("Modbus settings", device::WriteModbusBlock(ctx, block.data()));
   }
-  device::LeaveUpdateMode(ctx);
+  (void)device::LeaveUpdateMode(ctx);
   return report;
 }
 
@@ -152,23 +153,23 @@ BusSettingsRecord ModbusWriteRecord(int device_type, int channel, const ModbusSe
   return r;
 }
 
-int ReadMBusModule(device::DeviceContext& ctx, Block& block) {
-  int rc = device::EnterUpdateModeExceptStructured(ctx);
-  if (rc == 0) rc = device::ReadMBusBlock(ctx, block.data());
-  device::LeaveUpdateMode(ctx);
+device::Result ReadMBusModule(device::DeviceContext& ctx, Block& block) {
+  device::Result rc = device::EnterUpdateModeExceptStructured(ctx);
+  if (rc == device::kOk) rc = device::ReadMBusBlock(ctx, block.data());
+  (void)device::LeaveUpdateMode(ctx);
   return rc;
 }
 
 device::WriteReport WriteMBusModule(device::DeviceContext& ctx, const Block& block) {
   device::WriteReport report;
   if (!report.Tried("update mode", device::EnterUpdateModeExceptStructured(ctx))) {
-    device::LeaveUpdateMode(ctx);
+    (void)device::LeaveUpdateMode(ctx);
     report.NotTried("M-Bus settings");
     report.stopped = true;
     return report;
   }
   if (!report.Tried("M-Bus settings", device::WriteMBusBlock(ctx, block.data()))) {
-    device::LeaveUpdateMode(ctx);
+    (void)device::LeaveUpdateMode(ctx);
     report.stopped = true;
     return report;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "device/write_report.h"
 #include "outputs/settings/bus_blocks.h"
 
@@ -37,13 +38,13 @@ bool HasBusSettings(uint16_t option, int channel);
 
 // The Modbus module's settings as the dialog reads them on `channel` (the second model keeps a
 // short block on the service-kit and Modbus channels). `raw`, when given, gets the bytes read.
-int ReadModbusModule(device::DeviceContext& ctx, int channel, ModbusSettings& s,
-                     Block* raw = nullptr, bool* short_block = nullptr);
+device::Result ReadModbusModule(device::DeviceContext& ctx, int channel, ModbusSettings& s,
+                                Block* raw = nullptr, bool* short_block = nullptr);
 
 // A whole read of the area on `channel` (service kit, Modbus or Bluetooth): 0 or the first
 // failure's code; device::kNotForDeviceType when the sensor has no such module.
-int ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t option,
-                    BusSettingsRecord& record);
+device::Result ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t option,
+                               BusSettingsRecord& record);
 
 // The HART module's write: on the service-kit and Modbus channels update mode, polling address,
 // preambles and leaving update mode, every step tried; on Bluetooth a heartbeat, update mode,
@@ -61,7 +62,7 @@ BusSettingsRecord ModbusWriteRecord(int device_type, int channel, const ModbusSe
 
 // The M-Bus module's block, read inside update mode (the structured model has none to enter),
 // which is left again.
-int ReadMBusModule(device::DeviceContext& ctx, Block& block);
+device::Result ReadMBusModule(device::DeviceContext& ctx, Block& block);
 // The M-Bus module's write: update mode, the block, leaving update mode and the wait while the
 // module restarts with its new settings (service models). Stops at the first failure and leaves
 // update mode.

@@ -15,14 +15,14 @@ bool HasDisplay(int device_type) {
   return device_type == device::kDeviceTypeMain;
 }
 
-int ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayRecord& record) {
-  int rc = 0;
+device::Result ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayRecord& record) {
+  device::Result rc = device::kOk;
   if (channel == transport::kModeBluetooth) {
     rc = device::SendHeartbeat(ctx);
   } else {
     transport::DrainInput(ctx.transport);
   }
-  if (rc == 0) rc = device::ReadDisplaySettings(ctx, record.flags, record.contrast);
+  if (rc == device::kOk) rc = device::ReadDisplaySettings(ctx, record.flags, record.contrast);
   return rc;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "device/write_report.h"
 
 namespace outputs {
@@ -25,7 +26,7 @@ bool HasDisplay(int device_type);
 
 // On Bluetooth a heartbeat goes first; elsewhere what is waiting on the line is dropped. 0 or the
 // first failure's code.
-int ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayRecord& record);
+device::Result ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayRecord& record);
 
 // Heartbeat (Bluetooth), update mode, the two cells, display unit refresh, leaving update mode;
 // every step tried even after one has failed.

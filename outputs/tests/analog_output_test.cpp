@@ -206,7 +206,7 @@ TEST_F(AnalogTest, OnlyARealChangeOfMeasurementReplacesTheTypedValues) {
   ServiceKit(4);
   sim::SetCellFloat(sensor->model, device::floatmem::kMaximumVelocity, 92.7f);
   flow::FlowSettingsRecord record;
-  ASSERT_EQ(flow::ReadFlowSettings(w.device, record), 0);
+  ASSERT_EQ(flow::ReadFlowSettings(w.device, record), flow::SettingsResult::kOk);
   const float max_flow = MaximumFlowInFlowUnit(record, 92.7f, 4);
   char expected_flow[32];
   std::snprintf(expected_flow, sizeof expected_flow, "%.2f", max_flow);

@@ -430,7 +430,7 @@ TEST_F(CommSettingsTest, HartChannelMovesTheSensorToANewPollingAddress) {
   EXPECT_EQ(sensor->model.active_hart_polling_address, 9);
   // The connection goes on with the long address the sensor gave at its new polling address.
   uint8_t polling = 0;
-  EXPECT_EQ(device::ReadHartPollingAddress(w.device, polling), 0);
+  EXPECT_EQ(device::ReadHartPollingAddress(w.device, polling), device::kOk);
   EXPECT_EQ(polling, 9);
 }
 

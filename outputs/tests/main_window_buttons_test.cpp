@@ -100,7 +100,7 @@ TEST_F(OutputButtonsTest, ModbusSettingsTheModuleAcceptedAreTakenOverAndStored) 
               EXPECT_EQ(configured, "configure 19200,n,8,1");
               // The next request goes to slave 9 and is answered.
               const size_t from = sensors.Com(1).writes().size();
-              EXPECT_EQ(d.Poll(), 0);
+              EXPECT_TRUE(d.Poll());
               ASSERT_GT(sensors.Com(1).writes().size(), from);
               EXPECT_EQ(sensors.Com(1).writes()[from].bytes[0], 9);
             })} +

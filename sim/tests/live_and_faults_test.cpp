@@ -104,7 +104,7 @@ TEST(LiveValues, ReverseFlowOnTheSecondModelReadsNegatedThroughThePoll) {
   w.serial_peer = std::make_unique<SimSerialPeer>(w.com1, *w.frontend);
   ASSERT_EQ(w.ConnectServiceKit(), 0);
   device::ChannelValue velocity, flow;
-  ASSERT_EQ(device::ReadPollVelocityAndFlow(w.ctx, velocity, flow), 0);
+  ASSERT_EQ(device::ReadPollVelocityAndFlow(w.ctx, velocity, flow), device::kOk);
   EXPECT_LT(velocity.AsFloat(), -5.0f);
   EXPECT_LT(flow.AsFloat(), 0.0f);
 }
@@ -114,7 +114,7 @@ TEST(LiveValues, ZeroFlowSignalIsBetweenTheCharacteristicPoints) {
   SimSensor& s = w.ServiceKitSensor(4);
   ASSERT_EQ(w.ConnectServiceKit(), 0);
   device::ChannelValue signal;
-  ASSERT_EQ(device::ReadQuickValue(w.ctx, 0, signal), 0);
+  ASSERT_EQ(device::ReadQuickValue(w.ctx, 0, signal), device::kOk);
   EXPECT_EQ(signal.unit, 40);  // mV
   EXPECT_GT(signal.AsFloat(), CellDeviceFloat(s.model, device::param::kZeroSignalU0));
   EXPECT_LT(signal.AsFloat(), CellDeviceFloat(s.model, device::param::kUpperSignalU1));
@@ -140,7 +140,7 @@ TEST(Faults, LateReplyIsTakenAfterTheRepeat) {
   ASSERT_EQ(w.ConnectServiceKit(), 0);
   s.faults.delay_ms = 700;
   uint8_t id[7];
-  EXPECT_EQ(device::Identify(w.ctx, id), 0);
+  EXPECT_EQ(device::Identify(w.ctx, id), device::kOk);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(id) + 1), "LU6.0");
 }
 
@@ -152,7 +152,7 @@ TEST(Faults, RefusedCommandAndWrongChecksum) {
   uint8_t name[16];
   EXPECT_EQ(device::ReadRegisters(w.ctx, 4, 0, 16, name), device::kRefused);
   uint16_t unit = 0;
-  EXPECT_EQ(device::ReadChannelUnit(w.ctx, 2, unit), 0);  // other 'J' reads still served
+  EXPECT_EQ(device::ReadChannelUnit(w.ctx, 2, unit), device::kOk);  // other 'J' reads still served
   s.faults.refuse.clear();
   s.faults.bad_checksum = true;
   EXPECT_EQ(device::ReadRegisters(w.ctx, 4, 0, 16, name), device::kChecksumMismatch);
@@ -165,7 +165,7 @@ TEST(Faults, NoiseAheadOfHartRepliesIsSkipped) {
   s.faults.noise_bytes = 3;
   ASSERT_EQ(w.ConnectHart(1), 0);
   uint8_t id[7];
-  EXPECT_EQ(device::Identify(w.ctx, id), 0);
+  EXPECT_EQ(device::Identify(w.ctx, id), device::kOk);
 }
 
 TEST(Faults, WrongCrcOnModbusAndWrongChecksumOnHart) {
@@ -185,7 +185,7 @@ TEST(Faults, WrongCrcOnModbusAndWrongChecksumOnHart) {
     ASSERT_EQ(w.ConnectHart(0), 0);
     s.faults.bad_checksum = true;
     uint8_t id[7];
-    EXPECT_NE(device::Identify(w.ctx, id), 0);
+    EXPECT_NE(device::Identify(w.ctx, id), device::kOk);
     ASSERT_FALSE(w.boxes.shown.empty());
     EXPECT_EQ(w.boxes.shown.back().text, "received checksum is not equal !");
   }
@@ -198,7 +198,7 @@ TEST(Faults, SplitBluetoothReplyArrivesWhole) {
   s.faults.split_parts = 3;
   s.faults.split_gap_ms = 40;
   uint8_t name[16];
-  EXPECT_EQ(device::ReadRegisters(w.ctx, 4, 0, 16, name), 0);
+  EXPECT_EQ(device::ReadRegisters(w.ctx, 4, 0, 16, name), device::kOk);
   EXPECT_STREQ(reinterpret_cast<char*>(name), "Compressor 2");
 }
 
@@ -208,8 +208,8 @@ TEST(Faults, MutedSensorFallsSilentOnceItsModuleRestarted) {
   ASSERT_EQ(w.ConnectServiceKit(), 0);
   s.faults.mute_after_restarts = 1;
   uint8_t id[7];
-  EXPECT_EQ(device::EnterUpdateMode(w.ctx), 0);
-  EXPECT_EQ(device::Identify(w.ctx, id), 0);  // still answering in update mode
+  EXPECT_EQ(device::EnterUpdateMode(w.ctx), device::kOk);
+  EXPECT_EQ(device::Identify(w.ctx, id), device::kOk);  // still answering in update mode
   device::LeaveUpdateMode(w.ctx);
   EXPECT_EQ(s.model.module_restarts, 1);
   EXPECT_EQ(device::Identify(w.ctx, id), device::kNoReply);
@@ -223,20 +223,20 @@ TEST(Faults, DroppedBluetoothLinkServesAgainOnANewConnection) {
   s.replies = 0;
   const platform::BtSocket first = w.transport.state.socket;
   uint8_t id[7];
-  EXPECT_EQ(device::Identify(w.ctx, id), 0);  // answered, then the link drops
+  EXPECT_EQ(device::Identify(w.ctx, id), device::kOk);  // answered, then the link drops
   s.faults.drop_link_after = 0;
   // A closed link reads as no reply; a new connection to the same device serves again, as the
   // poll's restore step makes one.
   EXPECT_EQ(device::Identify(w.ctx, id), device::kNoReply);
   transport::ReconnectBluetooth(w.transport);
   EXPECT_NE(w.transport.state.socket, first);
-  EXPECT_EQ(device::Identify(w.ctx, id), 0);
+  EXPECT_EQ(device::Identify(w.ctx, id), device::kOk);
 }
 
 TEST(ServiceKey, GreetingIsHeardOnTheLine) {
   SimWorld w;
   w.ServiceKitSensor(4);
-  ASSERT_EQ(transport::SwitchServiceLine(w.transport, 2), 0);
+  ASSERT_EQ(transport::SwitchServiceLine(w.transport, 2), transport::kOk);
   w.serial_peer->ScheduleGreetings(w.clock.Now() + 200, 3);
   // Listen as the connect sequence does: 1500 ms, every byte kept.
   std::vector<uint8_t> heard;
@@ -261,7 +261,7 @@ TEST(BluetoothModule, RenameTakesEffectAtReset) {
     const device::ServiceRequest r =
         device::BuildBluetoothText(text.c_str(), static_cast<int>(text.size()));
     uint8_t reply = 0;
-    EXPECT_EQ(device::SendRaw(w.ctx, r.bytes.data(), r.length, &reply), 1);
+    EXPECT_EQ(device::SendRaw(w.ctx, r.bytes.data(), r.length, &reply), device::kOk);
     EXPECT_EQ(reply, device::kAck);
   };
   send_text("SET\r\n");

@@ -90,7 +90,8 @@ TEST_F(VelmorSimProcess, ServiceKitLineTwo) {
   ASSERT_EQ(vtest::OpenServiceKit(w.transport, w.ctx, 1), 0) << w.LastBox();
   EXPECT_EQ(w.ctx.device_type, 4);
   device::DeviceInfo info;
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::ServiceKit), 0) << w.LastBox();
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::ServiceKit), device::kOk)
+      << w.LastBox();
   EXPECT_EQ(info.serial_number, 23051234);
   EXPECT_STREQ(info.device_name, "Compressor 2");
   transport::CloseServiceLine(w.transport);
@@ -101,10 +102,11 @@ TEST_F(VelmorSimProcess, HartLineWithTwoSensors) {
   HostWorld w(sim_->dir());
   ASSERT_EQ(vtest::OpenHart(w.transport, w.ctx, 6, 5, 2), 0) << w.LastBox();
   device::DeviceInfo info;
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Hart), 0) << w.LastBox();
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Hart), device::kOk)
+      << w.LastBox();
   EXPECT_EQ(info.serial_number, 23050002);
   EXPECT_EQ(info.option_identifier, 0x8003);
-  EXPECT_EQ(transport::CloseComPort(w.transport), 0);
+  EXPECT_EQ(transport::CloseComPort(w.transport), transport::kOk);
 }
 
 TEST_F(VelmorSimProcess, ModbusSlave) {
@@ -113,9 +115,10 @@ TEST_F(VelmorSimProcess, ModbusSlave) {
   ASSERT_EQ(vtest::OpenModbus(w.transport, w.ctx, 7, 3), 0) << w.LastBox();
   EXPECT_EQ(w.ctx.device_type, 5);
   device::DeviceInfo info;
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Modbus), 0) << w.LastBox();
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Modbus), device::kOk)
+      << w.LastBox();
   EXPECT_EQ(info.option_identifier, 0x8001);
-  EXPECT_EQ(transport::CloseComPort(w.transport), 0);
+  EXPECT_EQ(transport::CloseComPort(w.transport), transport::kOk);
 }
 
 TEST_F(VelmorSimProcess, BluetoothDeviceIsListedAndServes) {
@@ -127,11 +130,12 @@ TEST_F(VelmorSimProcess, BluetoothDeviceIsListedAndServes) {
   EXPECT_EQ(devices[0].address, kBtAddress);
   EXPECT_EQ(devices[0].name.rfind("LUMEN_", 0), 0u);
   ASSERT_NE(transport::ConnectBluetooth(w.transport, kBtAddress), platform::kInvalidBtSocket);
-  EXPECT_EQ(device::SendHeartbeat(w.ctx), 0);
-  ASSERT_EQ(device::DetectDeviceType(w.ctx), 0);
+  EXPECT_EQ(device::SendHeartbeat(w.ctx), device::kOk);
+  ASSERT_EQ(device::DetectDeviceType(w.ctx), device::kOk);
   EXPECT_EQ(w.ctx.device_type, 6);
   device::DeviceInfo info;
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Bluetooth), 0) << w.LastBox();
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Bluetooth), device::kOk)
+      << w.LastBox();
   w.bluetooth.Close(w.transport.state.socket);
 }
 

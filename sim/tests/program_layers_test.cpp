@@ -45,7 +45,7 @@ TEST_P(ServiceKitConnect, IdentifiesAndReadsTheDeviceInformation) {
   ASSERT_EQ(w.ConnectServiceKit(), 0);
   EXPECT_EQ(w.ctx.device_type, GetParam());
   device::DeviceInfo info;
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::ServiceKit), 0)
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::ServiceKit), device::kOk)
       << (w.boxes.shown.empty() ? "" : w.boxes.shown.back().text);
   ExpectInfoMatches(s.model, info, true);
   EXPECT_TRUE(w.boxes.shown.empty());
@@ -59,9 +59,9 @@ TEST_P(BluetoothConnect, HeartbeatIdentificationAndDeviceInformation) {
   SimWorld w;
   SimSensor& s = w.BluetoothSensor(GetParam());
   ASSERT_EQ(w.ConnectBluetooth(), 0);
-  EXPECT_EQ(device::SendHeartbeat(w.ctx), 0);
+  EXPECT_EQ(device::SendHeartbeat(w.ctx), device::kOk);
   device::DeviceInfo info;
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Bluetooth), 0);
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Bluetooth), device::kOk);
   ExpectInfoMatches(s.model, info, true);
 }
 
@@ -76,7 +76,7 @@ TEST_P(ModbusConnect, IdentifiesAndReadsTheDeviceInformation) {
   ASSERT_EQ(w.ConnectModbus(17), 0);
   EXPECT_EQ(w.ctx.device_type, GetParam());
   device::DeviceInfo info;
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Modbus), 0)
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Modbus), device::kOk)
       << (w.boxes.shown.empty() ? "" : w.boxes.shown.back().text);
   ExpectInfoMatches(s.model, info, true);
 }
@@ -91,17 +91,17 @@ TEST(HartConnect, TwoSensorsOnOneLineAnswerAtTheirOwnPollingAddresses) {
   ASSERT_EQ(w.ConnectHart(5), 0);
   EXPECT_EQ(w.ctx.device_type, 4);
   device::DeviceInfo info;
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Hart), 0)
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Hart), device::kOk)
       << (w.boxes.shown.empty() ? "" : w.boxes.shown.back().text);
   ExpectInfoMatches(b.model, info, false);
   EXPECT_STREQ(info.device_name, "LUMEN");
 
   // The other sensor answers at its own address; an empty address stays silent.
   ASSERT_EQ(w.ConnectHart(2), 0);
-  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Hart), 0);
+  ASSERT_EQ(device::ReadDeviceInfo(w.ctx, info, transport::CommMode::Hart), device::kOk);
   EXPECT_EQ(static_cast<uint32_t>(info.serial_number), 23051001u);
   uint8_t identity[12];
-  EXPECT_LT(transport::ReadHartIdentity(w.transport, identity, 7, 5), 0);
+  EXPECT_LT(transport::Code(transport::ReadHartIdentity(w.transport, identity, 7, 5)), 0);
   (void)a;
 }
 
@@ -115,7 +115,7 @@ TEST(HartConnect, EchoingModemStillGivesCompleteReplies) {
   ASSERT_EQ(w.ConnectHart(0, 2), 0);
   w.transport.state.hart_preambles = 0;
   uint8_t id[7];
-  EXPECT_EQ(device::Identify(w.ctx, id), 0);
+  EXPECT_EQ(device::Identify(w.ctx, id), device::kOk);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(id) + 1), "LU6.0");
 }
 
@@ -127,10 +127,10 @@ TEST(UpdateMode, DeviceNameWriteAndErrorClearThroughTheSharedOperations) {
     SetCellU32(s.model, device::reg::kErrorCode, 0x00100000);
     ASSERT_EQ(w.ConnectServiceKit(), 0);
     uint8_t name[16] = "Tank";
-    EXPECT_EQ(device::WriteDeviceName(w.ctx, name), 0);
+    EXPECT_EQ(device::WriteDeviceName(w.ctx, name), device::kOk);
     const uint8_t zero[4] = {};
-    EXPECT_EQ(device::ClearErrorCode(w.ctx, zero), 0);
-    EXPECT_EQ(device::LeaveUpdateMode(w.ctx), 0);
+    EXPECT_EQ(device::ClearErrorCode(w.ctx, zero), device::kOk);
+    EXPECT_EQ(device::LeaveUpdateMode(w.ctx), device::kOk);
     EXPECT_EQ(CellText(s.model, device::reg::kDeviceName), "Tank");
     EXPECT_EQ(CellU32(s.model, device::reg::kErrorCode), 0u);
     EXPECT_FALSE(s.model.update_mode);
@@ -144,8 +144,8 @@ TEST(UpdateMode, WriteOutsideUpdateModeIsRefused) {
   const uint8_t contrast = 33;
   EXPECT_EQ(device::WriteRegisters(w.ctx, 8, 2, &contrast, 1), device::kRefused);
   EXPECT_EQ(CellByte(s.model, device::reg::kDisplayValue), 25);
-  ASSERT_EQ(device::EnterUpdateMode(w.ctx), 0);
-  EXPECT_EQ(device::WriteRegisters(w.ctx, 8, 2, &contrast, 1), 0);
+  ASSERT_EQ(device::EnterUpdateMode(w.ctx), device::kOk);
+  EXPECT_EQ(device::WriteRegisters(w.ctx, 8, 2, &contrast, 1), device::kOk);
   EXPECT_EQ(CellByte(s.model, device::reg::kDisplayValue), 33);
 }
 
@@ -155,13 +155,13 @@ TEST(Forwarded, InsertionDepthAndNonCenterFlagOfTheFirstTwoModels) {
     SimWorld w;
     SimSensor& s = w.ServiceKitSensor(type);
     ASSERT_EQ(w.ConnectServiceKit(), 0);
-    ASSERT_EQ(device::EnterUpdateMode(w.ctx), 0);
-    EXPECT_EQ(device::WriteInsertionDepth(w.ctx, 120.5f), 0);
-    EXPECT_EQ(device::WriteNonCenterInstallation(w.ctx, true), 0);
+    ASSERT_EQ(device::EnterUpdateMode(w.ctx), device::kOk);
+    EXPECT_EQ(device::WriteInsertionDepth(w.ctx, 120.5f), device::kOk);
+    EXPECT_EQ(device::WriteNonCenterInstallation(w.ctx, true), device::kOk);
     float depth = 0;
     bool flag = false;
-    EXPECT_EQ(device::ReadInsertionDepth(w.ctx, depth), 0);
-    EXPECT_EQ(device::ReadNonCenterInstallation(w.ctx, flag), 0);
+    EXPECT_EQ(device::ReadInsertionDepth(w.ctx, depth), device::kOk);
+    EXPECT_EQ(device::ReadNonCenterInstallation(w.ctx, flag), device::kOk);
     EXPECT_FLOAT_EQ(depth, 120.5f);
     EXPECT_TRUE(flag);
     EXPECT_FLOAT_EQ(s.model.insertion_depth_mm, 120.5f);
@@ -174,7 +174,7 @@ TEST(Forwarded, ZeroCalibrationStartOfTheSecondModelOverModbus) {
   SimSensor& s = w.ModbusSensor(line, 5, 3);
   ASSERT_EQ(w.ConnectModbus(3), 0);
   SetCellFloat(s.model, device::reg::kUserZeroPoint, 0.0f);
-  EXPECT_EQ(device::StartZeroCalibration(w.ctx), 0);
+  EXPECT_EQ(device::StartZeroCalibration(w.ctx), device::kOk);
   EXPECT_GT(CellFloat(s.model, device::reg::kUserZeroPoint), 300.0f);
 }
 
@@ -205,7 +205,7 @@ TEST(Structured, EveryCommandOfTheTableIsAnsweredWithItsLength) {
       device::WriteFloatLE(r.payload.data(), 100.0f);
     }
     std::vector<uint8_t> out(r.reply_data + 1, 0xEE);
-    EXPECT_EQ(device::StructuredTransaction(w.ctx, r, out.data(), r.reply_data), 0);
+    EXPECT_EQ(device::StructuredTransaction(w.ctx, r, out.data(), r.reply_data), device::kOk);
     EXPECT_EQ(out[r.reply_data], 0xEE);  // nothing beyond the data
   }
 }
@@ -219,32 +219,32 @@ TEST(Structured, SettingsReadBackAsTheyWereWritten) {
   uint8_t out[16] = {};
 
   device::WriteFloatLE(payload, 80.0f);
-  ASSERT_EQ(device::StructuredWrite(w.ctx, st::kWritePipeDiameter, payload), 0);
-  ASSERT_EQ(device::StructuredRead(w.ctx, st::kReadPipeDiameter, out, 4), 0);
+  ASSERT_EQ(device::StructuredWrite(w.ctx, st::kWritePipeDiameter, payload), device::kOk);
+  ASSERT_EQ(device::StructuredRead(w.ctx, st::kReadPipeDiameter, out, 4), device::kOk);
   EXPECT_NEAR(device::ReadFloatLE(out), 80.0f, 1e-3);
 
   device::WriteFloatLE(payload, 20.0f);
-  ASSERT_EQ(device::StructuredWrite(w.ctx, st::kWriteReferenceTemperature, payload), 0);
+  ASSERT_EQ(device::StructuredWrite(w.ctx, st::kWriteReferenceTemperature, payload), device::kOk);
   EXPECT_NEAR(CellFloat(s.model, device::floatmem::kReferenceTemperature), 293.15f, 1e-3);
-  ASSERT_EQ(device::StructuredRead(w.ctx, st::kReadReferenceTemperature, out, 4), 0);
+  ASSERT_EQ(device::StructuredRead(w.ctx, st::kReadReferenceTemperature, out, 4), device::kOk);
   EXPECT_NEAR(device::ReadFloatLE(out), 20.0f, 1e-3);
 
   payload[0] = 16;  // l/min
-  ASSERT_EQ(device::StructuredWrite(w.ctx, st::kWriteFlowUnit, payload), 0);
+  ASSERT_EQ(device::StructuredWrite(w.ctx, st::kWriteFlowUnit, payload), device::kOk);
   int output_unit = 0;
-  ASSERT_EQ(device::ReadOutputUnits(w.ctx, output_unit), 0);
+  ASSERT_EQ(device::ReadOutputUnits(w.ctx, output_unit), device::kOk);
   EXPECT_EQ(w.ctx.units.flow, 16);
   device::ChannelValue flow;
-  ASSERT_EQ(device::ReadChannel(w.ctx, 2, flow), 0);
+  ASSERT_EQ(device::ReadChannel(w.ctx, 2, flow), device::kOk);
   EXPECT_EQ(flow.unit, 16);
 
   std::memcpy(payload, "Boiler house", 13);
-  ASSERT_EQ(device::StructuredWrite(w.ctx, st::kWriteDeviceName, payload), 0);
-  ASSERT_EQ(device::StructuredRead(w.ctx, st::kReadDeviceName, out, 16), 0);
+  ASSERT_EQ(device::StructuredWrite(w.ctx, st::kWriteDeviceName, payload), device::kOk);
+  ASSERT_EQ(device::StructuredRead(w.ctx, st::kReadDeviceName, out, 16), device::kOk);
   EXPECT_STREQ(reinterpret_cast<char*>(out), "Boiler house");
   // The same cell as the service commands reach.
   uint8_t name[16];
-  ASSERT_EQ(device::ReadRegisters(w.ctx, 4, 0, 16, name), 0);
+  ASSERT_EQ(device::ReadRegisters(w.ctx, 4, 0, 16, name), device::kOk);
   EXPECT_STREQ(reinterpret_cast<char*>(name), "Boiler house");
 }
 
@@ -254,19 +254,19 @@ TEST(Modbus, NewSlaveAddressAnswersOnceUpdateModeEnds) {
   SimSensor& s = w.ModbusSensor(line, 4, 1);
   ASSERT_EQ(w.ConnectModbus(1), 0);
   uint8_t block[22];
-  ASSERT_EQ(device::ReadModbusBlock(w.ctx, block), 0);
+  ASSERT_EQ(device::ReadModbusBlock(w.ctx, block), device::kOk);
   EXPECT_EQ(block[0], 1);
   block[0] = 9;
-  ASSERT_EQ(device::EnterUpdateMode(w.ctx), 0);
-  ASSERT_EQ(device::WriteModbusBlock(w.ctx, block), 0);
+  ASSERT_EQ(device::EnterUpdateMode(w.ctx), device::kOk);
+  ASSERT_EQ(device::WriteModbusBlock(w.ctx, block), device::kOk);
   EXPECT_EQ(s.model.active_modbus_slave, 1);  // the module runs on until it restarts
-  EXPECT_EQ(device::LeaveUpdateMode(w.ctx), 0);
+  EXPECT_EQ(device::LeaveUpdateMode(w.ctx), device::kOk);
   EXPECT_EQ(s.model.active_modbus_slave, 9);
   w.clock.Advance(2000);
   uint8_t id[7];
   EXPECT_EQ(device::Identify(w.ctx, id), device::kNoReply);  // slave 1 is gone
   transport::SelectModbus(w.transport, 9);
-  EXPECT_EQ(device::Identify(w.ctx, id), 0);
+  EXPECT_EQ(device::Identify(w.ctx, id), device::kOk);
 }
 
 TEST(Hart, OptionModuleSearchFindsHartSensorsOnly) {
@@ -274,18 +274,18 @@ TEST(Hart, OptionModuleSearchFindsHartSensorsOnly) {
   HartFrontend& line = w.HartLine();
   w.HartSensor(line, 2, 23051001);
   w.HartSensor(line, 5, 23051002);
-  ASSERT_EQ(transport::OpenComPort(w.transport, "COM1:1200,o,8,1"), 0);
+  ASSERT_EQ(transport::OpenComPort(w.transport, "COM1:1200,o,8,1"), transport::kOk);
   w.transport.state.hart_preambles = 5;
   std::vector<int> found;
   for (int a = 0; a < 16; ++a) {
     uint8_t identity[12];
-    if (transport::ReadHartIdentity(w.transport, identity, a, 5) != 0) continue;
+    if (transport::ReadHartIdentity(w.transport, identity, a, 5) != transport::kOk) continue;
     uint8_t address[5];
     transport::HartLongAddressFromCommand0(identity, address);
     transport::SelectHart(w.transport, address);
     w.ctx.device_type = 4;
     uint16_t option = 0;
-    if (device::ReadOptionModuleId(w.ctx, option) == 0 && option == device::kOptionHart)
+    if (device::ReadOptionModuleId(w.ctx, option) == device::kOk && option == device::kOptionHart)
       found.push_back(a);
   }
   EXPECT_EQ(found, (std::vector<int>{2, 5}));
@@ -296,13 +296,13 @@ TEST(Hart, NewPollingAddressAfterUpdateMode) {
   HartFrontend& line = w.HartLine();
   w.HartSensor(line, 0);
   ASSERT_EQ(w.ConnectHart(0), 0);
-  ASSERT_EQ(device::EnterUpdateMode(w.ctx), 0);
-  ASSERT_EQ(device::WriteHartPollingAddress(w.ctx, 4), 0);
-  EXPECT_EQ(device::LeaveUpdateMode(w.ctx), 0);
+  ASSERT_EQ(device::EnterUpdateMode(w.ctx), device::kOk);
+  ASSERT_EQ(device::WriteHartPollingAddress(w.ctx, 4), device::kOk);
+  EXPECT_EQ(device::LeaveUpdateMode(w.ctx), device::kOk);
   w.clock.Advance(2000);
   uint8_t identity[12];
-  EXPECT_EQ(transport::ReadHartIdentity(w.transport, identity, 4, 5), 0);
-  EXPECT_LT(transport::ReadHartIdentity(w.transport, identity, 0, 5), 0);
+  EXPECT_EQ(transport::ReadHartIdentity(w.transport, identity, 4, 5), transport::kOk);
+  EXPECT_LT(transport::Code(transport::ReadHartIdentity(w.transport, identity, 0, 5)), 0);
 }
 
 TEST(OptionModule, SecondModelNamesItsModuleInTheReplyHeader) {
@@ -322,7 +322,7 @@ TEST(OptionModule, SecondModelNamesItsModuleInTheReplyHeader) {
     w.serial_peer = std::make_unique<SimSerialPeer>(w.com1, *w.frontend);
     ASSERT_EQ(w.ConnectServiceKit(), 0);
     uint16_t id = 0;
-    ASSERT_EQ(device::ReadOptionModuleId(w.ctx, id), 0);
+    ASSERT_EQ(device::ReadOptionModuleId(w.ctx, id), device::kOk);
     EXPECT_EQ(id, c.expected);
   }
 }

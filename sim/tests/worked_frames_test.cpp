@@ -242,7 +242,7 @@ TEST(ModbusFrames, WorkedServiceFrameIsAnsweredWithACorrectCrc) {
   const std::vector<uint8_t>& reply = out[0].bytes;
   ASSERT_EQ(static_cast<int>(reply.size()), transport::ModbusReplyLength(17));
   uint8_t data[17];
-  EXPECT_EQ(transport::DecodeModbusReply(reply.data(), 17, data), 17);
+  EXPECT_EQ(transport::DecodeModbusReply(reply.data(), 17, data), transport::Received::Bytes(17));
   EXPECT_EQ(data[0], device::kAck);
   EXPECT_EQ(std::memcmp(data + 1, s.model.parameters.data(), 16), 0);
 
@@ -279,7 +279,8 @@ TEST(ModbusFrames, ForwardFunctionCarriesTheEnvelopeWithOrWithoutThePrefixCount)
         line.OnBytes(r->frame.data(), static_cast<int>(r->frame.size()), t += 1000);
     ASSERT_EQ(out.size(), 1u);
     uint8_t data[9];
-    ASSERT_EQ(transport::DecodeModbusReply(out[0].bytes.data(), 9, data), 9);
+    ASSERT_EQ(transport::DecodeModbusReply(out[0].bytes.data(), 9, data),
+              transport::Received::Bytes(9));
     EXPECT_EQ(device::CheckForwardReply(data, 4), device::kOk);
     EXPECT_FLOAT_EQ(device::ReadFloatLE(data + 3), 85.0f);
   }

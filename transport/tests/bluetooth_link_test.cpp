@@ -16,7 +16,7 @@ class BluetoothTest : public TransportTest {
     sock = ConnectBluetooth(t, kSensor);
     ASSERT_NE(sock, platform::kInvalidBtSocket);
   }
-  int Send(const Bytes& b = kRequest) {
+  Result Send(const Bytes& b = kRequest) {
     return SendRequest(t, b.data(), static_cast<int>(b.size()));
   }
   platform::BtSocket sock = platform::kInvalidBtSocket;
@@ -66,7 +66,7 @@ TEST_F(BluetoothTest, LargeRequestIsSentCompletelyInChunks) {
   Bytes big(150);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i);
   uint64_t start = Now();
-  ASSERT_EQ(Send(big), 0);
+  ASSERT_EQ(Send(big), kOk);
   EXPECT_EQ(bt.sends().size(), 38u);
   EXPECT_EQ(bt.AllSentBytes(), big);
   EXPECT_EQ(bt.sends()[0].at_ms, start + 10);
@@ -83,7 +83,7 @@ TEST_F(BluetoothTest, SplitReplyIsDeliveredWhole) {
   bt.ScheduleDelivery(sock, {4, 5}, start + 380);
   Send();
   uint8_t out[5];
-  EXPECT_EQ(ReceiveReply(t, out, 5), 5);
+  EXPECT_EQ(ReceiveReply(t, out, 5), Received::Bytes(5));
   EXPECT_EQ(Bytes(out, out + 5), (Bytes{1, 2, 3, 4, 5}));
   EXPECT_EQ(bt.sends().size(), 1u);
   EXPECT_EQ(Now(), start + 380);
@@ -95,7 +95,7 @@ TEST_F(BluetoothTest, IncompleteReplyRepeatsAfter100MsWithA500MsWindow) {
   Send();
   uint64_t sent = Now();
   uint8_t out[4];
-  EXPECT_EQ(ReceiveReply(t, out, 4), 4);
+  EXPECT_EQ(ReceiveReply(t, out, 4), Received::Bytes(4));
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{7, 8, 9, 10}));
   ASSERT_EQ(bt.sends().size(), 2u);
   // readable at 50, window of 200 from there, 100 ms pause, the send's 10 ms pause
@@ -150,7 +150,7 @@ TEST_F(BluetoothTest, SensorAnsweringAfterAReconnectIsReceived) {
   bt.ReplyToSend(1, {4, 3, 2, 1}, 30);  // to the re-send on the new socket
   Send();
   uint8_t out[4];
-  EXPECT_EQ(ReceiveReply(t, out, 4), 4);
+  EXPECT_EQ(ReceiveReply(t, out, 4), Received::Bytes(4));
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{4, 3, 2, 1}));
   EXPECT_EQ(bt.sends()[1].socket, t.state.socket);
   EXPECT_NE(t.state.socket, sock);

@@ -72,6 +72,51 @@ INSTANTIATE_TEST_SUITE_P(
                       // Nothing but noise: the first unreceived (zero) byte ends the search.
                       StartCase{{1, 2, 3}, 3, -1}));
 
+struct CompleteCase {
+  const char* what;
+  Bytes received;
+  int expected;
+  int known_start;
+  int start;
+  bool complete;
+};
+
+void PrintTo(const CompleteCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class HartCompleteTable : public ::testing::TestWithParam<CompleteCase> {};
+
+TEST_P(HartCompleteTable, SaysWhetherTheFrameIsIn) {
+  const auto& c = GetParam();
+  const HartFrameProgress p = HartFrameComplete(c.received, c.expected, 0x86, c.known_start);
+  EXPECT_EQ(p.start, c.start) << c.what;
+  EXPECT_EQ(p.complete, c.complete) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HartCompleteTable,
+    ::testing::Values(
+        CompleteCase{"nothing yet", {}, 4, -1, -1, false},
+        CompleteCase{"fewer than expected: not even looked for", {0x86, 1, 2}, 4, -1, -1, false},
+        CompleteCase{"delimiter first, all in", {0x86, 1, 2, 3}, 4, -1, 0, true},
+        CompleteCase{"more than expected", {0x86, 1, 2, 3, 4}, 4, -1, 0, true},
+        CompleteCase{"two preambles ahead: located, two bytes to come",
+                     {0xFF, 0xFF, 0x86, 1},
+                     4,
+                     -1,
+                     2,
+                     false},
+        CompleteCase{"two preambles ahead, all in", {0xFF, 0xFF, 0x86, 1, 2, 3}, 4, -1, 2, true},
+        CompleteCase{
+            "noise then preambles past E", {1, 2, 3, 0xFF, 0xFF, 0x86, 7, 8}, 3, -1, 5, true},
+        CompleteCase{"noise past E ends the search", {1, 2, 3, 0x44, 0xFF, 0x86}, 3, -1, -1, false},
+        CompleteCase{
+            "only preambles past E: may still come", {1, 2, 3, 0xFF, 0xFF}, 3, -1, -1, false},
+        // After a repeat the place found before holds: nothing is looked for again.
+        CompleteCase{"known place, short", {0x86, 1, 2, 3}, 4, 2, 2, false},
+        CompleteCase{"known place, all in", {9, 9, 9, 9, 9, 9}, 4, 2, 2, true}));
+
 Bytes LongReply(const Bytes& data, uint8_t code = 0, int noise = 0) {
   Bytes f(static_cast<size_t>(noise), 0xFF);
   size_t d = f.size();
@@ -162,7 +207,7 @@ TEST(ModbusFrame, DecodeChecksTheCrcOnly) {
   reply.push_back(crc & 0xFF);
   reply.push_back(crc >> 8);
   uint8_t out[2];
-  EXPECT_EQ(DecodeModbusReply(reply.data(), 2, out), 2);
+  EXPECT_EQ(DecodeModbusReply(reply.data(), 2, out), Received::Bytes(2));
   EXPECT_EQ(Bytes(out, out + 2), (Bytes{0xAB, 0xCD}));
   std::swap(reply[5], reply[6]);
   EXPECT_EQ(DecodeModbusReply(reply.data(), 2, out), kChecksumWrong);
@@ -232,7 +277,7 @@ TEST(FrameDecoders, ArbitraryBytesNeverLeaveTheBuffer) {
     if (round % 5 == 0) buf[next() % 30] = 0x06;
     HartReply r;
     for (auto kind : {HartFrameKind::kLong, HartFrameKind::kShort}) {
-      int code = DecodeHartReply(buf, 200, kind, next(), &r);
+      const Result code = DecodeHartReply(buf, 200, kind, next(), &r);
       ASSERT_TRUE(code == kOk || code == kReadFailure || code == kChecksumWrong);
       if (code == kOk) {
         EXPECT_GE(r.data_len, 0);
@@ -243,8 +288,8 @@ TEST(FrameDecoders, ArbitraryBytesNeverLeaveTheBuffer) {
     EXPECT_LT(at, 200);
     uint8_t out[195];
     int n = next() % 196;
-    int m = DecodeModbusReply(buf, n, out);
-    EXPECT_TRUE(m == n || m == kChecksumWrong);
+    const Received m = DecodeModbusReply(buf, n, out);
+    EXPECT_TRUE(m == Received::Bytes(n) || m == kChecksumWrong);
   }
 }
 

@@ -1,5 +1,8 @@
 // The HART channel on the fake serial device: long frames with command 128, command 0 by polling
 // address, delimiter search, checksums and repeats.
+#include <algorithm>
+#include <cstring>
+
 #include "transport/hart_frame.h"
 #include "transport/messages.h"
 #include "transport/tests/transport_fixture.h"
@@ -38,11 +41,11 @@ class HartTest : public TransportTest {
     SelectHart(t, kAddress);
     t.state.hart_preambles = 5;
   }
-  int Send() { return SendRequest(t, kRequest.data(), static_cast<int>(kRequest.size())); }
+  Result Send() { return SendRequest(t, kRequest.data(), static_cast<int>(kRequest.size())); }
 };
 
 TEST_F(HartTest, SendWrapsTheRequestInALongFrame) {
-  ASSERT_EQ(Send(), 0);
+  ASSERT_EQ(Send(), kOk);
   ASSERT_EQ(com1.writes().size(), 1u);
   EXPECT_EQ(com1.writes()[0].bytes,
             (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x82, 0xA6, 0x4F, 0x01, 0x02,
@@ -56,7 +59,7 @@ TEST_F(HartTest, ReplyAfterPreamblesAndNoise) {
   com1.ReplyToWrite(0, LongReply({'A', 'B', 'C', 'D'}, {0xFF, 0xFF, 0xFF, 0x5A}), 40);
   Send();
   uint8_t out[4];
-  EXPECT_EQ(ReceiveReply(t, out, 4), 4);
+  EXPECT_EQ(ReceiveReply(t, out, 4), Received::Bytes(4));
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{'A', 'B', 'C', 'D'}));
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -66,7 +69,7 @@ TEST_F(HartTest, DelimiterAtPosition25IsTheLastAccepted) {
   com1.ReplyToWrite(1, LongReply({1, 2}, Bytes(26, 0xFF)), 40);
   uint8_t out[2];
   Send();
-  EXPECT_EQ(ReceiveReply(t, out, 2), 2);
+  EXPECT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
   Send();
   EXPECT_EQ(ReceiveReply(t, out, 2), kReadFailure);
 }
@@ -77,7 +80,7 @@ TEST_F(HartTest, DataLengthComesFromTheReplysOwnCount) {
   com1.ReplyToWrite(0, LongReply({7, 8, 9}), 40);
   Send();
   uint8_t out[3] = {};
-  EXPECT_EQ(ReceiveReply(t, out, 2), 3);
+  EXPECT_EQ(ReceiveReply(t, out, 2), Received::Bytes(3));
   EXPECT_EQ(out[0], 7);
   EXPECT_EQ(out[1], 8);
   EXPECT_EQ(out[2], 0);  // the caller's two bytes only
@@ -97,7 +100,7 @@ TEST_F(HartTest, ResponseCodeErrorIsShownButTheReplyDelivered) {
   com1.ReplyToWrite(0, LongReply({1, 2}, {}, 0x82), 40);
   Send();
   uint8_t out[2];
-  EXPECT_EQ(ReceiveReply(t, out, 2), 2);
+  EXPECT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
   EXPECT_EQ(boxes.Texts(), (Events{kMsgHartCommunicationError}));
 }
 
@@ -119,7 +122,7 @@ TEST_F(HartTest, ReplyToTheRepeatIsReceivedWhole) {
   com1.ReplyToWrite(1, full, 40);
   Send();
   uint8_t out[3];
-  EXPECT_EQ(ReceiveReply(t, out, 3), 3);
+  EXPECT_EQ(ReceiveReply(t, out, 3), Received::Bytes(3));
   EXPECT_EQ(Bytes(out, out + 3), (Bytes{1, 2, 3}));
 }
 
@@ -158,7 +161,7 @@ TEST_F(HartTest, ReadIdentityByPollingAddress) {
   com1.ReplyToWrite(0, Command0Reply(3, kIdentity), 60);
   uint8_t id[12];
   uint64_t start = Now();
-  EXPECT_EQ(ReadHartIdentity(t, id, 3, 5), 0);
+  EXPECT_EQ(ReadHartIdentity(t, id, 3, 5), kOk);
   EXPECT_EQ(Bytes(id, id + 12), kIdentity);
   ASSERT_EQ(com1.writes().size(), 1u);
   EXPECT_EQ(com1.writes()[0].bytes, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x83, 0, 0, 0x81}));
@@ -204,12 +207,47 @@ TEST_F(HartTest, IdentityWithAWrongChecksumOrTooFewBytes) {
   small.push_back(HartChecksum(small.data(), static_cast<int>(small.size())));
   small.resize(19, 0xFF);
   com1.ReplyToWrite(1, small, 60);
-  EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), 4);
+  EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), kReplyLengthWrong);
+}
+
+// A whole, well-checked command-0 reply with another data count than 12 identifies nothing: the
+// count is never passed on as the result (0 data bytes would read as success).
+TEST_F(HartTest, IdentityWithAnotherDataCountIdentifiesNothing) {
+  auto reply = [](int data_count) {
+    Bytes f = {0x06, 0x80, 0x00, static_cast<uint8_t>(data_count + 2), 0, 0};
+    for (int i = 0; i < data_count; ++i) f.push_back(static_cast<uint8_t>(0x30 + i));
+    f.push_back(HartChecksum(f.data(), static_cast<int>(f.size())));
+    f.resize(std::max<size_t>(f.size(), 19), 0xFF);
+    return f;
+  };
+  struct Case {
+    int data_count;
+    Result identity;  // ReadHartIdentity
+    Result exact;     // ReadHartIdentityExact
+  };
+  const Case cases[] = {
+      {0, kReplyLengthWrong, kReplyLengthWrong},
+      {4, kReplyLengthWrong, kReplyLengthWrong},
+      {12, kOk, kOk},
+      {13, kOk, kReplyLengthWrong},
+  };
+  int write = 0;
+  for (const Case& c : cases) {
+    uint8_t id[12];
+    std::memset(id, 0xEE, sizeof id);
+    com1.ReplyToWrite(write++, reply(c.data_count), 60);
+    EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), c.identity) << c.data_count;
+    EXPECT_EQ(id[0], c.identity == kOk ? 0x30 : 0xEE) << c.data_count;
+    std::memset(id, 0xEE, sizeof id);
+    com1.ReplyToWrite(write++, reply(c.data_count), 60);
+    EXPECT_EQ(ReadHartIdentityExact(t, 0, 5, id), c.exact) << c.data_count;
+    EXPECT_EQ(id[0], c.exact == kOk ? 0x30 : 0xEE) << c.data_count;
+  }
 }
 
 TEST_F(HartTest, WriteRawFrameRecordsItForRepeats) {
   const uint8_t frame[4] = {0x02, 0x80, 0x00, 0x00};
-  EXPECT_EQ(WriteRawFrame(t, frame, 4), 0);
+  EXPECT_EQ(WriteRawFrame(t, frame, 4), kOk);
   EXPECT_EQ(t.state.last_request_len, 4);
   uint8_t out[19];
   EXPECT_EQ(ReadShortReply(t, out, 19), kNoReply);

@@ -114,7 +114,7 @@ TEST_F(PtyTest, ModeStringReachesTheLineRawAtItsSpeed) {
        {PtyModeCase{"COM1:19200,N,8,2", B19200, true}, PtyModeCase{"COM1:14400,N,8,1", B300, false},
         PtyModeCase{"COM1:115200,E,8,1", B115200, false},
         PtyModeCase{"COM1:600,o,7,1", B600, false}}) {
-    ASSERT_EQ(OpenComPort(t, c.mode), 0) << c.mode;
+    ASSERT_EQ(OpenComPort(t, c.mode), kOk) << c.mode;
     termios tio;
     ASSERT_EQ(tcgetattr(slave_, &tio), 0);
     EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.mode;
@@ -122,7 +122,7 @@ TEST_F(PtyTest, ModeStringReachesTheLineRawAtItsSpeed) {
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u) << c.mode;
     EXPECT_EQ(tio.c_oflag & OPOST, 0u) << c.mode;
     EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL), 0u) << c.mode;
-    EXPECT_EQ(CloseComPort(t), 0);
+    EXPECT_EQ(CloseComPort(t), kOk);
   }
 }
 
@@ -130,17 +130,17 @@ TEST_F(PtyTest, ParityAndModemLinesDoNotFailTheOpenNorLeaveStaleBytes) {
   const char stale[] = "stale";
   ASSERT_EQ(write(master_, stale, 5), 5);
   Transport t(clock_, pump_, boxes_, opener_, bt_);
-  ASSERT_EQ(OpenComPort(t, "COM1:9600,o,7,1"), 0);
+  ASSERT_EQ(OpenComPort(t, "COM1:9600,o,7,1"), kOk);
   SetModemLine(t, ModemLineFunction::kSetDtr);
   uint8_t b;
   EXPECT_EQ(ReadInputByte(t, &b), 0);
-  EXPECT_EQ(CloseComPort(t), 0);
+  EXPECT_EQ(CloseComPort(t), kOk);
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(PtyTest, ServiceKitExchangeInRealTime) {
   Transport t(clock_, pump_, boxes_, opener_, bt_);
-  ASSERT_EQ(OpenComPort(t, "COM1:1200,N,8,1"), 0);
+  ASSERT_EQ(OpenComPort(t, "COM1:1200,N,8,1"), kOk);
   std::thread sensor([&] {
     Bytes req = ReadMaster(3, 2000);
     // Answer a moment later, as a sensor on a real line would.
@@ -149,10 +149,10 @@ TEST_F(PtyTest, ServiceKitExchangeInRealTime) {
     (void)!write(master_, reply, 4);
   });
   const uint8_t req[3] = {'V', 0x0A, 0xFF};
-  ASSERT_EQ(SendRequest(t, req, 3), 0);
+  ASSERT_EQ(SendRequest(t, req, 3), kOk);
   uint8_t out[4];
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ReceiveReply(t, out, 4), 4);
+  EXPECT_EQ(ReceiveReply(t, out, 4), Received::Bytes(4));
   sensor.join();
   EXPECT_EQ(out[0], 'V');
   EXPECT_EQ(out[1], 0x0A);  // no newline translation on the way
@@ -162,7 +162,7 @@ TEST_F(PtyTest, ServiceKitExchangeInRealTime) {
 
 TEST_F(PtyTest, ClosedSensorEndOfThePtyIsAReadFailure) {
   Transport t(clock_, pump_, boxes_, opener_, bt_);
-  ASSERT_EQ(OpenComPort(t, "COM1:1200,N,8,1"), 0);
+  ASSERT_EQ(OpenComPort(t, "COM1:1200,N,8,1"), kOk);
   close(master_);
   master_ = -1;
   const uint8_t req[1] = {'V'};
@@ -259,9 +259,9 @@ TEST(SimBluetooth, ListConnectAndExchange) {
   ASSERT_TRUE(stack.Connect(s, 0x00112233AABBULL, 1));
   SelectBluetooth(t, s);
   const uint8_t req[4] = {1, 2, 3, 4};
-  ASSERT_EQ(SendRequest(t, req, 4), 0);
+  ASSERT_EQ(SendRequest(t, req, 4), kOk);
   uint8_t out[4];
-  EXPECT_EQ(ReceiveReply(t, out, 4), 4);
+  EXPECT_EQ(ReceiveReply(t, out, 4), Received::Bytes(4));
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{4, 3, 2, 1}));
   stack.Close(s);
   rmdir(dir.c_str());

@@ -20,28 +20,28 @@ class ModbusTest : public TransportTest {
     OpenCom1("COM1:19200,E,8,1");
     SelectModbus(t, 17);
   }
-  int Send(const Bytes& b) { return SendRequest(t, b.data(), static_cast<int>(b.size())); }
+  Result Send(const Bytes& b) { return SendRequest(t, b.data(), static_cast<int>(b.size())); }
 };
 
 TEST_F(ModbusTest, RequestFrameOfSlave17) {
-  ASSERT_EQ(Send({0x32, 0x10, 0x00}), 0);
+  ASSERT_EQ(Send({0x32, 0x10, 0x00}), kOk);
   ASSERT_EQ(com1.writes().size(), 1u);
   EXPECT_EQ(com1.writes()[0].bytes, (Bytes{0x11, 0x42, 0x03, 0x32, 0x10, 0x00, 0xD7, 0x1E}));
 }
 
 TEST_F(ModbusTest, ForwardRuleAndArmedFlag) {
   SelectModbus(t, 1);
-  ASSERT_EQ(Send({0x56, 0x01, 0x02}), 0);
+  ASSERT_EQ(Send({0x56, 0x01, 0x02}), kOk);
   EXPECT_EQ(com1.writes()[0].bytes, (Bytes{0x01, 0x46, 0x03, 0x01, 0x02, 0x7C, 0xD9}));
   // A lone prefix sends nothing and leaves the last request alone.
-  ASSERT_EQ(Send({0x56}), 0);
+  ASSERT_EQ(Send({0x56}), kOk);
   EXPECT_EQ(com1.writes().size(), 1u);
   EXPECT_TRUE(t.state.modbus_0x46_armed);
   EXPECT_EQ(t.state.last_request_len, 3);
-  ASSERT_EQ(Send({0x4A, 0x00}), 0);
+  ASSERT_EQ(Send({0x4A, 0x00}), kOk);
   EXPECT_EQ(com1.writes()[1].bytes, (Bytes{0x01, 0x46, 0x02, 0x4A, 0x00, 0x9A, 0x28}));
   EXPECT_FALSE(t.state.modbus_0x46_armed);
-  ASSERT_EQ(Send({0x4A, 0x00}), 0);
+  ASSERT_EQ(Send({0x4A, 0x00}), kOk);
   EXPECT_EQ(com1.writes()[2].bytes[1], 0x42);
 }
 
@@ -49,7 +49,7 @@ TEST_F(ModbusTest, ReplyWithOtherSlaveAndFunctionIsAccepted) {
   com1.ReplyToWrite(0, Reply(9, {0xAA, 0xBB, 0xCC}, 0x43), 20);
   Send({0x32, 0x10, 0x00});
   uint8_t out[3];
-  EXPECT_EQ(ReceiveReply(t, out, 3), 3);
+  EXPECT_EQ(ReceiveReply(t, out, 3), Received::Bytes(3));
   EXPECT_EQ(Bytes(out, out + 3), (Bytes{0xAA, 0xBB, 0xCC}));
 }
 
@@ -101,7 +101,7 @@ TEST_F(ModbusTest, ReplyToTheRepeatCountsFromItsStart) {
   com1.ReplyToWrite(1, r, 20);
   Send({0x32});
   uint8_t out[2];
-  EXPECT_EQ(ReceiveReply(t, out, 2), 2);
+  EXPECT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
   EXPECT_EQ(Bytes(out, out + 2), (Bytes{5, 6}));
 }
 

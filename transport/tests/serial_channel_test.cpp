@@ -9,7 +9,7 @@ using Events = std::vector<std::string>;
 
 TEST_F(TransportTest, OpenConfiguresTheLineAndClearsDtr) {
   t.state.last_request_len = 5;
-  ASSERT_EQ(OpenComPort(t, "COM1:1200,o,8,1"), 0);
+  ASSERT_EQ(OpenComPort(t, "COM1:1200,o,8,1"), kOk);
   EXPECT_EQ(t.state.last_request_len, 0);
   EXPECT_EQ(com1.events(), (Events{"open", "discard out", "discard in", "configure 1200,o,8,1",
                                    "dtr 0", "rts 1", "discard in", "dtr 0"}));
@@ -28,7 +28,7 @@ TEST_F(TransportTest, OpenFailsForAMissingOrBusyPort) {
 
 TEST_F(TransportTest, OpeningAnotherPortReleasesTheFirst) {
   OpenCom1();
-  ASSERT_EQ(OpenComPort(t, "COM2:4800,N,8,1"), 0);
+  ASSERT_EQ(OpenComPort(t, "COM2:4800,N,8,1"), kOk);
   EXPECT_FALSE(com1.is_open());
   EXPECT_TRUE(com2.is_open());
 }
@@ -37,7 +37,7 @@ TEST_F(TransportTest, PortWithoutParityOrModemLinesStillOpens) {
   com1.no_parity = true;
   com1.no_modem_lines = true;
   com1.ScheduleDelivery({1, 2, 3}, 0);  // stale bytes from before the open
-  ASSERT_EQ(OpenComPort(t, "COM1:9600,o,7,1"), 0);
+  ASSERT_EQ(OpenComPort(t, "COM1:9600,o,7,1"), kOk);
   EXPECT_EQ(com1.settings().parity, platform::Parity::kNone);
   EXPECT_EQ(com1.settings().data_bits, 8);
   uint8_t b;
@@ -46,13 +46,13 @@ TEST_F(TransportTest, PortWithoutParityOrModemLinesStillOpens) {
 
 TEST_F(TransportTest, CloseTwiceShowsTheMessageOnce) {
   OpenCom1();
-  EXPECT_EQ(CloseComPort(t), 0);
+  EXPECT_EQ(CloseComPort(t), kOk);
   EXPECT_FALSE(com1.is_open());
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(CloseComPort(t), kCloseNotOpen);
   ASSERT_EQ(boxes.Texts(), (Events{kMsgPortInvalidHandle}));
   EXPECT_EQ(boxes.shown[0].buttons, platform::MbButtons::kOk);
-  EXPECT_EQ(ReleaseComPort(t), 0);
+  ReleaseComPort(t);
   EXPECT_EQ(boxes.shown.size(), 1u);
 }
 

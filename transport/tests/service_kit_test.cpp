@@ -1,4 +1,6 @@
 // The service-kit channel, its line switching and the structured exchange, in virtual time.
+#include <optional>
+
 #include "transport/tests/transport_fixture.h"
 
 namespace transport {
@@ -21,7 +23,7 @@ class ServiceKitTest : public TransportTest {
     OpenCom1();
     SelectServiceKit(t);
   }
-  int Send(const Bytes& b = kRequest) {
+  Result Send(const Bytes& b = kRequest) {
     return SendRequest(t, b.data(), static_cast<int>(b.size()));
   }
   EchoSensor sensor;
@@ -29,7 +31,7 @@ class ServiceKitTest : public TransportTest {
 
 TEST_F(ServiceKitTest, SendWritesTheRequestAfterTheShortPause) {
   uint64_t start = Now();
-  ASSERT_EQ(Send(), 0);
+  ASSERT_EQ(Send(), kOk);
   ASSERT_EQ(com1.writes().size(), 1u);
   EXPECT_EQ(com1.writes()[0].bytes, kRequest);
   EXPECT_EQ(com1.writes()[0].at_ms, start + 10);
@@ -39,15 +41,15 @@ TEST_F(ServiceKitTest, SendWritesTheRequestAfterTheShortPause) {
 
 TEST_F(ServiceKitTest, LongRequestsAreCutTo200Bytes) {
   Bytes big(250, 0x41);
-  ASSERT_EQ(Send(big), 0);
+  ASSERT_EQ(Send(big), kOk);
   EXPECT_EQ(com1.writes()[0].bytes.size(), 200u);
 }
 
 TEST_F(ServiceKitTest, ReplyInTime) {
   com1.ReplyToWrite(0, {'A', 1, 2, 3, 4}, 30);
-  ASSERT_EQ(Send(), 0);
+  ASSERT_EQ(Send(), kOk);
   uint8_t out[4];
-  EXPECT_EQ(ReceiveReply(t, out, 4), 4);
+  EXPECT_EQ(ReceiveReply(t, out, 4), Received::Bytes(4));
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{'A', 1, 2, 3}));
   EXPECT_EQ(com1.writes().size(), 1u);
 }
@@ -78,7 +80,7 @@ TEST_F(ServiceKitTest, ReplyAt700MsComesInAfterTheRepeat) {
   com1.ReplyToWrite(0, {'A', 'B', 'C'}, 700);
   Send();
   uint8_t out[3];
-  EXPECT_EQ(ReceiveReply(t, out, 3), 3);
+  EXPECT_EQ(ReceiveReply(t, out, 3), Received::Bytes(3));
   EXPECT_EQ(com1.writes().size(), 2u);
   EXPECT_EQ(Bytes(out, out + 3), (Bytes{'A', 'B', 'C'}));
 }
@@ -89,7 +91,7 @@ TEST_F(ServiceKitTest, LateStartOfAReplyIsJoinedByWhatFollowsTheRepeat) {
   com1.ScheduleDelivery({'C', 'D'}, start + 800);
   Send();
   uint8_t out[4];
-  EXPECT_EQ(ReceiveReply(t, out, 4), 4);
+  EXPECT_EQ(ReceiveReply(t, out, 4), Received::Bytes(4));
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{'A', 'B', 'C', 'D'}));
 }
 
@@ -132,7 +134,7 @@ TEST_F(ServiceKitTest, WaitingKeepsDispatchingWithoutSpinning) {
   com1.ReplyToWrite(0, {1, 2}, 300);
   Send();
   uint8_t out[2];
-  EXPECT_EQ(ReceiveReply(t, out, 2), 2);
+  EXPECT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
   EXPECT_GE(pump.calls, 29);
   EXPECT_LE(pump.calls, 31);
 }
@@ -159,8 +161,8 @@ TEST_F(ServiceKitTest, PeerAnswersEveryRequest) {
   uint8_t out[2];
   for (uint8_t c : {'V', 'J', 'I'}) {
     const uint8_t req[1] = {c};
-    ASSERT_EQ(SendRequest(t, req, 1), 0);
-    ASSERT_EQ(ReceiveReply(t, out, 2), 2);
+    ASSERT_EQ(SendRequest(t, req, 1), kOk);
+    ASSERT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
     EXPECT_EQ(out[0], c);
   }
 }
@@ -184,7 +186,7 @@ TEST_F(ServiceLineTest, Line2OpensAt1200ResetsTheTypeAndDrains) {
     EXPECT_FALSE(com1.is_open());  // reset before opening
   };
   uint64_t start = Now();
-  EXPECT_EQ(SwitchServiceLine(t, 2), 0);
+  EXPECT_EQ(SwitchServiceLine(t, 2), kOk);
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(t.state.service_line, 2);
   EXPECT_TRUE(com1.is_open());
@@ -196,7 +198,7 @@ TEST_F(ServiceLineTest, Line2OpensAt1200ResetsTheTypeAndDrains) {
 
 TEST_F(ServiceLineTest, Line2UnderTheOverrideLeavesBothLinesCleared) {
   t.state.line_override = true;
-  EXPECT_EQ(SwitchServiceLine(t, 2), 0);
+  EXPECT_EQ(SwitchServiceLine(t, 2), kOk);
   EXPECT_FALSE(com1.dtr());
   EXPECT_FALSE(com1.rts());
 }
@@ -205,7 +207,7 @@ TEST_F(ServiceLineTest, Line0And1UseTheirSettingsAndPorts) {
   t.state.port_a = 0;
   t.state.port_b = 1;
   t.state.port_selector = 1;
-  EXPECT_EQ(SwitchServiceLine(t, 0), 0);
+  EXPECT_EQ(SwitchServiceLine(t, 0), kOk);
   EXPECT_EQ(opener.opened.back(), "COM1");
   EXPECT_EQ(com1.settings().baud, 9600);
   EXPECT_EQ(com1.settings().data_bits, 7);
@@ -214,7 +216,7 @@ TEST_F(ServiceLineTest, Line0And1UseTheirSettingsAndPorts) {
   EXPECT_FALSE(com1.rts());
   // Switching closes line 0 with DTR cleared; line 1 goes to port B.
   uint64_t start = Now();
-  EXPECT_EQ(SwitchServiceLine(t, 1), 0);
+  EXPECT_EQ(SwitchServiceLine(t, 1), kOk);
   EXPECT_EQ(Now() - start, 200u);
   EXPECT_FALSE(com1.is_open());
   EXPECT_FALSE(com1.dtr());
@@ -233,7 +235,7 @@ TEST_F(ServiceLineTest, FailedOpenStillWaitsOutTheDrain) {
 }
 
 TEST_F(ServiceLineTest, UnknownLineClosesTheCurrentOne) {
-  ASSERT_EQ(SwitchServiceLine(t, 1), 0);
+  ASSERT_EQ(SwitchServiceLine(t, 1), kOk);
   EXPECT_EQ(SwitchServiceLine(t, 3), kLineNotOpened);
   EXPECT_FALSE(com1.is_open());
   EXPECT_EQ(t.state.service_line, 3);
@@ -242,7 +244,7 @@ TEST_F(ServiceLineTest, UnknownLineClosesTheCurrentOne) {
 }
 
 TEST_F(ServiceLineTest, CloseServiceLineKeepsTheLineNumber) {
-  ASSERT_EQ(SwitchServiceLine(t, 2), 0);
+  ASSERT_EQ(SwitchServiceLine(t, 2), kOk);
   CloseServiceLine(t);
   EXPECT_FALSE(com1.is_open());
   EXPECT_EQ(t.state.service_line, 2);
@@ -257,7 +259,7 @@ TEST_F(StructuredExchangeTest, CompleteReply) {
   const uint8_t req[2] = {0x10, 0x20};
   uint8_t reply[3];
   uint64_t start = Now();
-  EXPECT_EQ(StructuredExchange(t, req, reply, 2, 3), 0);
+  EXPECT_EQ(StructuredExchange(t, req, reply, 2, 3), kOk);
   EXPECT_EQ(com1.writes()[0].at_ms, start + 20 + 10);
   EXPECT_FALSE(t.state.exchange_busy);
 }
@@ -266,11 +268,11 @@ TEST_F(StructuredExchangeTest, LongRequestsWaitPerByteBeforeReading) {
   Bytes req(25, 0x33);
   uint8_t reply[1];
   uint64_t start = Now();
-  EXPECT_EQ(StructuredExchange(t, req.data(), reply, 25, 0), 0);
+  EXPECT_EQ(StructuredExchange(t, req.data(), reply, 25, 0), kOk);
   EXPECT_EQ(Now() - start, 30u);  // no reply asked for: no per-byte wait either
   com1.ReplyToWrite(1, {9}, 5);
   start = Now();
-  EXPECT_EQ(StructuredExchange(t, req.data(), reply, 25, 1), 0);
+  EXPECT_EQ(StructuredExchange(t, req.data(), reply, 25, 1), kOk);
   EXPECT_EQ(Now() - start, 20u + 10 + 250 + 20);
 }
 
@@ -288,11 +290,11 @@ TEST_F(StructuredExchangeTest, SecondExchangeWhileOneWaitsIsRefusedAfter500Ms) {
   com1.ReplyToWrite(0, {1, 2, 3}, 200);
   const uint8_t req[1] = {0x10};
   uint8_t reply[3];
-  int inner = 99;
+  std::optional<Result> inner;
   uint64_t inner_took = 0;
   pump.max_block_ms = 50;
   pump.on_dispatch = [&] {
-    if (inner == 99) {
+    if (!inner) {
       uint64_t start = Now();
       uint8_t r2[3];
       inner = StructuredExchange(t, req, r2, 1, 3);
@@ -300,7 +302,7 @@ TEST_F(StructuredExchangeTest, SecondExchangeWhileOneWaitsIsRefusedAfter500Ms) {
     }
     return platform::PumpResult::kIdle;
   };
-  EXPECT_EQ(StructuredExchange(t, req, reply, 1, 3), 0);
+  EXPECT_EQ(StructuredExchange(t, req, reply, 1, 3), kOk);
   EXPECT_EQ(inner, kNoReply);
   EXPECT_EQ(inner_took, 500u);
   EXPECT_EQ(com1.writes().size(), 1u);
@@ -321,7 +323,7 @@ TEST_F(TransportTest, TrafficHookSeesEveryChunkBothWays) {
   const uint8_t req[2] = {'V', 0xFF};
   SendRequest(t, req, 2);
   uint8_t out[2];
-  ASSERT_EQ(ReceiveReply(t, out, 2), 2);
+  ASSERT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
   EXPECT_EQ(log,
             (std::vector<std::string>{"1010 service-kit > 56 FF", "1040 service-kit < 41 0D"}));
 }

@@ -35,7 +35,7 @@ class TransportTest : public ::testing::Test {
   }
   // Opens COM1 with a mode string and forgets what the open did, so tests see only their own.
   void OpenCom1(const char* mode = "COM1:9600,N,8,1") {
-    ASSERT_EQ(OpenComPort(t, mode), 0);
+    ASSERT_EQ(OpenComPort(t, mode), kOk);
     com1.ClearRecords();
   }
   uint64_t Now() const { return clock.Now(); }

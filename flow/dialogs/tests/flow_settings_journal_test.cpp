@@ -28,7 +28,7 @@ struct FlowSettingsJournalTest : FlowWorld {
     in.velocity_unit = unit::kNormMetrePerSecond;
     // The rescaling of an output to the new maximum flow goes through and is not looked at.
     CVelocitySetting dlg(w.toolkit, w.device, in,
-                         [](device::DeviceContext&, int, float, float) { return 0; });
+                         [](device::DeviceContext&, int, float, float) { return device::kOk; });
     dlg.UseJournal(history.Target(type, 4711));
     steps.push_back(Click(ui::kIdOk));
     steps.insert(steps.end(), then.begin(), then.end());

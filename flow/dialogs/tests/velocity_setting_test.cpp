@@ -42,7 +42,7 @@ struct VelocitySettingTest : FlowWorld {
   ScaleAnalogOutput Scale() {
     return [this](device::DeviceContext&, int output, float lo, float hi) {
       scalings.push_back({output, lo, hi});
-      return 0;
+      return device::kOk;
     };
   }
   // Opens the dialog on the connected sensor, runs `inside` on it while it is open, then Cancel

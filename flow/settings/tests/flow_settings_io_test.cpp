@@ -31,7 +31,7 @@ TEST_P(FlowIoTest, ReadGivesTheSensorsSettings) {
   sim::SetCellByte(model(), param::kFilterAndVolumeFlow, 0x85);
 
   FlowSettingsRecord r;
-  ASSERT_EQ(ReadFlowSettings(w.device, r), kOk);
+  ASSERT_EQ(ReadFlowSettings(w.device, r), flow_io::kOk);
   EXPECT_FLOAT_EQ(r.reference_temperature, 293.15f);
   EXPECT_FLOAT_EQ(r.reference_pressure, 1000.0f);
   EXPECT_FLOAT_EQ(r.gas_constant, 296.8f);
@@ -49,7 +49,7 @@ TEST_P(FlowIoTest, ReadGivesTheSensorsSettings) {
 TEST_P(FlowIoTest, WriteThenReadRoundTrips) {
   Connect(GetParam());
   FlowSettingsRecord r;
-  ASSERT_EQ(ReadFlowSettings(w.device, r), kOk);
+  ASSERT_EQ(ReadFlowSettings(w.device, r), flow_io::kOk);
   r.reference_temperature = 273.15f + 15.0f;
   r.reference_pressure = 1013.25f;
   r.gas_constant = 188.9f;
@@ -70,12 +70,12 @@ TEST_P(FlowIoTest, WriteThenReadRoundTrips) {
   r.maximum_flow = 321.5f;
   r.minimum_flow = 1.5f;
   if (GetParam() != kDeviceTypeStructured) device::EnterUpdateMode(w.device);
-  ASSERT_EQ(WriteFlowSettings(w.device, r), kOk);
+  ASSERT_EQ(WriteFlowSettings(w.device, r), flow_io::kOk);
   if (GetParam() != kDeviceTypeStructured) device::LeaveUpdateMode(w.device);
   EXPECT_FLOAT_EQ(r.reference_temperature, 288.15f);
 
   FlowSettingsRecord back;
-  ASSERT_EQ(ReadFlowSettings(w.device, back), kOk);
+  ASSERT_EQ(ReadFlowSettings(w.device, back), flow_io::kOk);
   EXPECT_NEAR(back.reference_temperature, 288.15f, 1e-3);
   EXPECT_FLOAT_EQ(back.reference_pressure, 1013.25f);
   EXPECT_FLOAT_EQ(back.gas_constant, 188.9f);
@@ -112,16 +112,29 @@ TEST_F(FlowIoServiceTest, FirstFailedReadStopsTheReader) {
   sensor->faults.refuse = {pressure};
   FlowSettingsRecord r;
   r.over_pressure = -7.0f;
-  EXPECT_EQ(ReadFlowSettings(w.device, r), kStepFailed);
+  EXPECT_EQ(ReadFlowSettings(w.device, r), flow_io::kStepFailed);
   EXPECT_EQ(CountSent(Bytes(BuildReadFloatMemory(floatmem::kPipeCrossSection.address, 4))), 0);
   EXPECT_FLOAT_EQ(r.over_pressure, -7.0f);
+}
+
+// Without an identified device type nothing is sent, and the result says so with a code of its
+// own: it once was 22, the structured model's failed filter-grade step.
+TEST_F(FlowIoServiceTest, NoDeviceTypeIsToldApartFromAFailedStep) {
+  Connect(kDeviceTypeMain);
+  w.device.device_type = kDeviceTypeNone;
+  const size_t before = sent.size();
+  FlowSettingsRecord r;
+  EXPECT_EQ(ReadFlowSettings(w.device, r), flow_io::kNoDeviceType);
+  EXPECT_EQ(WriteFlowSettings(w.device, r), flow_io::kNoDeviceType);
+  EXPECT_NE(flow_io::kNoDeviceType, flow_io::kFilterGradeFailed);
+  EXPECT_EQ(sent.size(), before);
 }
 
 // The reads go out in the sensor's documented order, one request per field.
 TEST_F(FlowIoServiceTest, ReadOrder) {
   Connect(kDeviceTypeSecond);
   FlowSettingsRecord r;
-  ASSERT_EQ(ReadFlowSettings(w.device, r), kOk);
+  ASSERT_EQ(ReadFlowSettings(w.device, r), flow_io::kOk);
   const std::vector<std::vector<uint8_t>> order = {
       Bytes(BuildReadParameters(51, 4)),    Bytes(BuildReadParameters(55, 4)),
       Bytes(BuildReadParameters(59, 1)),    Bytes(BuildReadParameters(177, 1)),
@@ -140,11 +153,11 @@ TEST_F(FlowIoServiceTest, ReadOrder) {
 TEST_F(FlowIoServiceTest, PressureCompensationIsOneEightByteWrite) {
   Connect(kDeviceTypeMain);
   FlowSettingsRecord r;
-  ASSERT_EQ(ReadFlowSettings(w.device, r), kOk);
+  ASSERT_EQ(ReadFlowSettings(w.device, r), flow_io::kOk);
   r.pressure_gain = 1.5f;
   r.pressure_offset = -0.25f;
   device::EnterUpdateMode(w.device);
-  ASSERT_EQ(WriteFlowSettings(w.device, r), kOk);
+  ASSERT_EQ(WriteFlowSettings(w.device, r), flow_io::kOk);
   EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kPressureCompensationGain), 1.5f);
   EXPECT_FLOAT_EQ(sim::CellDeviceFloat(model(), param::kPressureCompensationOffset), -0.25f);
   const DeviceFloatBytes g = PackDeviceFloat(1.5f), o = PackDeviceFloat(-0.25f);
