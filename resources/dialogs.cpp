@@ -41,6 +41,8 @@ const ui::DialogLayout* FindDialog(int id) {
       return &SettingsFileDialog();
     case 231:
       return &CompareSettingsDialog();
+    case 240:
+      return &WorkProgressDialog();
     default:
       return nullptr;
   }
