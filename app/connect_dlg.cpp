@@ -134,24 +134,11 @@ bool CConnect::ReadInfo() {
 bool CConnect::HeardServiceKey() {
   uint8_t heard[kMaxGreetingBytes];
   int kept = 0;
-  transport::Countdown listen;
-  transport::StartCountdown(t_.clock, listen, kListenMs);
-  while (!transport::CountdownExpired(t_.clock, listen)) {
-    uint8_t byte = 0;
-    if (transport::ReadInputByte(t_, &byte) == 1) {
-      if (kept < kMaxGreetingBytes) heard[kept++] = byte;
-      continue;
-    }
-    // The window stays live while listening; a cancel ends the listening.
-    if (t_.pump.DispatchOne() == platform::PumpResult::kQuit || t_.abandoned) break;
-    // Nothing waiting: sleep on the line until a byte comes, the time is up or a message is due.
-    const int block = std::min(transport::CountdownBlockMs(listen), t_.pump.MaxBlockMs());
-    if (t_.state.port) {
-      t_.state.port->WaitReadable(block);
-    } else {
-      t_.clock.SleepMs(static_cast<uint32_t>(block));
-    }
-  }
+  // The window stays live while listening (a cancel ends the listening); it wakes for a byte, the
+  // end of the time or a window event, not on a tick.
+  transport::ListenForInput(t_, kListenMs, [&](uint8_t byte) {
+    if (kept < kMaxGreetingBytes) heard[kept++] = byte;
+  });
   for (int i = 0; i + 2 < kept; ++i) {
     if (heard[i] == 'H' && heard[i + 2] == '>') return true;
   }

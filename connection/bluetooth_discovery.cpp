@@ -30,7 +30,8 @@ std::string NameEntryShortText(const BtNameEntry& entry) {
   return text.size() > 14 ? text.substr(14, 16) : std::string();
 }
 
-bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothSensor>& found) {
+bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothSensor>& found,
+                              const SearchProgress& progress) {
   transport::Transport& t = ctx.transport;
   platform::BluetoothStack& bt = t.bluetooth;
   if (!bt.Startup()) {
@@ -50,15 +51,23 @@ bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothS
     return false;
   }
   found.clear();
+  std::vector<const platform::BtDevice*> family;
   for (const platform::BtDevice& device : known) {
-    BtNameEntry name = MakeNameEntry(device.name);
-    if (std::strncmp(name.data(), kSensorNamePrefix, 2) != 0) continue;
+    if (std::strncmp(MakeNameEntry(device.name).data(), kSensorNamePrefix, 2) == 0)
+      family.push_back(&device);
+  }
+  const int total = static_cast<int>(family.size());
+  for (int i = 0; i < total; ++i) {
+    if (progress.Stopped()) break;
+    progress.Step(i + 1, total);
+    const platform::BtDevice& device = *family[i];
     platform::BtSocket s = bt.CreateSocket();
     if (s == platform::kInvalidBtSocket) continue;
-    if (bt.Connect(s, device.address, kRfcommChannel)) {
-      t.clock.SleepMs(kSettleMs);
+    if (transport::ConnectBluetoothSocket(t, s, device.address, kRfcommChannel) &&
+        transport::PauseKeepingWindow(t, kSettleMs)) {
       transport::SelectBluetooth(t, s);
-      if (device::SendHeartbeat(ctx) == device::kOk) found.push_back({device.address, name});
+      if (device::SendHeartbeat(ctx) == device::kOk)
+        found.push_back({device.address, MakeNameEntry(device.name)});
     }
     bt.Close(s);
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "connection/search_progress.h"
 #include "device/device_context.h"
 
 namespace connection {
@@ -29,6 +30,10 @@ std::string NameEntryShortText(const BtNameEntry& entry);
 
 // Fills `found` with the sensors that answered a heartbeat; true when there is at least one.
 // Failures show their own message; the caller shows the "nothing found" message after it.
-bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothSensor>& found);
+// `progress` hears of each device of the family before it is tried ("device n of m"); once it
+// says stop, no further device is tried and what was found is kept. The window stays live
+// throughout (connects, pauses and replies all wait through the message pump).
+bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothSensor>& found,
+                              const SearchProgress& progress = {});
 
 }  // namespace connection

@@ -15,7 +15,7 @@ constexpr int kIdentityDataLength = 12;
 }  // namespace
 
 bool SearchHartSensors(device::DeviceContext& ctx, int port_index, int preambles,
-                       std::vector<uint8_t>& found) {
+                       std::vector<HartSensor>& found, const SearchProgress& progress) {
   transport::Transport& t = ctx.transport;
   char mode[32];
   std::snprintf(mode, sizeof mode, "COM%d:1200,o,8,1", port_index + 1);
@@ -28,15 +28,18 @@ bool SearchHartSensors(device::DeviceContext& ctx, int port_index, int preambles
   // that type, and the type the program had before the search is put back afterwards.
   int saved_type = ctx.device_type;
   for (int a = 0; a <= kMaxHartPollingAddress; ++a) {
+    if (progress.Stopped()) break;
+    progress.Step(a + 1, kHartPollingAddresses);
     uint8_t id[kIdentityDataLength];
     if (ReadHartIdentityExact(t, a, preambles, id) != transport::kOk) continue;
-    uint8_t long_address[5];
-    transport::HartLongAddressFromCommand0(id, long_address);
-    transport::SelectHart(t, long_address);
+    HartSensor sensor;
+    sensor.polling_address = static_cast<uint8_t>(a);
+    transport::HartLongAddressFromCommand0(id, sensor.long_address);
+    transport::SelectHart(t, sensor.long_address);
     if (!device::SetHartDeviceType(ctx, id[2])) continue;
     uint16_t option = 0;
     if (device::ReadOptionModuleId(ctx, option) == device::kOk && option == kHartModuleId) {
-      found.push_back(static_cast<uint8_t>(a));
+      found.push_back(sensor);
     }
     ctx.device_type = saved_type;
   }

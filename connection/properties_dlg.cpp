@@ -6,11 +6,13 @@
 #include "platform/files.h"
 #include "state/state_files.h"
 #include "connection/hart_search.h"
+#include "connection/search_result_text.h"
 #include "resources/dialogs.h"
+#include "resources/progress_ids.h"
 #include "resources/properties_ids.h"
 #include "resources/strings.h"
-#include "ui/busy_scope.h"
 #include "ui/number_text.h"
+#include "ui/progress_dialog.h"
 
 namespace connection {
 
@@ -36,6 +38,31 @@ constexpr int kMaxPreambles = 20;
 
 // "No device found" with a full-width exclamation mark.
 constexpr char kNoHartDeviceFound[] = "No device found\xEF\xBC\x81";
+
+// Runs a search in the progress window: each step shows "<what> n of m" and moves the bar; Cancel
+// ends the exchange under way and the search keeps what it has found. True when cancelled.
+bool RunSearch(ui::Dialog& owner, transport::Transport& t, const char* what,
+               const std::function<void(const SearchProgress&)>& search) {
+  ui::ProgressDialog progress(
+      owner.toolkit(), res::WorkProgressDialog(),
+      {res::progress::kText, res::progress::kProgress, res::progress::kTimer}, "Searching",
+      [&](ui::ProgressDialog& window) {
+        window.Report("Searching...", 0, 1);
+        SearchProgress p;
+        p.step = [&](int n, int total) {
+          window.Report(std::string(what) + " " + std::to_string(n) + " of " +
+                            std::to_string(total),
+                        n - 1, total);
+        };
+        p.stop = [&] { return window.cancel_requested(); };
+        search(p);
+      },
+      true);
+  progress.on_cancel = [&t] { t.abandoned = true; };
+  progress.DoModal();
+  t.abandoned = false;
+  return progress.cancel_requested();
+}
 
 }  // namespace
 
@@ -132,16 +159,14 @@ void CPropertiesNew::ShowLastSearchResult() {
     bt_found_ = {
         BluetoothSensor{choices_.bluetooth_address, MakeNameEntry(choices_.bluetooth_name)}};
     ClearList(kResult);
-    AddItem(kResult, NameEntryShortText(bt_found_[0].name));
+    AddItem(kResult, BluetoothResultLine(bt_found_[0]));
     SetCurSel(kResult, 0);
   }
   if (params.mode == transport::kModeHart && params.address >= 0 &&
       params.address <= kMaxHartPollingAddress) {
     hart_found_ = {static_cast<uint8_t>(params.address)};
-    char line[24];
-    std::snprintf(line, sizeof line, "SlaveAddress%d", params.address);
     ClearList(kResult);
-    AddItem(kResult, line);
+    AddItem(kResult, HartResultLine(static_cast<uint8_t>(params.address)));
     SetCurSel(kResult, 0);
   }
 }
@@ -247,18 +272,20 @@ void CPropertiesNew::Search() {
 
 void CPropertiesNew::SearchBluetooth() {
   std::vector<BluetoothSensor> found;
-  bool any;
-  {
-    ui::WaitCursorScope wait(*this);
-    any = DiscoverBluetoothSensors(device_, found);
-  }
+  bool any = false;
+  const bool cancelled =
+      RunSearch(*this, device_.transport, "Device", [&](const SearchProgress& progress) {
+        any = DiscoverBluetoothSensors(device_, found, progress);
+      });
+  // Cancelled before anything was found: the list stays as it was, and there is nothing to say.
+  if (!any && cancelled) return;
   if (!any) {
     MessageBox(res::LoadString(res::kIdsNoDeviceFound), MbIcon::kWarning, MbButtons::kOkCancel);
     return;
   }
   bt_found_ = found;
   ClearList(kResult);
-  for (const BluetoothSensor& s : bt_found_) AddItem(kResult, NameEntryShortText(s.name));
+  for (const BluetoothSensor& s : bt_found_) AddItem(kResult, BluetoothResultLine(s));
   SetCurSel(kResult, 0);
 }
 
@@ -286,22 +313,22 @@ void CPropertiesNew::SearchHart() {
   int32_t count = 0;
   if (!SelectedPort(port) || !PreambleCount(count)) return;
   device_.transport.state.hart_preambles = count;
-  std::vector<uint8_t> found;
-  bool any;
-  {
-    ui::WaitCursorScope wait(*this);
-    any = SearchHartSensors(device_, port, count, found);
-  }
+  std::vector<HartSensor> found;
+  bool any = false;
+  const bool cancelled =
+      RunSearch(*this, device_.transport, "Polling address", [&](const SearchProgress& progress) {
+        any = SearchHartSensors(device_, port, count, found, progress);
+      });
+  if (!any && cancelled) return;
   if (!any) {
     MessageBox(kNoHartDeviceFound);
     return;
   }
-  hart_found_ = found;
+  hart_found_.clear();
   ClearList(kResult);
-  for (uint8_t a : hart_found_) {
-    char line[24];
-    std::snprintf(line, sizeof line, "SlaveAddress%d", a);
-    AddItem(kResult, line);
+  for (const HartSensor& sensor : found) {
+    hart_found_.push_back(sensor.polling_address);
+    AddItem(kResult, HartResultLine(sensor));
   }
   SetCurSel(kResult, 0);
 }

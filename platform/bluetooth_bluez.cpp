@@ -25,6 +25,13 @@ BtSocket BluezBluetoothStack::CreateSocket() {
 }
 
 bool BluezBluetoothStack::Connect(BtSocket s, uint64_t address, int channel) {
+  return ConnectWaiting(s, address, channel, [](int fd, int timeout_ms) {
+    return socket_io::WaitWritable(fd, timeout_ms);
+  });
+}
+
+bool BluezBluetoothStack::ConnectWaiting(BtSocket s, uint64_t address, int channel,
+                                  const WritableWait& wait) {
   if (s < 0) return false;
   sockaddr_rc addr{};
   addr.rc_family = AF_BLUETOOTH;
@@ -34,8 +41,9 @@ bool BluezBluetoothStack::Connect(BtSocket s, uint64_t address, int channel) {
   for (;;) {
     if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
     if (errno == EINTR) continue;
-    if (errno == EINPROGRESS) return socket_io::FinishConnect(s, kConnectTimeoutMs);
-    return false;
+    if (errno != EINPROGRESS) return false;
+    // The page and the RFCOMM set-up take seconds: the caller's wait keeps its window live.
+    return wait(s, kConnectTimeoutMs) == 1 && socket_io::ConnectError(s) == 0;
   }
 }
 

@@ -13,6 +13,8 @@ class BluezBluetoothStack : public BluetoothStack {
   bool KnownDevices(std::vector<BtDevice>& out) override;
   BtSocket CreateSocket() override;
   bool Connect(BtSocket s, uint64_t address, int channel) override;
+  bool ConnectWaiting(BtSocket s, uint64_t address, int channel,
+                      const WritableWait& wait) override;
   int Send(BtSocket s, const uint8_t* data, int len) override;
   int WaitReadable(BtSocket s, int timeout_ms) override;
   int Descriptor(BtSocket s) const override { return s; }

@@ -43,6 +43,15 @@ bool FakeBluetoothStack::Connect(BtSocket s, uint64_t address, int channel) {
   return true;
 }
 
+bool FakeBluetoothStack::ConnectWaiting(BtSocket s, uint64_t address, int channel,
+                                        const WritableWait& wait) {
+  if (connect_ms > 0 && wait(-1, connect_ms) < 0) {
+    events_.push_back("connect " + std::to_string(s) + " given up");
+    return false;
+  }
+  return Connect(s, address, channel);
+}
+
 int FakeBluetoothStack::Send(BtSocket s, const uint8_t* data, int len) {
   Conn* c = Find(s);
   if (c == nullptr || !c->connected || fail_send) return -1;

@@ -42,6 +42,10 @@ class FakeBluetoothStack : public BluetoothStack {
   bool KnownDevices(std::vector<BtDevice>& out) override;
   BtSocket CreateSocket() override;
   bool Connect(BtSocket s, uint64_t address, int channel) override;
+  // Plays for `connect_ms` through the caller's wait (no descriptor) before it connects; a
+  // waiter that gives up leaves the socket unconnected.
+  bool ConnectWaiting(BtSocket s, uint64_t address, int channel,
+                      const WritableWait& wait) override;
   int Send(BtSocket s, const uint8_t* data, int len) override;
   int WaitReadable(BtSocket s, int timeout_ms) override;
   int Receive(BtSocket s, uint8_t* out, int max) override;
@@ -62,6 +66,7 @@ class FakeBluetoothStack : public BluetoothStack {
   bool service_available = true;  // KnownDevices can ask the host
   bool fail_create = false;
   int refuse_connects = 0;       // the next this many connects are refused
+  int connect_ms = 0;            // how long a connect takes in virtual time
   int max_send_chunk = 1 << 20;  // a send takes at most this many bytes
   bool fail_send = false;
 

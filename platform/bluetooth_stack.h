@@ -2,6 +2,7 @@
 // The host's Bluetooth serial (RFCOMM) service as the program uses it: the devices the host
 // knows, stream sockets to an address and channel, and a wait for readability.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ class BluetoothStack {
   virtual BtSocket CreateSocket() = 0;
   // Connects to the device's RFCOMM channel. False when refused or timed out.
   virtual bool Connect(BtSocket s, uint64_t address, int channel) = 0;
+  // Waits until descriptor `fd` can be written (a connect under way has ended one way or the
+  // other), at most `timeout_ms`: 1 ready, 0 time-out, -1 the waiter gave up.
+  using WritableWait = std::function<int(int fd, int timeout_ms)>;
+  // The same connect, handing every wait for the connection to `wait`, so that the caller can
+  // keep a window live meanwhile. A stack whose connect does not wait keeps its own.
+  virtual bool ConnectWaiting(BtSocket s, uint64_t address, int channel,
+                              const WritableWait& /*wait*/) {
+    return Connect(s, address, channel);
+  }
   // Sends what the socket accepts now (at least one byte unless it fails). Count, or -1 on error.
   virtual int Send(BtSocket s, const uint8_t* data, int len) = 0;
   // 1 readable (data or the peer closed), 0 time-out, -1 error (an invalid socket fails at once).

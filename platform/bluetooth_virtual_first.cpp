@@ -43,6 +43,11 @@ bool VirtualFirstBluetoothStack::Connect(BtSocket s, uint64_t address, int chann
   return Owner(s).Connect(s, address, channel);
 }
 
+bool VirtualFirstBluetoothStack::ConnectWaiting(BtSocket s, uint64_t address, int channel,
+                                         const WritableWait& wait) {
+  return Owner(s).ConnectWaiting(s, address, channel, wait);
+}
+
 int VirtualFirstBluetoothStack::Send(BtSocket s, const uint8_t* data, int len) {
   return Owner(s).Send(s, data, len);
 }

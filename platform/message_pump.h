@@ -22,6 +22,11 @@ class MessagePump {
   virtual WaitResult WaitForEvent(int /*fd*/, int /*timeout_ms*/) {
     return WaitResult::kUnsupported;
   }
+  // The same for a descriptor becoming writable (a connect under way has ended); kReadable then
+  // means "ready".
+  virtual WaitResult WaitForWritable(int /*fd*/, int /*timeout_ms*/) {
+    return WaitResult::kUnsupported;
+  }
   static constexpr int kNoLimit = INT_MAX;
 };
 

@@ -61,6 +61,21 @@ int WaitReadable(int fd, int timeout_ms) {
   return r > 0 ? 1 : 0;
 }
 
+int WaitWritable(int fd, int timeout_ms) {
+  if (fd < 0) return -1;
+  short revents = 0;
+  int r = PollUntil(fd, POLLOUT, After(timeout_ms), &revents);
+  if (r < 0 || (revents & POLLNVAL)) return -1;
+  return r > 0 ? 1 : 0;
+}
+
+int ConnectError(int fd) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
+  return err;
+}
+
 int ReceiveNow(int fd, uint8_t* out, int max) {
   if (fd < 0) return -1;
   for (;;) {
@@ -107,9 +122,7 @@ bool WriteAll(int fd, const std::string& text, int timeout_ms) {
 bool FinishConnect(int fd, int timeout_ms) {
   short revents = 0;
   if (PollUntil(fd, POLLOUT, After(timeout_ms), &revents) <= 0) return false;
-  int err = 0;
-  socklen_t len = sizeof err;
-  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+  return ConnectError(fd) == 0;
 }
 
 void Close(int fd) {

@@ -11,6 +11,10 @@ namespace platform::socket_io {
 int SendSome(int fd, const uint8_t* data, int len);
 // 1 readable (data or the peer's end), 0 time-out, -1 error or invalid descriptor.
 int WaitReadable(int fd, int timeout_ms);
+// 1 writable (or failed, which a write or ConnectError then tells), 0 time-out, -1 error.
+int WaitWritable(int fd, int timeout_ms);
+// The pending error of a socket whose non-blocking connect has ended: 0 when it connected.
+int ConnectError(int fd);
 // Count, 0 on the peer's end, -2 nothing waiting, -1 error.
 int ReceiveNow(int fd, uint8_t* out, int max);
 // Reads one line (without its "\n") within `timeout_ms`, a byte at a time so that nothing

@@ -11,10 +11,10 @@ const ui::DialogLayout& PropertiesDialog() {
   static const ui::DialogLayout kLayout{
       kDialogId,
       "Communication properties",
-      310,
+      360,
       232,
       {
-          {kStaticId, Kind::kGroupBox, "Channel", {7, 5, 296, 30}},
+          {kStaticId, Kind::kGroupBox, "Channel", {7, 5, 346, 30}},
           {kServiceKit, Kind::kRadioButton, "Service kit", {14, 17, 55, 10}, ui::kGroupStart},
           {kBluetooth, Kind::kRadioButton, "Bluetooth", {72, 17, 55, 10}},
           {kHart, Kind::kRadioButton, "Hart", {130, 17, 45, 10}},
@@ -23,14 +23,14 @@ const ui::DialogLayout& PropertiesDialog() {
           {kStaticId, Kind::kStatic, "No of prefix", {14, 45, 70, 8}},
           {kPreambles, Kind::kEdit, "", {90, 43, 40, 12}, ui::kDigitsOnly, 4},
           {kResultCaption, Kind::kStatic, "Device", {14, 62, 70, 8}},
-          {kResult, Kind::kDropList, "", {90, 60, 100, 60}, kOff},
-          {kSearch, Kind::kPushButton, "Search", {194, 59, 49, 14}, kOff},
+          {kResult, Kind::kDropList, "", {90, 60, 202, 60}, kOff},
+          {kSearch, Kind::kPushButton, "Search", {297, 59, 49, 14}, kOff},
 
-          {kStaticId, Kind::kGroupBox, "Parameters", {7, 80, 296, 124}},
+          {kStaticId, Kind::kGroupBox, "Parameters", {7, 80, 346, 124}},
           {kStaticId, Kind::kStatic, "Port", {14, 94, 70, 8}},
           {kPort, Kind::kDropList, "", {90, 92, 100, 80}, kOff},
           {kStaticId, Kind::kStatic, "Serial device", {14, 112, 70, 8}},
-          {kPortDevice, Kind::kDropList, "", {90, 110, 206, 80}, kOff},
+          {kPortDevice, Kind::kDropList, "", {90, 110, 256, 80}, kOff},
           {kStaticId, Kind::kStatic, "Baudrate", {14, 130, 70, 8}},
           {kBaudrate, Kind::kDropList, "", {90, 128, 100, 80}, kOff},
           {kStaticId, Kind::kStatic, "Slave address", {14, 148, 70, 8}},
@@ -40,8 +40,8 @@ const ui::DialogLayout& PropertiesDialog() {
           {kStaticId, Kind::kStatic, "Transmission mode", {14, 184, 74, 8}},
           {kTransmissionMode, Kind::kDropList, "", {90, 182, 100, 40}, kOff},
 
-          {ui::kIdOk, Kind::kDefPushButton, "OK", {196, 211, 50, 14}},
-          {ui::kIdCancel, Kind::kPushButton, "Cancel", {253, 211, 50, 14}},
+          {ui::kIdOk, Kind::kDefPushButton, "OK", {246, 211, 50, 14}},
+          {ui::kIdCancel, Kind::kPushButton, "Cancel", {303, 211, 50, 14}},
       }};
   return kLayout;
 }

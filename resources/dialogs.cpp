@@ -39,6 +39,8 @@ const ui::DialogLayout* FindDialog(int id) {
       return &HistoryDialog();
     case 231:
       return &CompareSettingsDialog();
+    case 240:
+      return &WorkProgressDialog();
     default:
       return nullptr;
   }

@@ -25,5 +25,6 @@ const ui::DialogLayout& InsertionDepthDialog();   // 186
 const ui::DialogLayout& RecordSettingsDialog();   // 210, our own
 const ui::DialogLayout& HistoryDialog();          // 220, our own
 const ui::DialogLayout& CompareSettingsDialog();  // 231, our own
+const ui::DialogLayout& WorkProgressDialog();     // 240, our own
 
 }  // namespace res

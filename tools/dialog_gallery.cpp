@@ -1,5 +1,7 @@
 // Renders every dialog of the resource tables with the Qt toolkit, as it looks when it opens
-// (before any code fills it), into DIR/dialog_<id>.png: a quick look at every layout.
+// (before any code fills it), into DIR/dialog_<id>.png: a quick look at every layout. The
+// properties dialog is rendered again with search results in its list
+// (dialog_180_bluetooth.png, dialog_180_hart.png), as the longest result lines look.
 //
 //   dialog_gallery DIR [POINTS]   (QT_QPA_PLATFORM=offscreen works without a display)
 //
@@ -12,10 +14,14 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "connection/search_result_text.h"
 #include "platform/clock.h"
 #include "resources/dialogs.h"
+#include "resources/properties_ids.h"
 #include "ui/dialog.h"
 #include "ui/qt/qt_toolkit.h"
 
@@ -23,9 +29,11 @@ namespace {
 
 class Snapshot : public ui::Dialog {
  public:
-  Snapshot(ui::QtToolkit& tk, const ui::DialogLayout& layout, std::string path)
-      : ui::Dialog(tk, layout), tk_(tk), path_(std::move(path)) {}
+  Snapshot(ui::QtToolkit& tk, const ui::DialogLayout& layout, std::string path,
+           std::function<void(ui::Dialog&)> fill = {})
+      : ui::Dialog(tk, layout), tk_(tk), path_(std::move(path)), fill_(std::move(fill)) {}
   bool OnInitDialog() override {
+    if (fill_) fill_(*this);
     QTimer::singleShot(50, [this] {
       QDialog* w = tk_.WindowOf(*this);
       ok_ = w && w->grab().save(QString::fromStdString(path_));
@@ -38,8 +46,42 @@ class Snapshot : public ui::Dialog {
  private:
   ui::QtToolkit& tk_;
   std::string path_;
+  std::function<void(ui::Dialog&)> fill_;
   bool ok_ = false;
 };
+
+// The properties dialog after a search on `channel`, with `lines` in the result list.
+std::function<void(ui::Dialog&)> SearchResults(int channel, std::vector<std::string> lines) {
+  return [channel, lines](ui::Dialog& d) {
+    using namespace res::properties;
+    d.SetCheck(channel, true);
+    d.SetText(kResultCaption, channel == kHart ? "Hart device" : "Bluetooth device");
+    d.Enable(kResult);
+    d.Enable(kSearch);
+    for (const std::string& line : lines) d.AddItem(kResult, line);
+    d.SetCurSel(kResult, 0);
+  };
+}
+
+// The widest lines a search gives in practice: a 15-character device name, and a two-digit
+// polling address.
+std::vector<std::string> WideBluetoothLines() {
+  return {connection::BluetoothResultLine(
+              {0x001A7DDA7113ull, connection::MakeNameEntry("LUMEN_23051234Compressor hall")}),
+          connection::BluetoothResultLine(
+              {0x001A7DDA7114ull, connection::MakeNameEntry("LUMEN_23051235Tank B")})};
+}
+
+std::vector<std::string> WideHartLines() {
+  connection::HartSensor a, b;
+  a.polling_address = 12;
+  const uint8_t long_a[5] = {0x26, 0x06, 0xBC, 0x61, 0x4E};
+  std::copy(long_a, long_a + 5, a.long_address);
+  b.polling_address = 15;
+  const uint8_t long_b[5] = {0x26, 0x06, 0xBC, 0x61, 0x4F};
+  std::copy(long_b, long_b + 5, b.long_address);
+  return {connection::HartResultLine(a), connection::HartResultLine(b)};
+}
 
 }  // namespace
 
@@ -62,6 +104,19 @@ int main(int argc, char** argv) {
     if (!layout) continue;
     std::string path = std::string(argv[1]) + "/dialog_" + std::to_string(id) + ".png";
     Snapshot s(tk, *layout, path);
+    s.DoModal();
+    std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
+    if (!s.ok()) ++failures;
+  }
+  const struct {
+    const char* name;
+    int channel;
+    std::vector<std::string> lines;
+  } kFilled[] = {{"dialog_180_bluetooth", res::properties::kBluetooth, WideBluetoothLines()},
+                 {"dialog_180_hart", res::properties::kHart, WideHartLines()}};
+  for (const auto& f : kFilled) {
+    std::string path = std::string(argv[1]) + "/" + f.name + ".png";
+    Snapshot s(tk, res::PropertiesDialog(), path, SearchResults(f.channel, f.lines));
     s.DoModal();
     std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
     if (!s.ok()) ++failures;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/socket_io.h"
 #include "transport/channel_io.h"
 #include "transport/messages.h"
 #include "transport/receive_parameters.h"
@@ -69,7 +70,65 @@ Received ReadBluetoothReply(Transport& t, int n, bool repeat) {
   }
 }
 
+// What WaitReadableKeepingWindow gives when a quit message came while waiting.
+constexpr int kWaitQuit = -4;
+
+// Waits until the socket is readable, at most `limit_ms`, keeping the window live: 1 readable,
+// 0 time-out, -1 error, kWaitQuit.
+int WaitReadableKeepingWindow(Transport& t, platform::BtSocket s, int limit_ms) {
+  auto& bt = t.bluetooth;
+  const uint32_t start = t.clock.TickMs();
+  for (;;) {
+    int r = bt.WaitReadable(s, 0);
+    if (r != 0) return r;
+    int left = limit_ms - static_cast<int>(t.clock.TickMs() - start);
+    if (left <= 0) return 0;
+    if (detail::PumpOne(t)) return kWaitQuit;
+    left = limit_ms - static_cast<int>(t.clock.TickMs() - start);
+    if (left <= 0) continue;
+    const int fd = bt.Descriptor(s);
+    if (fd >= 0 && t.pump.WaitForEvent(fd, left) != platform::WaitResult::kUnsupported) continue;
+    r = bt.WaitReadable(s, std::min(left, t.pump.MaxBlockMs()));
+    if (r != 0) return r;
+  }
+}
+
+// Waits until a connect under way on `fd` has ended, at most `limit_ms`, keeping the window live:
+// 1 ended, 0 time-out, -1 given up (a quit message or the user's cancel). Without a descriptor
+// (a stack that only plays for time) the time alone passes.
+int WaitWritableKeepingWindow(Transport& t, int fd, int limit_ms) {
+  const uint32_t start = t.clock.TickMs();
+  for (;;) {
+    int left = limit_ms - static_cast<int>(t.clock.TickMs() - start);
+    if (left <= 0) return 0;
+    if (detail::PumpOne(t)) return -1;
+    left = limit_ms - static_cast<int>(t.clock.TickMs() - start);
+    if (left <= 0) return 0;
+    if (fd < 0) {
+      t.clock.SleepMs(static_cast<uint32_t>(std::min(left, t.pump.MaxBlockMs())));
+      continue;
+    }
+    const platform::WaitResult w = t.pump.WaitForWritable(fd, left);
+    if (w == platform::WaitResult::kReadable) return 1;
+    if (w != platform::WaitResult::kUnsupported) continue;
+    const int r = platform::socket_io::WaitWritable(fd, std::min(left, t.pump.MaxBlockMs()));
+    if (r != 0) return r;
+  }
+}
+
 }  // namespace
+
+bool ConnectBluetoothSocket(Transport& t, platform::BtSocket s, uint64_t address, int channel) {
+  return t.bluetooth.ConnectWaiting(s, address, channel, [&t](int fd, int timeout_ms) {
+    return WaitWritableKeepingWindow(t, fd, timeout_ms);
+  });
+}
+
+bool PauseKeepingWindow(Transport& t, uint32_t ms) {
+  if (t.abandoned) return false;
+  return PumpUntil(t.clock, t.pump, [&t] { return t.abandoned; }, static_cast<int>(ms)) ==
+         PumpUntilResult::kTimedOut;
+}
 
 namespace detail {
 
@@ -89,11 +148,12 @@ Result SendBluetooth(Transport& t, const uint8_t* data, int len) {
 
 Received ReceiveBluetooth(Transport& t, uint8_t* out, int n) {
   auto& s = t.state;
-  int readable = t.bluetooth.WaitReadable(s.socket, detail::kBluetoothFirstByteMs);
+  int readable = WaitReadableKeepingWindow(t, s.socket, detail::kBluetoothFirstByteMs);
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
+  if (readable == kWaitQuit) return kQuit;
   if (readable <= 0) {
     for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
-      ReconnectBluetooth(t);
+      if (!ReconnectBluetooth(t)) return kQuit;
       // A request that cannot go out over the new link ends in its silence.
       (void)SendRequest(t, s.last_request, s.last_request_len);
       const Received r = ReceiveAfterReconnect(t, out, n);
@@ -118,13 +178,16 @@ platform::BtSocket ConnectBluetooth(Transport& t, uint64_t address,
     t.boxes.Show(kMsgBluetoothSocketFailed);
     return platform::kInvalidBtSocket;
   }
-  if (!bt.Connect(sock, address, kRfcommChannel)) {
+  if (!ConnectBluetoothSocket(t, sock, address, kRfcommChannel)) {
     bt.Close(sock);
     t.boxes.Show(kMsgCommunicationError);
     return platform::kInvalidBtSocket;
   }
   if (progress_step) progress_step();
-  t.clock.SleepMs(kConnectSettleMs);
+  if (!PauseKeepingWindow(t, kConnectSettleMs)) {
+    bt.Close(sock);
+    return platform::kInvalidBtSocket;
+  }
   if (progress_step) progress_step();
   SelectBluetooth(t, sock);
   t.state.bluetooth_link = {address, kRfcommChannel, sock};
@@ -139,31 +202,37 @@ void CloseBluetooth(Transport& t) {
   s.socket = platform::kInvalidBtSocket;
 }
 
-void ReconnectBluetooth(Transport& t) {
+bool ReconnectBluetooth(Transport& t) {
   auto& s = t.state;
   auto& bt = t.bluetooth;
   CloseBluetooth(t);
   s.bluetooth_link.socket = platform::kInvalidBtSocket;
-  t.clock.SleepMs(kReconnectCloseMs);
+  if (!PauseKeepingWindow(t, kReconnectCloseMs)) return false;
   platform::BtSocket sock = bt.CreateSocket();
   if (sock == platform::kInvalidBtSocket) {
     t.boxes.Show(kMsgBluetoothSocketFailed);
-    return;
+    return true;
   }
-  if (!bt.Connect(sock, s.bluetooth_link.address, s.bluetooth_link.channel)) {
+  if (!ConnectBluetoothSocket(t, sock, s.bluetooth_link.address, s.bluetooth_link.channel)) {
     bt.Close(sock);
+    if (t.abandoned) return false;
     t.boxes.Show(kMsgCommunicationError);
-    return;
+    return true;
   }
-  t.clock.SleepMs(kReconnectSettleMs);
+  if (!PauseKeepingWindow(t, kReconnectSettleMs)) {
+    bt.Close(sock);
+    return false;
+  }
   SelectBluetooth(t, sock);
   s.bluetooth_link.socket = sock;
+  return true;
 }
 
 Received ReceiveAfterReconnect(Transport& t, uint8_t* out, int n) {
   auto& s = t.state;
-  int readable = t.bluetooth.WaitReadable(s.socket, detail::kBluetoothFirstByteMs);
+  int readable = WaitReadableKeepingWindow(t, s.socket, detail::kBluetoothFirstByteMs);
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
+  if (readable == kWaitQuit) return kQuit;
   if (readable <= 0) return kBluetoothLost;
   const Received r = ReadBluetoothReply(t, n, false);
   if (!r.ok()) return r;

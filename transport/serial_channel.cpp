@@ -165,6 +165,32 @@ int ReadInputByte(Transport& t, uint8_t* out) {
   return port->Read(out, 1) == 1 ? 1 : 0;
 }
 
+bool ListenForInput(Transport& t, int ms, const std::function<void(uint8_t)>& on_byte) {
+  auto& s = t.state;
+  Countdown cd;
+  StartCountdown(t.clock, cd, ms);
+  while (!CountdownExpired(t.clock, cd)) {
+    uint8_t byte = 0;
+    if (ReadInputByte(t, &byte) == 1) {
+      on_byte(byte);
+      continue;
+    }
+    // Woken as readable with nothing to read: the line has hung up, and the port's own wait sits
+    // that out instead of waking at once again and again.
+    s.input_hung_up = s.woke_readable;
+    s.woke_readable = false;
+    if (detail::PumpOne(t)) return false;
+    if (s.port) {
+      detail::WaitForInput(t, cd, true);
+      continue;
+    }
+    const int block = CountdownBlockMs(cd);
+    if (t.pump.WaitForEvent(-1, block) == platform::WaitResult::kUnsupported)
+      t.clock.SleepMs(static_cast<uint32_t>(std::min(block, t.pump.MaxBlockMs())));
+  }
+  return true;
+}
+
 void DrainInput(Transport& t) {
   constexpr int kFirstByteMs = 1300;
   constexpr int kQuietMs = 100;

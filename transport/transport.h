@@ -127,6 +127,10 @@ Result SendRequest(Transport& t, const uint8_t* data, int len);
 Received ReceiveReply(Transport& t, uint8_t* out, int n);
 // 1 and one byte when one is waiting; 0 otherwise (none waiting, port not open, read failure).
 int ReadInputByte(Transport& t, uint8_t* out);
+// Takes the bytes that arrive on the open port within `ms`, handing each to `on_byte`, while the
+// window stays live: one wait covers the port, the time and the window's events. False when a
+// quit message or the user's cancel ended the listening early.
+bool ListenForInput(Transport& t, int ms, const std::function<void(uint8_t)>& on_byte);
 // Waits for a quiet line: up to 1300 ms for a first byte, then until 100 ms pass without one;
 // never longer than kDrainMaxMs in all, for a sensor that never stops sending.
 void DrainInput(Transport& t);
@@ -170,7 +174,14 @@ platform::BtSocket ConnectBluetooth(Transport& t, uint64_t address,
 // too): the host may hand its number to the next socket or file.
 void CloseBluetooth(Transport& t);
 // Replaces the socket by a new connection to the same sensor; on failure after a message.
-void ReconnectBluetooth(Transport& t);
+// False only when a quit message or the user's cancel ended it.
+bool ReconnectBluetooth(Transport& t);
+// Connects socket `s` to the device's RFCOMM channel while keeping the window live. False when
+// refused, timed out, or ended by a quit message or the user's cancel.
+bool ConnectBluetoothSocket(Transport& t, platform::BtSocket s, uint64_t address, int channel);
+// Pauses `ms` while keeping the window live. False when a quit message or the user's cancel
+// ended the pause early.
+bool PauseKeepingWindow(Transport& t, uint32_t ms);
 // n, or kNoReply, kReadFailure, kQuit, kBluetoothLost.
 Received ReceiveAfterReconnect(Transport& t, uint8_t* out, int n);
 

@@ -206,8 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase{"Hart", transport::kModeHart, 4, 10500},
                       SilentCase{"Modbus", transport::kModeModbus, 4, 11500},
                       SilentCase{"ModbusStructured", transport::kModeModbus, 6, 16000},
-                      // Each silent heartbeat waits out the link's reconnect attempts too.
-                      SilentCase{"Bluetooth", transport::kModeBluetooth, 4, 33000}),
+                      // Each silent heartbeat waits out the link's reconnect attempts too. The
+                      // window stays live through them, so a poll tick falling due meanwhile is
+                      // taken (and skipped, a poll being under way) and the next counts from it.
+                      SilentCase{"Bluetooth", transport::kModeBluetooth, 4, 34000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refusal is an answer: the poll goes on with every read in its usual order, and fails.

@@ -297,8 +297,9 @@ TEST_F(PropertiesTest, HartSearchListsTheSensorsWithAHartModule) {
     d.UserType(kPreambles, "5");
     d.UserClick(kSearch);
     EXPECT_EQ(d.ItemCount(kResult), 2);
-    EXPECT_EQ(d.ItemText(kResult, 0), "SlaveAddress2");
-    EXPECT_EQ(d.ItemText(kResult, 1), "SlaveAddress5");
+    // Each line begins with the polling address and tells the sensor's long address.
+    EXPECT_EQ(d.ItemText(kResult, 0).rfind("SlaveAddress2, long address ", 0), 0u);
+    EXPECT_EQ(d.ItemText(kResult, 1).rfind("SlaveAddress5, long address ", 0), 0u);
     EXPECT_EQ(d.GetCurSel(kResult), 0);
     d.UserSelect(kResult, 1);
     d.UserClick(ui::kIdOk);
@@ -364,7 +365,7 @@ TEST_F(PropertiesTest, BluetoothSearchFindsTheVirtualSensorsAndOkKeepsTheChosenO
     d.UserClick(kBluetooth);
     d.UserClick(kSearch);
     ASSERT_EQ(d.ItemCount(kResult), 2);
-    EXPECT_EQ(d.ItemText(kResult, 0), "Tank A");
+    EXPECT_EQ(d.ItemText(kResult, 0), "Tank A, S/N 11111111, 00:00:00:00:00:A1");
     d.UserSelect(kResult, 1);
     d.UserClick(ui::kIdOk);
   });

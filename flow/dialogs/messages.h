@@ -19,6 +19,14 @@ inline constexpr const char* kMsgCheckReferenceConditions =
 inline constexpr const char* kMsgRescalePrompt =
     "New setting is available.\nAnalog output is scaled as: \n4mA:\t0.0  %s\n20mA:\t%.1f %s";
 inline constexpr const char* kMsgWriteFailed = "Write for velocity setting failed! ";
+// Our own: the end of a write that went through, and the progress window's lines meanwhile.
+inline constexpr const char* kMsgFlowSettingsWritten =
+    "The flow settings were written to the sensor.";
+inline constexpr const char* kProgressWriting = "Writing the flow settings...";
+inline constexpr const char* kProgressStoring = "Waiting for the sensor to store them...";
+inline constexpr const char* kProgressCounter = "Setting the standard counter...";
+inline constexpr const char* kProgressFinishing = "Waiting for the sensor...";
+inline constexpr int kWritePhases = 4;
 
 inline constexpr const char* kMsgDepthNotOk = "Insertion depth is not ok, show default 100 here!";
 inline constexpr const char* kMsgCommunicationError = "Communication error!";

@@ -24,6 +24,7 @@
 #include "flow/settings/flow_settings_io.h"
 #include "resources/dialogs.h"
 #include "resources/flow_settings_ids.h"
+#include "resources/progress_ids.h"
 #include "transport/transport.h"
 #include "ui/busy_scope.h"
 #include "ui/number_text.h"
@@ -961,7 +962,19 @@ void CVelocitySetting::OnOK() {
 
   const int64_t entry = BeginJournalEntry();
   bool leave_open = false;
-  const int failed = WriteSequence(leave_open);
+  int failed = 0;
+  // The write takes some seconds; a window shows how far it is. It cannot be cancelled: a
+  // sequence cut short would leave half the settings written.
+  ui::ProgressDialog progress(
+      toolkit(), res::WorkProgressDialog(),
+      {res::progress::kText, res::progress::kProgress, res::progress::kTimer}, "Flow settings",
+      [&](ui::ProgressDialog& window) {
+        progress_ = &window;
+        failed = WriteSequence(leave_open);
+        progress_ = nullptr;
+      },
+      false);
+  progress.DoModal();
   CompleteJournalEntry(entry, failed, leave_open);
   if (leave_open) return;
   if (failed != 0) {
@@ -971,7 +984,25 @@ void CVelocitySetting::OnOK() {
     return;
   }
   result_flag_ = 1;
+  MessageBox(kMsgFlowSettingsWritten, platform::MbIcon::kInformation);
   EndDialog(ui::kIdOk);
+}
+
+namespace {
+
+// The sensor's time to store what it was sent, with the windows live. A quit message does not cut
+// it short: the rest of it then passes without them.
+void StoringPause(transport::Transport& t, uint32_t ms) {
+  const uint32_t start = t.clock.TickMs();
+  if (transport::PauseKeepingWindow(t, ms)) return;
+  const uint32_t elapsed = t.clock.TickMs() - start;
+  if (elapsed < ms) t.clock.SleepMs(ms - elapsed);
+}
+
+}  // namespace
+
+void CVelocitySetting::ShowWritePhase(const char* text, int phase) {
+  if (progress_) progress_->Report(text, phase, kWritePhases);
 }
 
 int64_t CVelocitySetting::BeginJournalEntry() {
@@ -1067,6 +1098,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   steps_counted_ = first_failed_step_ = 0;
   first_failed_code_ = kOk;
 
+  ShowWritePhase(kProgressWriting, 0);
   if (bluetooth) Count(SendHeartbeat(device_), "connection check");
   const Result entered = EnterUpdateModeExceptStructured(device_);
   Count(entered, "update mode");
@@ -1147,14 +1179,18 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   if (type != kDeviceTypeStructured)
     Count(WriteCell(device_, param::kFlowType, &flow_type_), "flow type");
   Count(LeaveUpdateMode(device_), "update mode");
-  device_.transport.clock.SleepMs(kAfterWriteMs);
+  ShowWritePhase(kProgressStoring, 1);
+  // The pauses keep the windows live (the progress window is modal: nothing else is clicked).
+  StoringPause(device_.transport, kAfterWriteMs);
+  ShowWritePhase(kProgressCounter, 2);
   if (bluetooth) Count(SendHeartbeat(device_), "connection check");
 
   Count(EnterUpdateMode(device_), "consumption counter(standard)");
   Count(SetConsumptionCounter(device_, Counter::kStandard, standard_counter_),
         "consumption counter(standard)");
   Count(LeaveUpdateMode(device_), "update mode");
-  device_.transport.clock.SleepMs(kAfterCounterMs);
+  ShowWritePhase(kProgressFinishing, 3);
+  StoringPause(device_.transport, kAfterCounterMs);
   if (bluetooth) Count(SendHeartbeat(device_), "connection check");
   return failed_steps_.empty() ? 0 : 1;
 }

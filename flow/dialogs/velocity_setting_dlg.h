@@ -15,6 +15,7 @@
 #include "flow/settings/flow_settings_io.h"
 #include "history/journal_target.h"
 #include "ui/dialog.h"
+#include "ui/progress_dialog.h"
 #include "ui/number_text.h"
 
 namespace flow {
@@ -145,6 +146,9 @@ class CVelocitySetting : public ui::Dialog {
   ui::ShownValues shown_;
   std::vector<std::string> failed_steps_;
   bool nothing_written_ = false;
+  // The progress window while OK writes; null otherwise.
+  ui::ProgressDialog* progress_ = nullptr;
+  void ShowWritePhase(const char* text, int phase);
   int current_flow_unit_ = 14;
   double maximum_flow_ = -1.0;
   double minimum_flow_ = -1.0;

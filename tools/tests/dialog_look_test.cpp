@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -15,14 +16,17 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "connection/search_result_text.h"
 #include "platform/clock.h"
 #include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
+#include "resources/properties_ids.h"
 #include "ui/dialog.h"
 #include "ui/qt/qt_toolkit.h"
 
@@ -218,6 +222,41 @@ TEST_P(LookFixture, ReturnPressesTheDefaultButtonOrTheButtonOfTheFieldsRow) {
   self = &probe;
   probe.DoModal();
   EXPECT_EQ(probe.clicks, (std::vector<int>{kSetName, kConnect}));
+}
+
+// The widest lines the searches give in practice (a 15-character device name; a two-digit polling
+// address) fit the result list with its arrow, so that sensors are told apart at a glance.
+TEST_P(LookFixture, SearchResultLinesFitTheResultList) {
+  using namespace res::properties;
+  connection::HartSensor hart;
+  hart.polling_address = 15;
+  const uint8_t long_address[5] = {0x26, 0x06, 0xBC, 0x61, 0x4E};
+  std::copy(long_address, long_address + 5, hart.long_address);
+  const std::vector<std::string> lines = {
+      connection::BluetoothResultLine(
+          {0x001A7DDA7113ull, connection::MakeNameEntry("LUMEN_23051234Compressor hall")}),
+      connection::BluetoothResultLine(
+          {0x00DDDDDDDDDDull, connection::MakeNameEntry("LUMEN_88888888MMMMMMMMMM")}),
+      connection::HartResultLine(hart)};
+  Probe* self = nullptr;
+  Probe probe(tk, res::PropertiesDialog(), [&](QDialog&) {
+    self->Enable(kResult);
+    for (const std::string& line : lines) self->AddItem(kResult, line);
+    auto* combo = qobject_cast<QComboBox*>(tk.ControlWidget(*self, kResult));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 3);
+    for (int i = 0; i < combo->count(); ++i) {
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      const QFontMetrics fm = combo->fontMetrics();
+      const QSize text(fm.horizontalAdvance(combo->itemText(i)), fm.height());
+      const QSize need =
+          combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo);
+      EXPECT_LE(need.width(), combo->width()) << combo->itemText(i).toStdString();
+    }
+  });
+  self = &probe;
+  probe.DoModal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, LookFixture, ::testing::Values(8, 12),

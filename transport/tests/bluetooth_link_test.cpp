@@ -171,11 +171,26 @@ TEST_F(BluetoothTest, SensorGoneShowsOneMessagePerFailedReconnect) {
 
 TEST_F(BluetoothTest, QuitWhileReadingAfterAReconnectEndsTheCall) {
   bt.ReplyToSend(1, {1}, 30);  // part of a reply on the new socket
-  pump.on_dispatch = [] { return platform::PumpResult::kQuit; };
+  // The quit comes once the request has gone out again on the new socket.
+  pump.on_dispatch = [this] {
+    return bt.sends().size() >= 2 ? platform::PumpResult::kQuit : platform::PumpResult::kIdle;
+  };
   Send();
   uint8_t out[4];
   EXPECT_EQ(ReceiveReply(t, out, 4), kQuit);
   EXPECT_EQ(bt.sends().size(), 2u);  // no further reconnects
+}
+
+// The wait for the first byte keeps the window live too: a quit there ends the call at once,
+// without the reconnects of a silent sensor.
+TEST_F(BluetoothTest, QuitWhileWaitingForTheFirstByteEndsTheCallAtOnce) {
+  pump.on_dispatch = [] { return platform::PumpResult::kQuit; };
+  Send();
+  const uint64_t start = Now();
+  uint8_t out[4];
+  EXPECT_EQ(ReceiveReply(t, out, 4), kQuit);
+  EXPECT_EQ(Now(), start);
+  EXPECT_EQ(bt.sends().size(), 1u);
 }
 
 TEST_F(BluetoothTest, ReceiveAfterReconnectHasNoRepeat) {

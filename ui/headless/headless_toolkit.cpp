@@ -154,7 +154,8 @@ void HeadlessToolkit::EndModal(Dialog& dialog, int result) {
 }
 
 void HeadlessToolkit::StartTimer(Dialog& dialog, int timer_id, int period_ms) {
-  uint64_t due = Now() + static_cast<uint64_t>(std::max(period_ms, 1));
+  // A zero period falls due at once (before the next step), then repeats every millisecond.
+  uint64_t due = Now() + static_cast<uint64_t>(std::max(period_ms, 0));
   for (Timer& t : timers_) {
     if (t.dialog == &dialog && t.id == timer_id) {
       t.period = std::max(period_ms, 1);

@@ -629,6 +629,15 @@ platform::MbAnswer QtToolkit::Show(const std::string& text, platform::MbIcon ico
 // Sleeps in Qt's own event wait, so that the port or socket, the countdown and every window event
 // wake it, and nothing else does.
 platform::WaitResult QtToolkit::WaitForEvent(int fd, int timeout_ms) {
+  return WaitOn(wait_notifier_, fd, false, timeout_ms);
+}
+
+platform::WaitResult QtToolkit::WaitForWritable(int fd, int timeout_ms) {
+  return WaitOn(write_notifier_, fd, true, timeout_ms);
+}
+
+platform::WaitResult QtToolkit::WaitOn(std::unique_ptr<QSocketNotifier>& notifier, int fd,
+                                       bool write, int timeout_ms) {
   using platform::WaitResult;
   if (quit_message_) return WaitResult::kMessage;
   if (!wait_timer_) {
@@ -638,18 +647,19 @@ platform::WaitResult QtToolkit::WaitForEvent(int fd, int timeout_ms) {
     QObject::connect(wait_timer_.get(), &QTimer::timeout,
                      [this] { wait_result_ = WaitResult::kTimedOut; });
   }
-  if (fd >= 0 && (!wait_notifier_ || wait_notifier_->socket() != fd)) {
-    wait_notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(wait_notifier_.get(), &QSocketNotifier::activated,
+  if (fd >= 0 && (!notifier || notifier->socket() != fd)) {
+    notifier = std::make_unique<QSocketNotifier>(
+        fd, write ? QSocketNotifier::Write : QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated,
                      [this] { wait_result_ = WaitResult::kReadable; });
   }
-  if (fd >= 0) wait_notifier_->setEnabled(true);
+  if (fd >= 0) notifier->setEnabled(true);
   wait_result_ = WaitResult::kMessage;
   wait_timer_->start(std::max(0, timeout_ms));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   wait_timer_->stop();
   // Off between waits: the descriptor may be closed, and a closed one would wake the loop.
-  if (wait_notifier_) wait_notifier_->setEnabled(false);
+  if (notifier) notifier->setEnabled(false);
   return wait_result_;
 }
 

@@ -50,6 +50,7 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   platform::PumpResult DispatchOne() override;
   int MaxBlockMs() override { return 10; }
   platform::WaitResult WaitForEvent(int fd, int timeout_ms) override;
+  platform::WaitResult WaitForWritable(int fd, int timeout_ms) override;
   // The text a control shows: its own, with the control's mnemonic marked.
   static std::string ShownText(Window& win, int id, const std::string& text);
   // Makes room for every text of the window; puts its widgets in place when anything moved, or
@@ -66,6 +67,9 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   // The one timer and the notifier of the descriptor the transport waits on, kept between waits.
   std::unique_ptr<QTimer> wait_timer_;
   std::unique_ptr<QSocketNotifier> wait_notifier_;
+  std::unique_ptr<QSocketNotifier> write_notifier_;
+  platform::WaitResult WaitOn(std::unique_ptr<QSocketNotifier>& notifier, int fd, bool write,
+                              int timeout_ms);
   platform::WaitResult wait_result_ = platform::WaitResult::kMessage;
 };
 

@@ -5,6 +5,7 @@
 #include "device/memory_map.h"
 #include "device/service_frames.h"
 #include "flow/dialogs/messages.h"
+#include "resources/progress_ids.h"
 #include "flow/dialogs/velocity_setting_dlg.h"
 #include "flow/flow_at_velocity.h"
 #include "flow/tests/flow_world.h"
@@ -468,9 +469,11 @@ TEST_P(WriteTest, WritesEverythingAndHandsBackTheUnits) {
   });
   EXPECT_EQ(rc, ui::kIdOk);
   EXPECT_EQ(last_result_flag, 1);
-  ASSERT_EQ(Messages().size(), 1u);  // the rescaling prompt alone
+  // The rescaling prompt, then the confirmation that the write went through.
+  ASSERT_EQ(Messages().size(), 2u);
   EXPECT_NE(Messages()[0].find("New setting is available."), std::string::npos);
   EXPECT_NE(Messages()[0].find("m3/min"), std::string::npos);
+  EXPECT_EQ(Messages()[1], kMsgFlowSettingsWritten);
   EXPECT_EQ(last_units.flow, unit::kNormCubicMetrePerMinute);
   EXPECT_EQ(last_units.consumption, unit::kNormCubicMetre);
   EXPECT_FLOAT_EQ(sim::CellFloat(model(), floatmem::kReferenceTemperature), 288.15f);
@@ -523,6 +526,55 @@ TEST_F(VelocitySettingTest, WriteSequenceFrameByFrame) {
             first_leave - 1);
 }
 
+// OK shows how far the write is in a window that cannot be cancelled (half the settings written
+// is not an outcome to offer), keeps the windows live through the sensor's storing pauses, and
+// ends with a confirmation.
+TEST_F(VelocitySettingTest, OkShowsTheWriteInAProgressWindowAndConfirmsIt) {
+  Connect(4);
+  struct Seen {
+    uint64_t at;
+    int dialog;
+    std::string text;
+    int pos;
+    bool cancel_enabled;
+  };
+  std::vector<Seen> seen;
+  uint64_t start = 0;
+  Open(4, [&](CVelocitySetting& d) {
+    start = w.toolkit.Now();
+    // Looks at the top window now and then while the write runs; presses Cancel each time.
+    for (uint64_t at = 500; at <= 3500; at += 1500) {
+      w.toolkit.ActAt(start + at, [&, at](ui::HeadlessToolkit& t) {
+        ui::Dialog* top = t.Topmost();
+        seen.push_back({at, top->resource_id(), top->GetText(res::progress::kText),
+                        top->ProgressPos(res::progress::kProgress),
+                        top->IsEnabled(ui::kIdCancel)});
+        top->UserClick(ui::kIdCancel);
+        top->OnClose();
+      });
+    }
+    d.SetText(kCounterStandard, "77");
+    d.UserClick(ui::kIdOk);
+  });
+  ASSERT_EQ(last_result_flag, 1);
+  EXPECT_EQ(Messages().back(), kMsgFlowSettingsWritten);
+  EXPECT_EQ(w.toolkit.messages().back().icon, platform::MbIcon::kInformation);
+  EXPECT_EQ(sim::CellByte(model(), param::kFlowType), last_flow_type);
+  EXPECT_FALSE(model().update_mode);
+  ASSERT_GE(seen.size(), 3u);
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.at);
+    EXPECT_EQ(s.dialog, 240);
+    EXPECT_FALSE(s.cancel_enabled);
+  }
+  // The storing pause after the settings, then the counter's own pause.
+  bool storing = false;
+  for (const Seen& s : seen) storing |= s.text == kProgressStoring && s.pos == 1;
+  EXPECT_TRUE(storing);
+  EXPECT_NE(w.transcript.str().find("open 240 \"Flow settings\""), std::string::npos);
+  EXPECT_NE(w.transcript.str().find("close 240 1"), std::string::npos);
+}
+
 TEST_F(VelocitySettingTest, NoToTheRescalingKeepsTheDialogOpen) {
   Connect(4);
   w.toolkit.QueueAnswer(platform::MbAnswer::kNo);
@@ -554,7 +606,7 @@ TEST_F(VelocitySettingTest, SecondModelWithoutFlowOutputWritesNoInletConditions)
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(last_result_flag, 1);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{kMsgFlowSettingsWritten});
   EXPECT_FLOAT_EQ(sim::CellFloat(model(), reg::kInletTemperature), 11.0f);
   EXPECT_FLOAT_EQ(sim::CellFloat(model(), reg::kProcessHumidity), 0.5f);
 }
@@ -791,7 +843,8 @@ TEST_F(VelocitySettingTest, RefusedNonCenterReadIsNeitherShownNorWritten) {
     d.UserClick(ui::kIdOk);
   });
   ASSERT_EQ(last_result_flag, 1);
-  EXPECT_TRUE(Messages().size() <= 1u) << "no message beyond the rescaling prompt";
+  EXPECT_EQ(Messages().back(), kMsgFlowSettingsWritten);
+  EXPECT_TRUE(Messages().size() <= 2u) << "no message beyond the rescaling prompt";
   EXPECT_EQ(CountSent(NonCenterWrite(0)), 0);
   EXPECT_EQ(CountSent(NonCenterWrite(1)), 0);
   EXPECT_EQ(model().non_center_installation, 1);
