@@ -41,6 +41,8 @@ const ui::DialogLayout* FindDialog(int id) {
       return &SettingsFileDialog();
     case 231:
       return &CompareSettingsDialog();
+    case 241:
+      return &TrafficDialog();
     default:
       return nullptr;
   }
