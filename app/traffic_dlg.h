@@ -28,6 +28,8 @@ class CTrafficDlg : public ui::Dialog {
   // requests and replies costs one update of the window.
   void LinesAdded();
   bool paused() const;
+  // New lines wait for the next refresh of the view.
+  bool refresh_pending() const { return refresh_pending_; }
 
   // How long new lines wait before the view shows them.
   static constexpr int kRefreshMs = 250;

@@ -8,13 +8,15 @@
 //   4. the Qt view: one refresh of a full list (new lines in, as many old out), and a rebuild.
 // The CPU figures include the virtual sensor, which runs in the same process.
 //
-//   traffic_bench [POLLS]   (QT_QPA_PLATFORM=offscreen unless a display is chosen)
+//   traffic_bench [POLLS] [--png FILE]   (QT_QPA_PLATFORM=offscreen unless a display is chosen)
+//                                        FILE: a picture of the window over the session's lines
 #include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -93,7 +95,7 @@ size_t RingHeap(const std::vector<std::string>& lines) {
 }
 
 // The Qt view: a window over a full ring; refreshes of `batch` new lines, and a rebuild.
-void QtView(const std::vector<std::string>& lines) {
+void QtView(const std::vector<std::string>& lines, const char* png) {
   platform::RealClock clock;
   ui::QtToolkit tk(clock);
   recording::TrafficLog log;
@@ -142,6 +144,15 @@ void QtView(const std::vector<std::string>& lines) {
       tk.WindowOf(window)->repaint();
     }
     std::printf("  rebuilding the view of 5,000 lines: %.2f ms\n", t.nsecsElapsed() / 1e6 / rounds);
+    if (png) {
+      window.UserClick(res::traffic_window::kPause);
+      for (int i = 0; i < 7; ++i) log.Append(lines[i % lines.size()]);
+      window.LinesAdded();
+      window.OnTimer(res::traffic_window::kRefreshTimer);
+      QCoreApplication::processEvents();
+      const bool ok = tk.WindowOf(window)->grab().save(png);
+      std::printf("  %s %s\n", ok ? "wrote" : "COULD NOT WRITE", png);
+    }
     window.EndDialog(ui::kIdCancel);
   });
   owner.DoModal();
@@ -152,7 +163,15 @@ void QtView(const std::vector<std::string>& lines) {
 int main(int argc, char** argv) {
   using namespace res::main_window;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const int polls = argc > 1 ? std::atoi(argv[1]) : 1800;
+  int polls = 1800;
+  const char* png = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--png" && i + 1 < argc) {
+      png = argv[++i];
+    } else {
+      polls = std::atoi(argv[i]);
+    }
+  }
   QApplication qapp(argc, argv);
 
   std::printf("Cost of one line:\n");
@@ -220,6 +239,6 @@ int main(int argc, char** argv) {
               RingHeap(longest) / 1024);
 
   std::printf("\nThe Qt view (lines of the session):\n");
-  QtView(session_lines);
+  QtView(session_lines, png);
   return 0;
 }

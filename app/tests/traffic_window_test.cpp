@@ -44,6 +44,15 @@ struct TrafficWindowTest : MainWindowTest {
     return ToggleConnection();
   }
   CTrafficDlg& Window() { return *dlg->traffic_window(); }
+  // Lets `ms` pass, then until the view has taken the last lines (a quarter second at most).
+  Step WaitSettled(int ms) {
+    return [this, ms](ui::HeadlessToolkit& tk) {
+      tk.Wait(ms);
+      for (int i = 0; i < 100 && dlg->traffic_window() && Window().refresh_pending(); ++i)
+        tk.Wait(5);
+      ASSERT_FALSE(dlg->traffic_window() && Window().refresh_pending());
+    };
+  }
   // A step on the traffic window, which lies beside the main window, not on top of it.
   Step OnTraffic(std::function<void(CTrafficDlg&)> f) {
     return OnMain([this, f](CVelmorDlg&) {
@@ -71,7 +80,7 @@ TEST_F(TrafficWindowTest, ShowsEveryRequestAndReplyLiveAsTrafficPrintsThem) {
               lines_at_open = printed.size();
               EXPECT_EQ(t.GetText(tw::kStatus), std::to_string(printed.size()) + " lines.");
             }),
-            Click(kOnOff), Wait(5000), OnTraffic([&](CTrafficDlg& t) {
+            Click(kOnOff), WaitSettled(5000), OnTraffic([&](CTrafficDlg& t) {
               // The poll's requests and replies came in while the window was open.
               EXPECT_GT(printed.size(), lines_at_open);
               EXPECT_EQ(Shown(t), printed);
@@ -118,13 +127,13 @@ TEST_F(TrafficWindowTest, NewLinesReachTheViewWithinAQuarterSecond) {
 TEST_F(TrafficWindowTest, PauseHoldsTheViewWhileCollectingAndClearEmptiesBoth) {
   std::vector<std::string> frozen;
   Run(Connected() +
-      Steps{Click(kTraffic), Click(kOnOff), Wait(3000), OnTraffic([&](CTrafficDlg& t) {
+      Steps{Click(kTraffic), Click(kOnOff), WaitSettled(3000), OnTraffic([&](CTrafficDlg& t) {
               EXPECT_TRUE(t.UserClick(tw::kPause));
               EXPECT_TRUE(t.paused());
               frozen = Shown(t);
               EXPECT_EQ(frozen, printed);
             }),
-            Wait(4500), OnTraffic([&](CTrafficDlg& t) {
+            WaitSettled(4500), OnTraffic([&](CTrafficDlg& t) {
               EXPECT_EQ(Shown(t), frozen);
               EXPECT_GT(printed.size(), frozen.size());
               EXPECT_EQ(Kept(dlg->traffic_log()), printed);  // still collecting
@@ -143,7 +152,7 @@ TEST_F(TrafficWindowTest, PauseHoldsTheViewWhileCollectingAndClearEmptiesBoth) {
               EXPECT_EQ(t.GetText(tw::kStatus), "0 lines.");
               printed.clear();
             }),
-            Wait(4500), OnTraffic([&](CTrafficDlg& t) {
+            WaitSettled(4500), OnTraffic([&](CTrafficDlg& t) {
               ASSERT_FALSE(printed.empty());
               EXPECT_EQ(Shown(t), printed);
             }),
