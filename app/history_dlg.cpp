@@ -1,8 +1,8 @@
 #include "app/history_dlg.h"
 
 #include "app/settings_file_dlg.h"
+#include "app/chosen_file.h"
 #include "history/entry_text.h"
-#include "platform/files.h"
 #include "recording/csv_text.h"
 #include "resources/dialogs.h"
 #include "resources/history_ids.h"
@@ -100,7 +100,7 @@ void CHistoryDlg::SaveBefore() {
   choice.suggested_name = SettingsFolder() + "/" + std::to_string(e.sensor.serial_number) +
                           "-before-" + e.area + "-" + stamp + ".json";
   choice.filter = kSettingsFileFilter;
-  WriteChosenFile(choice, history::BeforeAsSettingsDocument(e, VELMOR_VERSION),
+  WriteChosenFile(*this, choice, history::BeforeAsSettingsDocument(e, VELMOR_VERSION),
                   "The values before this entry were saved to ");
 }
 
@@ -110,25 +110,7 @@ void CHistoryDlg::ExportCsv() {
   choice.suggested_name =
       serial_number_ ? "history-" + std::to_string(*serial_number_) + ".csv" : "history.csv";
   choice.filter = "CSV files (*.csv)";
-  WriteChosenFile(choice, history::EntriesCsv(entries_), "The list was exported to ");
-}
-
-void CHistoryDlg::WriteChosenFile(const ui::FileChoice& choice, const std::string& text,
-                                  const std::string& what) {
-  const std::string path = toolkit().ChooseFile(*this, choice);
-  if (path.empty()) return;
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  switch (platform::ReplaceRegularFile(path, bytes)) {
-    case platform::FileStatus::kOk:
-      MessageBox(what + path + ".", platform::MbIcon::kInformation);
-      return;
-    case platform::FileStatus::kNotRegular:
-      MessageBox("Not written: " + path + " is not a regular file.", platform::MbIcon::kWarning);
-      return;
-    default:
-      MessageBox("Could not write " + path + ".", platform::MbIcon::kWarning);
-      return;
-  }
+  WriteChosenFile(*this, choice, history::EntriesCsv(entries_), "The list was exported to ");
 }
 
 }  // namespace app

@@ -31,9 +31,6 @@ class CHistoryDlg : public ui::Dialog {
   void ShowEntry(int index);
   void SaveBefore();
   void ExportCsv();
-  // Writes `text` to a file the user chooses; the message says where it went or why not.
-  void WriteChosenFile(const ui::FileChoice& choice, const std::string& text,
-                       const std::string& what);
 
   history::Journal* journal_;
   std::optional<int32_t> serial_number_;

@@ -38,6 +38,8 @@ bool MakeHostServices(const Options& options, const std::string& state_folder, H
   } else {
     out.bluetooth = std::make_unique<platform::SimBluetoothStack>(options.bluetooth_sim);
   }
+  if (!options.traffic_file.empty() && !out.traffic_file.Open(options.traffic_file, error))
+    return false;
   return true;
 }
 

@@ -34,10 +34,16 @@
 
 namespace {
 
-void WatchTraffic(const app::Options& options, transport::Transport& transport) {
-  if (!options.traffic) return;
-  transport.traffic = [](const transport::TrafficRecord& r) {
-    std::cerr << transport::FormatTraffic(r) << '\n';
+// --traffic and --traffic-file: each request and reply as one line, to standard error and into
+// the file. A file that can no longer be written is told once; the run goes on.
+void WatchTraffic(const app::Options& options, recording::TrafficFile& file,
+                  transport::Transport& transport) {
+  if (!options.traffic && !file.is_open()) return;
+  const bool to_standard_error = options.traffic;
+  transport.traffic = [to_standard_error, &file](const transport::TrafficRecord& r) {
+    const std::string line = transport::FormatTraffic(r);
+    if (to_standard_error) std::cerr << line << '\n';
+    if (file.is_open() && !file.Write(line)) std::cerr << "velmor: " << file.error() << "\n";
   };
 }
 
@@ -95,7 +101,7 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
   std::unique_ptr<history::SqliteJournal> journal = OpenHistory(options, toolkit, history_messages);
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
-  WatchTraffic(options, transport);
+  WatchTraffic(options, host.traffic_file, transport);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
   app::AppContext context{toolkit,

@@ -41,8 +41,8 @@ bool ReadDigestFile(const std::string& path, std::string& digest, std::string& e
 
 const char* UsageText() {
   return "usage: velmor [--script FILE] [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH]\n"
-         "              [--traffic] [--service-password-sha256 HEX | --service-password-file "
-         "FILE]\n"
+         "              [--traffic] [--traffic-file PATH]\n"
+         "              [--service-password-sha256 HEX | --service-password-file FILE]\n"
          "       velmor history [--serial N] [--csv FILE]\n"
          "       velmor report [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] FILE.pdf\n"
          "       velmor --help | --version\n"
@@ -59,6 +59,10 @@ const char* UsageText() {
          "                     served on the local socket PATH instead of the host's Bluetooth\n"
          "  --traffic          print every request and reply, with its channel and time,\n"
          "                     to standard error\n"
+         "  --traffic-file PATH\n"
+         "                     write the same lines into the file PATH (created, or emptied),\n"
+         "                     each as it happens; also with record, report and the settings\n"
+         "                     commands\n"
          "  --service-password-sha256 HEX\n"
          "                     the SHA-256 digest of the service password that opens the\n"
          "                     calibration dialogs (the default is the usual service password)\n"
@@ -154,6 +158,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       }
     } else if (arg == "--traffic") {
       out.traffic = true;
+    } else if (arg == "--traffic-file") {
+      if (!value(out.traffic_file)) return false;
+      if (out.traffic_file.empty()) {
+        error = "--traffic-file needs a file name";
+        return false;
+      }
     } else if (arg == "--help" || arg == "-h") {
       out.help = true;
     } else if (arg == "--version") {

@@ -14,6 +14,7 @@ struct Options {
   std::string password_sha256;              // --service-password-sha256 HEX, or read from
                                             // --service-password-file FILE
   bool traffic = false;                     // --traffic: every request and reply to standard error
+  std::string traffic_file;                 // --traffic-file PATH: the same lines into PATH
   bool help = false;
   bool version = false;  // --version
   // velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS] FILE.csv

@@ -27,7 +27,14 @@ CVelmorDlg::CVelmorDlg(AppContext& context)
     : ui::Dialog(context.toolkit, res::MainWindowDialog()),
       ctx_(context),
       recorder_(context.transport.clock),
-      poll_time_(context.transport.clock, platform::UtcNowMs()) {}
+      poll_time_(context.transport.clock, platform::UtcNowMs()) {
+  CollectTraffic();
+}
+
+CVelmorDlg::~CVelmorDlg() {
+  // The transport outlives the window: it no longer hands its traffic here.
+  ctx_.transport.traffic = traffic_before_;
+}
 
 bool CVelmorDlg::OnInitDialog() {
   std::string about = res::LoadString(res::kIdsAboutBox);
@@ -157,6 +164,9 @@ void CVelmorDlg::OnClicked(int id) {
     case kPrint:
       OnPrint();
       break;
+    case kTraffic:
+      OnTraffic();
+      break;
     default:
       break;
   }
@@ -250,6 +260,7 @@ void CVelmorDlg::StopPolling() {
 void CVelmorDlg::OnDestroy() {
   if (recorder_.running()) recorder_.Stop();
   trend_.reset();
+  if (traffic_dlg_ && traffic_dlg_->IsOpen()) traffic_dlg_->EndDialog(ui::kIdCancel);
   SaveState();
   StopPolling();
   if (channel_mode_ != transport::kModeBluetooth) transport::CloseServiceLine(ctx_.transport);

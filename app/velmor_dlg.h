@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/traffic_dlg.h"
 #include "calibration/calibration_state.h"
 #include "configuration/compare.h"
 #include "configuration/restore.h"
@@ -16,6 +17,7 @@
 #include "history/journal_target.h"
 #include "recording/recorder.h"
 #include "recording/session_clock.h"
+#include "recording/traffic_log.h"
 #include "recording/trend_buffer.h"
 #include "state/state_files.h"
 #include "ui/dialog.h"
@@ -26,6 +28,7 @@ namespace app {
 class CVelmorDlg : public ui::Dialog {
  public:
   explicit CVelmorDlg(AppContext& context);
+  ~CVelmorDlg() override;
 
   bool OnInitDialog() override;
   void OnClicked(int id) override;
@@ -74,6 +77,12 @@ class CVelmorDlg : public ui::Dialog {
   // The window's system information and online values as captions and values.
   std::vector<ui::ReportRow> SystemInfoRows() const;
   std::vector<ui::ReportRow> OnlineValueRows() const;
+
+  // --- traffic (velmor_dlg_traffic.cpp) ----------------------------------------------------
+  // Every request and reply since the start (or the last Clear), the last few thousand lines.
+  const recording::TrafficLog& traffic_log() const { return traffic_log_; }
+  // The traffic window; nullptr before it was first opened.
+  CTrafficDlg* traffic_window() { return traffic_dlg_.get(); }
 
   // --- service history and report (velmor_dlg_history.cpp) -------------------------------
   // The journal with the connected sensor and channel, for a write about to be made.
@@ -146,6 +155,9 @@ class CVelmorDlg : public ui::Dialog {
   std::string last_settings_file_;
   void OnHistory();
   void OnPrint();
+  // Keeps every request and reply in the traffic log, after whoever watched the traffic before.
+  void CollectTraffic();
+  void OnTraffic();
   void AfterPoll(bool ok);
   void ReportRecordingFailure();
   void UpdateRecordingControls();
@@ -192,6 +204,10 @@ class CVelmorDlg : public ui::Dialog {
   std::unique_ptr<ui::TrendView> trend_;
   std::string record_folder_;
   std::string recording_failure_;  // shown once the poll has finished
+  // The traffic: collected from the start, shown by the traffic window while it is open.
+  recording::TrafficLog traffic_log_;
+  std::unique_ptr<CTrafficDlg> traffic_dlg_;
+  std::function<void(const transport::TrafficRecord&)> traffic_before_;
 };
 
 }  // namespace app

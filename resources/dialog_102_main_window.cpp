@@ -125,6 +125,9 @@ ui::DialogLayout Build() {
   y += 22;
   c.push_back({kHistory, Kind::kPushButton, "History...", {249, y, 60, 14}});
   c.push_back({kPrint, Kind::kPushButton, "Print", {313, y, 74, 14}, ui::kDisabled});
+  // As large as the smallest buttons around it, so that it chooses its mnemonic after them and
+  // theirs stay as they were.
+  c.push_back({kTraffic, Kind::kPushButton, "Byte traffic", {391, y, 60, 14}});
 
   // Commands.
   struct Button {

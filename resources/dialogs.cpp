@@ -41,6 +41,8 @@ const ui::DialogLayout* FindDialog(int id) {
       return &CompareSettingsDialog();
     case 240:
       return &WorkProgressDialog();
+    case 241:
+      return &TrafficDialog();
     default:
       return nullptr;
   }

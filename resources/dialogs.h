@@ -26,5 +26,6 @@ const ui::DialogLayout& RecordSettingsDialog();   // 210, our own
 const ui::DialogLayout& HistoryDialog();          // 220, our own
 const ui::DialogLayout& CompareSettingsDialog();  // 231, our own
 const ui::DialogLayout& WorkProgressDialog();     // 240, our own
+const ui::DialogLayout& TrafficDialog();          // 241, our own
 
 }  // namespace res

@@ -31,6 +31,8 @@ constexpr int kRestoreSettings = 1097;
 // Service history and the printed service report, our own
 constexpr int kHistory = 1085;
 constexpr int kPrint = 1086;
+// The traffic window, our own
+constexpr int kTraffic = 1087;
 
 // Online values and their unit fields
 constexpr int kFlow = 1002;

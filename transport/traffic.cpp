@@ -26,13 +26,18 @@ const char* ModeName(CommMode m) {
 
 std::string FormatTraffic(const TrafficRecord& r) {
   char head[64];
-  std::snprintf(head, sizeof head, "%u %s %c", r.tick_ms, ModeName(r.mode),
-                r.direction == TrafficRecord::Direction::kSent ? '>' : '<');
-  std::string text = head;
+  const int n = std::snprintf(head, sizeof head, "%u %s %c", r.tick_ms, ModeName(r.mode),
+                              r.direction == TrafficRecord::Direction::kSent ? '>' : '<');
+  std::string text;
+  // Every chunk goes through here while the program runs: one allocation, no formatting call
+  // per byte.
+  text.reserve(static_cast<size_t>(n) + 3 * r.bytes.size());
+  text.append(head, static_cast<size_t>(n));
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (uint8_t b : r.bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", b);
-    text += hex;
+    text += ' ';
+    text += kHex[b >> 4];
+    text += kHex[b & 0x0F];
   }
   return text;
 }

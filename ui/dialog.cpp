@@ -1,6 +1,7 @@
 #include "ui/dialog.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace ui {
 
@@ -13,6 +14,10 @@ Dialog::~Dialog() {
 
 int Dialog::DoModal() {
   return toolkit_.RunModal(*this);
+}
+
+void Dialog::ShowModeless(Dialog& owner) {
+  toolkit_.ShowModeless(*this, owner);
 }
 
 ControlState& Dialog::Control(int id) {
@@ -86,6 +91,20 @@ void Dialog::ClearList(int id) {
 void Dialog::AddItem(int id, const std::string& text) {
   Control(id).items.push_back(text);
   Changed(id);
+}
+
+void Dialog::AppendItems(int id, const std::vector<std::string>& items, size_t keep) {
+  ControlState& c = Control(id);
+  c.items.insert(c.items.end(), items.begin(), items.end());
+  const size_t dropped = c.items.size() > keep ? c.items.size() - keep : 0;
+  c.items.erase(c.items.begin(), c.items.begin() + static_cast<std::ptrdiff_t>(dropped));
+  if (c.selection >= 0) {
+    c.selection = static_cast<size_t>(c.selection) >= dropped
+                      ? c.selection - static_cast<int>(dropped)
+                      : -1;
+  }
+  if (open_ && model_.Find(id) && (!items.empty() || dropped))
+    toolkit_.ItemsAppended(*this, id, dropped);
 }
 
 int Dialog::ItemCount(int id) const {

@@ -18,6 +18,8 @@ class Dialog {
 
   // Runs the dialog modally and returns the result it ended with.
   int DoModal();
+  // Opens the dialog beside `owner`, not modal (see Toolkit::ShowModeless).
+  void ShowModeless(Dialog& owner);
   bool IsOpen() const { return open_; }
 
   // --- controls, by id ------------------------------------------------------------------
@@ -31,6 +33,9 @@ class Dialog {
   bool IsChecked(int id) const;
   void ClearList(int id);
   void AddItem(int id, const std::string& text);
+  // Appends `items` to list `id`, then drops its first items so that it holds at most `keep`: a
+  // view of a log that grows at the end.
+  void AppendItems(int id, const std::vector<std::string>& items, size_t keep);
   int ItemCount(int id) const;
   std::string ItemText(int id, int index) const;
   void SetCurSel(int id, int index);

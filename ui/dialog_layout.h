@@ -31,6 +31,8 @@ enum Style : uint32_t {
   // A list box of columns: each item's columns are separated by tabs, and so are the column
   // headings in the control's text.
   kColumns = 1u << 7,
+  // Shown in the fixed-pitch font (columns of hexadecimal bytes line up).
+  kFixedPitch = 1u << 8,
 };
 
 // Position and size in dialog units (a dialog unit is about 1.5 px across and 1.6 px down).

@@ -1,6 +1,7 @@
 #pragma once
 // What a dialog needs from the toolkit it runs on. Two backends implement it: ui/qt (real widgets)
 // and ui/headless (tests and scripted runs).
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -19,10 +20,20 @@ class Toolkit : public platform::MessageBoxes {
   // Builds the dialog's window from its resource table, calls OnInitDialog and runs a modal loop
   // until the dialog ends; returns the result given to EndDialog.
   virtual int RunModal(Dialog& dialog) = 0;
-  // Ends the modal loop of `dialog` once the current handler returns.
+  // Ends the modal loop of `dialog` once the current handler returns; a dialog shown without a
+  // loop (ShowModeless) closes at once.
   virtual void EndModal(Dialog& dialog, int result) = 0;
+  // Builds the dialog's window from its resource table beside `owner`, calls OnInitDialog and
+  // returns: the dialog stays open, not modal, until it ends itself (EndDialog, its close box).
+  // It must end before `owner` does.
+  virtual void ShowModeless(Dialog& dialog, Dialog& owner) = 0;
   // A control's state changed in the model; the backend shows it.
   virtual void ControlChanged(Dialog& dialog, int id) = 0;
+  // Items were appended to list `id` and `dropped` items taken from its front (a log view); a
+  // backend may show only that change instead of the whole list again.
+  virtual void ItemsAppended(Dialog& dialog, int id, size_t /*dropped*/) {
+    ControlChanged(dialog, id);
+  }
   virtual void CaptionChanged(Dialog& dialog) = 0;
   virtual void StartTimer(Dialog& dialog, int timer_id, int period_ms) = 0;
   virtual void StopTimer(Dialog& dialog, int timer_id) = 0;

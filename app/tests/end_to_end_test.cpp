@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -104,6 +106,43 @@ TEST_F(EndToEnd, ServiceKitAndModbusSessionsConnectAndDisconnect) {
   EXPECT_NE(modbus.find("1068 edit enabled visible \"Modbus Module\""), std::string::npos)
       << modbus;
   EXPECT_EQ(modbus.find("message"), std::string::npos) << modbus;
+}
+
+// A scripted session keeps its traffic in a file: every request and reply in the lines
+// --traffic prints; the traffic window opens beside the main window and closes with it.
+TEST_F(EndToEnd, AScriptedSessionWritesItsTrafficToAFile) {
+  vtest::SimProcess sim(VELMOR_SIM_BIN, dir, {"kit=COM1,type=4,serial=12345678,name=Tank"});
+  ASSERT_TRUE(sim.ready()) << sim.start_error() << sim.err();
+  std::ofstream(dir / "session.txt") << "click 1027\n"
+                                        "click 1004\n"
+                                        "select 1045 0\n"
+                                        "click 1\n"
+                                        "click 1087\n"
+                                        "click 1007\n"
+                                        "wait 9000\n"
+                                        "quit\n";
+  auto [out, status] = RunVelmor(dir, {"--port-dir", dir.string(), "--script", "session.txt",
+                                       "--traffic-file", "traffic.txt"});
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("open 241 \"Traffic\""), std::string::npos) << out;
+  EXPECT_NE(out.find("close 241 "), std::string::npos) << out;
+
+  std::ifstream file(dir / "traffic.txt");
+  const std::regex line_format("[0-9]+ service-kit [<>]( [0-9A-F]{2})+");
+  int sent = 0, received = 0;
+  for (std::string line; std::getline(file, line);) {
+    EXPECT_TRUE(std::regex_match(line, line_format)) << line;
+    sent += line.find(" > ") != std::string::npos;
+    received += line.find(" < ") != std::string::npos;
+  }
+  EXPECT_GE(sent, 3);
+  EXPECT_GE(received, 3);
+
+  // A file that cannot be created ends the run before anything is sent.
+  std::tie(out, status) = RunVelmor(dir, {"--port-dir", dir.string(), "--script", "session.txt",
+                                          "--traffic-file", (dir / "none" / "t.txt").string()});
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find("cannot write the traffic file"), std::string::npos) << out;
 }
 
 // Started in a folder that holds state files, the program keeps using that folder, and

@@ -136,6 +136,12 @@ int HeadlessToolkit::RunModal(Dialog& dialog) {
   }
   int result = results_[&dialog];
   results_.erase(&dialog);
+  TearDown(dialog, result);
+  stack_.pop_back();
+  return result;
+}
+
+void HeadlessToolkit::TearDown(Dialog& dialog, int result) {
   timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
                                [&](const Timer& t) { return t.dialog == &dialog; }),
                 timers_.end());
@@ -143,12 +149,25 @@ int HeadlessToolkit::RunModal(Dialog& dialog) {
   system_menus_.erase(&dialog);
   dialog.OnDestroy();
   dialog.SetOpen(false);
-  stack_.pop_back();
   Line("close " + std::to_string(dialog.resource_id()) + " " + std::to_string(result));
-  return result;
+}
+
+void HeadlessToolkit::ShowModeless(Dialog& dialog, Dialog&) {
+  if (dialog.IsOpen()) return;
+  modeless_.push_back(&dialog);
+  dialog.SetOpen(true);
+  Line("open " + std::to_string(dialog.resource_id()) + " " + Quote(dialog.Caption()));
+  dialog.OnInitDialog();
 }
 
 void HeadlessToolkit::EndModal(Dialog& dialog, int result) {
+  auto modeless = std::find(modeless_.begin(), modeless_.end(), &dialog);
+  if (modeless != modeless_.end()) {
+    // No loop to leave: the window goes at once.
+    modeless_.erase(modeless);
+    TearDown(dialog, result);
+    return;
+  }
   if (std::find(stack_.begin(), stack_.end(), &dialog) == stack_.end()) return;
   if (!results_.count(&dialog)) results_[&dialog] = result;
 }

@@ -29,6 +29,7 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   // --- Toolkit ------------------------------------------------------------------------
   int RunModal(Dialog& dialog) override;
   void EndModal(Dialog& dialog, int result) override;
+  void ShowModeless(Dialog& dialog, Dialog& owner) override;
   void ControlChanged(Dialog&, int) override {}
   void CaptionChanged(Dialog&) override {}
   void StartTimer(Dialog& dialog, int timer_id, int period_ms) override;
@@ -87,6 +88,8 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   // --- what a user or a test does -----------------------------------------------------
   Dialog* Topmost() const { return stack_.empty() ? nullptr : stack_.back(); }
   const std::vector<Dialog*>& Stack() const { return stack_; }
+  // The dialogs open beside the modal ones (ShowModeless), oldest first.
+  const std::vector<Dialog*>& Modeless() const { return modeless_; }
   // Lets `ms` milliseconds pass, firing timers as they fall due.
   void Wait(int ms);
   // A user action at a moment of the run (milliseconds since this toolkit started). Unlike the
@@ -131,11 +134,14 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   bool FireDueTimer();
   int MsToNextTimer();
   void Line(const std::string& line);
+  // What ending a dialog's window does, modal or not.
+  void TearDown(Dialog& dialog, int result);
 
   platform::Clock& clock_;
   std::ostream* transcript_;
   StepSource* steps_ = nullptr;
   std::vector<Dialog*> stack_;
+  std::vector<Dialog*> modeless_;
   std::map<Dialog*, int> results_;  // dialogs whose loop is to end, with their result
   std::vector<Timer> timers_;
   std::vector<std::pair<uint64_t, std::function<void(HeadlessToolkit&)>>> actions_;

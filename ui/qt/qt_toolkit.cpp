@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTreeWidget>
@@ -111,6 +113,7 @@ struct QtToolkit::Window {
   bool ended = false;
   int result = 0;
   bool running = false;
+  bool modeless = false;
 };
 
 QtToolkit::QtToolkit(platform::Clock& clock) : clock_(clock) {
@@ -197,6 +200,13 @@ QWidget* MakeWidget(Dialog& dialog, const ControlState& c, QWidget* parent) {
         return tw;
       }
       auto* lw = new QListWidget(parent);
+      // One line each: lets a long list lay out without measuring every item.
+      lw->setUniformItemSizes(true);
+      if (c.layout->style & kFixedPitch) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSizeF(parent->font().pointSizeF());
+        lw->setFont(fixed);
+      }
       QObject::connect(lw, &QListWidget::currentRowChanged,
                        [&dialog, id](int row) { dialog.UserSelect(id, row); });
       return lw;
@@ -264,11 +274,9 @@ void QtToolkit::Fit(Window& win, const DialogLayout& layout, bool place) {
   win.widget->setFixedSize(win.placement.width, win.placement.height);
 }
 
-int QtToolkit::RunModal(Dialog& dialog) {
+QtToolkit::Window* QtToolkit::Build(Dialog& dialog, QWidget* parent) {
   auto window = std::make_unique<Window>();
   Window* win = window.get();
-  // A dialog opens over the visible window beneath it.
-  QWidget* parent = TopVisibleWindow();
   auto* w = new DialogWidget(dialog, parent);
   win->widget = w;
   const DialogLayout& layout = dialog.model().layout();
@@ -332,7 +340,6 @@ int QtToolkit::RunModal(Dialog& dialog) {
   }
 
   windows_[&dialog] = std::move(window);
-  stack_.push_back(&dialog);
   dialog.SetOpen(true);
   for (const auto& [id, cw] : win->controls) ControlChanged(dialog, id);
   Fit(*win, layout, true);
@@ -364,37 +371,82 @@ int QtToolkit::RunModal(Dialog& dialog) {
     }
   }
 
-  dialog.OnInitDialog();
-  int result = win->result;
-  if (!win->ended) {
-    // Tab follows the screen, as the controls lie once the texts are in.
-    std::vector<size_t> tab;
-    for (size_t i = 0; i < layout.controls.size(); ++i) {
-      if (TakesTab(layout.controls[i])) tab.push_back(i);
-    }
-    std::vector<size_t> order = ScreenOrder(win->placement, tab);
-    for (size_t k = 0; k + 1 < order.size(); ++k) {
-      QWidget::setTabOrder(win->widgets[order[k]], win->widgets[order[k + 1]]);
-    }
-    // The first control that takes input has the focus when the dialog opens.
-    for (size_t i : order) {
-      const ControlState* c = states[i];
-      if (c->enabled && c->visible) {
-        win->widgets[i]->setFocus();
-        break;
-      }
-    }
-    win->running = true;
-    result = w->exec();
+  return win;
+}
+
+void QtToolkit::SetTabOrder(Dialog& dialog, Window& win) {
+  const DialogLayout& layout = dialog.model().layout();
+  std::vector<const ControlState*> states = dialog.model().All();
+  // Tab follows the screen, as the controls lie once the texts are in.
+  std::vector<size_t> tab;
+  for (size_t i = 0; i < layout.controls.size(); ++i) {
+    if (TakesTab(layout.controls[i])) tab.push_back(i);
   }
-  for (auto& [id, timer] : win->timers) timer->stop();
+  std::vector<size_t> order = ScreenOrder(win.placement, tab);
+  for (size_t k = 0; k + 1 < order.size(); ++k) {
+    QWidget::setTabOrder(win.widgets[order[k]], win.widgets[order[k + 1]]);
+  }
+  // The first control that takes input has the focus when the dialog opens.
+  for (size_t i : order) {
+    const ControlState* c = states[i];
+    if (c->enabled && c->visible) {
+      win.widgets[i]->setFocus();
+      break;
+    }
+  }
+}
+
+void QtToolkit::TearDown(Dialog& dialog, Window& win) {
+  for (auto& [id, timer] : win.timers) timer->stop();
   if (capture_ == &dialog) SetCapture(nullptr);
   dialog.OnDestroy();
   dialog.SetOpen(false);
+}
+
+int QtToolkit::RunModal(Dialog& dialog) {
+  // A dialog opens over the visible window beneath it.
+  QWidget* parent = TopVisibleWindow();
+  stack_.push_back(&dialog);
+  Window* win = Build(dialog, parent);
+  DialogWidget* w = win->widget;
+  dialog.OnInitDialog();
+  int result = win->result;
+  if (!win->ended) {
+    SetTabOrder(dialog, *win);
+    win->running = true;
+    result = w->exec();
+  }
+  TearDown(dialog, *win);
   stack_.pop_back();
   windows_.erase(&dialog);
   delete w;
   return result;
+}
+
+void QtToolkit::ShowModeless(Dialog& dialog, Dialog& owner) {
+  if (windows_.count(&dialog)) return;
+  // A window of its own beside its owner: in front of it, not blocked by its modal loop.
+  Window* win = Build(dialog, WindowOf(owner));
+  win->modeless = true;
+  dialog.OnInitDialog();
+  if (win->ended) {
+    CloseModeless(dialog);
+    return;
+  }
+  SetTabOrder(dialog, *win);
+  win->running = true;
+  win->widget->show();
+}
+
+void QtToolkit::CloseModeless(Dialog& dialog) {
+  auto it = windows_.find(&dialog);
+  if (it == windows_.end()) return;
+  std::unique_ptr<Window> win = std::move(it->second);
+  windows_.erase(it);
+  TearDown(dialog, *win);
+  win->widget->hide();
+  // The widget may be in the middle of handing the click that closed it to the dialog.
+  win->widget->deleteLater();
 }
 
 QWidget* QtToolkit::TopVisibleWindow() const {
@@ -411,6 +463,10 @@ void QtToolkit::EndModal(Dialog& dialog, int result) {
   Window& win = *it->second;
   win.ended = true;
   win.result = result;
+  if (win.modeless) {
+    if (win.running) CloseModeless(dialog);
+    return;
+  }
   if (win.running) win.widget->done(result);
 }
 
@@ -509,6 +565,36 @@ void QtToolkit::ControlChanged(Dialog& dialog, int id) {
   }
   // A new text that does not fit makes room for itself (once the first placement is made).
   if (text_shown && !win.placement.rects.empty()) Fit(win, dialog.model().layout(), false);
+}
+
+void QtToolkit::ItemsAppended(Dialog& dialog, int id, size_t dropped) {
+  auto it = windows_.find(&dialog);
+  const ControlState* c = dialog.model().Find(id);
+  if (it == windows_.end() || !c) return;
+  auto w = it->second->controls.find(id);
+  auto* lw = w == it->second->controls.end() ? nullptr : qobject_cast<QListWidget*>(w->second);
+  const size_t shown = lw ? static_cast<size_t>(lw->count()) : 0;
+  // The whole list again when the change is most of it (or the widget is not a plain list).
+  if (!lw || dropped > shown / 2 || shown - dropped > c->items.size()) {
+    ControlChanged(dialog, id);
+    if (lw) lw->scrollToBottom();
+    return;
+  }
+  QSignalBlocker block(lw);
+  QScrollBar* bar = lw->verticalScrollBar();
+  const bool at_end = bar->value() == bar->maximum();
+  const int keep_value = bar->value();
+  for (size_t i = 0; i < dropped; ++i) delete lw->takeItem(0);
+  QStringList added;
+  for (size_t i = shown - dropped; i < c->items.size(); ++i) added << Q(c->items[i]);
+  lw->addItems(added);
+  if (lw->currentRow() != c->selection) lw->setCurrentRow(c->selection);
+  // A reader at the end follows the new lines; one who scrolled back keeps his place.
+  if (at_end) {
+    lw->scrollToBottom();
+  } else {
+    bar->setValue(std::max(0, keep_value - static_cast<int>(dropped)));
+  }
 }
 
 void QtToolkit::CaptionChanged(Dialog& dialog) {

@@ -20,6 +20,8 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
 
   int RunModal(Dialog& dialog) override;
   void EndModal(Dialog& dialog, int result) override;
+  void ShowModeless(Dialog& dialog, Dialog& owner) override;
+  void ItemsAppended(Dialog& dialog, int id, size_t dropped) override;
   void ControlChanged(Dialog& dialog, int id) override;
   void CaptionChanged(Dialog& dialog) override;
   void StartTimer(Dialog& dialog, int timer_id, int period_ms) override;
@@ -47,6 +49,12 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
 
  private:
   struct Window;
+  // Builds the window of `dialog` over `parent` with its controls in place; OnInitDialog is next.
+  Window* Build(Dialog& dialog, QWidget* parent);
+  static void SetTabOrder(Dialog& dialog, Window& win);
+  // What ending a dialog's window does, modal or not, before the window goes.
+  void TearDown(Dialog& dialog, Window& win);
+  void CloseModeless(Dialog& dialog);
   platform::PumpResult DispatchOne() override;
   int MaxBlockMs() override { return 10; }
   platform::WaitResult WaitForEvent(int fd, int timeout_ms) override;

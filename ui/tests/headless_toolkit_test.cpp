@@ -33,6 +33,49 @@ TEST_F(HeadlessFixture, ModalLoopRunsStepsOnTheTopmostDialogAndReportsOpenAndClo
   EXPECT_FALSE(dlg.IsOpen());
 }
 
+// A window beside the modal ones: its timers run while the owner's loop takes the steps, and it
+// goes at once when it ends.
+TEST_F(HeadlessFixture, AModelessDialogLivesBesideItsOwnerUntilItEnds) {
+  test::SampleDialog owner(tk);
+  test::SampleDialog log(tk, test::LogLayout());
+  log.on_init = [](test::SampleDialog& d) { d.SetTimer(3, 100); };
+  steps.Add([&](HeadlessToolkit& t) {
+    log.ShowModeless(owner);
+    EXPECT_TRUE(log.IsOpen());
+    EXPECT_EQ(t.Topmost(), &owner);
+    EXPECT_EQ(t.Modeless(), std::vector<Dialog*>{&log});
+    t.Wait(250);
+  });
+  steps.Add([&](HeadlessToolkit& t) {
+    t.Topmost()->UserClick(10);  // the owner still takes the steps
+    log.UserClick(kIdOk);
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_TRUE(t.Modeless().empty());
+    t.Wait(500);  // its timer went with it
+  });
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(kIdOk); });
+  EXPECT_EQ(owner.DoModal(), kIdOk);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"init", "timer 3 @100", "timer 3 @200"}));
+  EXPECT_EQ(owner.events, (std::vector<std::string>{"init", "click 10"}));
+  EXPECT_EQ(transcript.str(),
+            "open 500 \"Sample\"\nopen 501 \"Log\"\nclose 501 1\nclose 500 1\n");
+}
+
+// A list that grows at the end keeps at most its limit; the selection stays on its item.
+TEST_F(HeadlessFixture, AppendItemsDropsTheOldestAndKeepsTheSelectedItem) {
+  test::SampleDialog log(tk, test::LogLayout());
+  log.AppendItems(30, {"a", "b", "c"}, 4);
+  log.SetCurSel(30, 2);
+  log.AppendItems(30, {"d", "e"}, 4);
+  EXPECT_EQ(log.ItemCount(30), 4);
+  EXPECT_EQ(log.ItemText(30, 0), "b");
+  EXPECT_EQ(log.ItemText(30, 3), "e");
+  EXPECT_EQ(log.GetCurSel(30), 1);  // still "c"
+  log.AppendItems(30, {"f", "g"}, 4);
+  EXPECT_EQ(log.GetCurSel(30), -1);  // "c" is gone
+  EXPECT_EQ(log.ItemText(30, 0), "d");
+}
+
 TEST_F(HeadlessFixture, TimersFireInVirtualTimeAndStopWithTheirDialog) {
   test::SampleDialog dlg(tk);
   dlg.on_init = [](test::SampleDialog& d) { d.SetTimer(7, 500); };

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QFontDatabase>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +64,55 @@ TEST_F(QtFixture, WidgetsFollowTheModelAndUserActionsReachTheHandlers) {
   EXPECT_FALSE(dlg.IsChecked(13));
   EXPECT_TRUE(dlg.IsChecked(14));
   EXPECT_EQ(dlg.GetText(18), "two");
+}
+
+// A window beside a modal one: shown at once in front of its owner, not modal itself, its list
+// following the model as lines come and go, and gone when it ends.
+TEST_F(QtFixture, AModelessDialogShowsBesideItsOwnerAndItsListFollowsTheModel) {
+  test::SampleDialog owner(tk);
+  test::SampleDialog log(tk, test::LogLayout());
+  auto shown = [&] {
+    std::vector<std::string> texts;
+    auto* list = Widget<QListWidget>(tk, log, 30);
+    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+    return texts;
+  };
+  auto model = [&] {
+    std::vector<std::string> texts;
+    for (int i = 0; i < log.ItemCount(30); ++i) texts.push_back(log.ItemText(30, i));
+    return texts;
+  };
+  owner.on_init = [&](test::SampleDialog&) {
+    QTimer::singleShot(0, [&] {
+      log.ShowModeless(owner);
+      QDialog* w = tk.WindowOf(log);
+      ASSERT_NE(w, nullptr);
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_FALSE(w->isModal());
+      EXPECT_EQ(w->parentWidget(), tk.WindowOf(owner));
+      std::vector<std::string> lines;
+      for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i));
+      // A few at a time (the list shows the change), then more than half of it at once (the
+      // list is built again): the widget always holds what the model holds.
+      log.AppendItems(30, {lines.begin(), lines.begin() + 10}, 16);
+      EXPECT_EQ(shown(), model());
+      log.AppendItems(30, {lines.begin() + 10, lines.begin() + 18}, 16);
+      EXPECT_EQ(shown(), model());
+      EXPECT_EQ(shown().front(), "line 2");
+      log.AppendItems(30, {lines.begin() + 18, lines.end()}, 16);
+      EXPECT_EQ(shown(), model());
+      EXPECT_EQ(shown().front(), "line 24");
+      EXPECT_EQ(Widget<QListWidget>(tk, log, 30)->font().fixedPitch(),
+                QFontDatabase::systemFont(QFontDatabase::FixedFont).fixedPitch());
+      Widget<QPushButton>(tk, log, 31)->click();
+      w->close();  // the close box
+      EXPECT_FALSE(log.IsOpen());
+      EXPECT_EQ(tk.WindowOf(log), nullptr);
+      owner.EndDialog(kIdOk);
+    });
+  };
+  EXPECT_EQ(owner.DoModal(), kIdOk);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"init", "click 31"}));
 }
 
 TEST_F(QtFixture, TheCloseBoxGoesToTheDialogAndTimersRun) {

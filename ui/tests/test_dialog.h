@@ -33,10 +33,26 @@ inline const DialogLayout& SampleLayout() {
   return kLayout;
 }
 
+// A log view: a list that grows at the end, and a button.
+inline const DialogLayout& LogLayout() {
+  static const DialogLayout kLayout{
+      501,
+      "Log",
+      200,
+      120,
+      {
+          {30, Kind::kListBox, "", {5, 5, 190, 90}, kFixedPitch},
+          {31, Kind::kPushButton, "Mark", {5, 100, 40, 14}},
+          {kIdOk, Kind::kDefPushButton, "Close", {150, 100, 40, 14}},
+      }};
+  return kLayout;
+}
+
 // Records what its handlers saw.
 class SampleDialog : public Dialog {
  public:
-  explicit SampleDialog(Toolkit& tk) : Dialog(tk, SampleLayout()) {}
+  explicit SampleDialog(Toolkit& tk, const DialogLayout& layout = SampleLayout())
+      : Dialog(tk, layout) {}
   bool OnInitDialog() override {
     events.push_back("init");
     if (on_init) on_init(*this);

@@ -1,0 +1,25 @@
+// The main window's traffic: every request and reply kept in a bounded ring from the start, and
+// the traffic window that shows it.
+#include "app/velmor_dlg.h"
+#include "transport/traffic.h"
+
+namespace app {
+
+void CVelmorDlg::CollectTraffic() {
+  traffic_before_ = ctx_.transport.traffic;
+  ctx_.transport.traffic = [this](const transport::TrafficRecord& r) {
+    if (traffic_before_) traffic_before_(r);
+    traffic_log_.Append(transport::FormatTraffic(r));
+    if (traffic_dlg_) traffic_dlg_->LinesAdded();
+  };
+}
+
+void CVelmorDlg::OnTraffic() {
+  if (!traffic_dlg_) {
+    traffic_dlg_ = std::make_unique<CTrafficDlg>(ctx_.toolkit, traffic_log_,
+                                                 [this] { return poll_in_progress_; });
+  }
+  if (!traffic_dlg_->IsOpen()) traffic_dlg_->ShowModeless(*this);
+}
+
+}  // namespace app
