@@ -197,8 +197,13 @@ device::Result CScale::ReadAll() {
   const device::Result cells = ReadAnalogOutputCells(device_, read_);
   const flow::SettingsResult settings = flow::ReadFlowSettings(device_, settings_);
   const device::Result maximum = device::ReadMaximumVelocity(device_, read_.maximum_velocity);
-  const bool ok =
-      cells == device::kOk && settings == flow::SettingsResult::kOk && maximum == device::kOk;
+  // The second model shows no output 2, but bit 7 of that byte is output 1's drive: it is read so
+  // that OK writes it back as the sensor has it.
+  device::Result second = device::kOk;
+  if (input_.device_type == device::kDeviceTypeSecond)
+    second = device::ReadCell(device_, device::reg::kOutput2Measurement, &second_model_output2_);
+  const bool ok = cells == device::kOk && settings == flow::SettingsResult::kOk &&
+                  maximum == device::kOk && second == device::kOk;
   return ok ? device::kOk : device::kStepFailed;
 }
 
@@ -596,9 +601,16 @@ bool CScale::Collect(Choice& c) {
   // An output whose list shows nothing keeps the measurement the sensor has.
   const int sel1 = GetCurSel(kOutput1Measurement);
   c.measurement1 = sel1 >= 0 && sel1 < 3 ? kMeasurementBits[sel1] : read_.measurement1;
+  // Output 2's byte: what the dialog shows is taken from it, every other bit goes back as read.
   const int sel2 = GetCurSel(kOutput2Measurement);
-  c.output2 = sel2 >= 0 && sel2 < 3 ? kMeasurementBits[sel2] : 0;
-  if (IsChecked(kPassiveCurrent)) c.output2 |= kOutput1Passive;
+  if (input_.device_type == device::kDeviceTypeSecond) {
+    c.output2 = second_model_output2_;  // none of its controls can be changed
+  } else {
+    const uint8_t shown = sel2 >= 0 && sel2 < 3 ? kMeasurementBits[sel2]
+                                                : read_.output2 & kOutput2MeasurementBits;
+    c.output2 = static_cast<uint8_t>((read_.output2 & kOutput2UnshownBits) | shown);
+    if (IsChecked(kPassiveCurrent)) c.output2 |= kOutput1Passive;
+  }
 
   const int routing_sel = GetCurSel(kRouting);
   if (IsChecked(kAlarmOutput)) {
@@ -645,13 +657,7 @@ void CScale::OnOK() {
   record.high2 = c.high2;
   const int type = input_.device_type;
   AnalogOutputsRecord before = read_;
-  if (journal_.journal && type == device::kDeviceTypeSecond) {
-    // The dialog sets the second model's output 2 byte without reading it; the history's
-    // "before" holds it as the sensor has it.
-    ui::BusyScope busy(*this);
-    // Unread, the byte stays 0 in "before", as the dialog itself counts it.
-    (void)device::ReadCell(device_, device::reg::kOutput2Measurement, &before.output2);
-  }
+  if (type == device::kDeviceTypeSecond) before.output2 = second_model_output2_;
   const int64_t entry = configuration::BeginAreaEntry(
       journal_, configuration::AnalogOutputsSnapshot(type, before),
       configuration::AnalogOutputsSnapshot(type, record));

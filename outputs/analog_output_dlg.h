@@ -80,6 +80,8 @@ class CScale : public ui::Dialog {
   AnalogOutputInput input_;
   history::JournalTarget journal_;
   Readings read_;
+  // The second model's output 2 byte as read (its record counts it as 0).
+  uint8_t second_model_output2_ = 0;
   flow::FlowSettingsRecord settings_;
   // The list positions of 1045 and 1046 as last presented or chosen.
   int position1_ = -1;

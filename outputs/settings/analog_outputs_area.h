@@ -18,6 +18,9 @@ inline constexpr uint8_t kMeasureFlow = 0x02;
 inline constexpr uint8_t kMeasureTemperature = 0x04;
 // In the output 2 byte: analog output 1 drives the loop passively.
 inline constexpr uint8_t kOutput1Passive = 0x80;
+// The measurement bits of output 2's byte, and the bits no control shows (kept as read).
+inline constexpr uint8_t kOutput2MeasurementBits = 0x07;
+inline constexpr uint8_t kOutput2UnshownBits = 0x78;
 
 // Routing byte of the switching output (bank 8 address 95).
 inline constexpr uint8_t kRouteFlow = 0x01;

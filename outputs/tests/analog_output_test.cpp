@@ -551,10 +551,11 @@ TEST_F(AnalogTest, AFailedScalingWriteClosesAsCancelledAfterLeavingUpdateMode) {
 
 TEST_F(AnalogTest, SecondModelHasOneOutput) {
   ServiceKit(5);
+  // Bit 7 is output 1's drive (passive): shown nowhere on this model, so it must go back as read.
   sim::SetCellByte(sensor->model, reg::kOutput2Measurement, 0x80 | kMeasureFlow);
   sim::SetCellDeviceFloat(sensor->model, reg::kOutput2Gain, 1.25f);
-  // Output 2's value at 20 mA and its measurement byte are never asked for.
-  sensor->faults.refuse = {{0x4A, 0x03, 67, 8}, {0x4A, 0x03, 62, 8}};
+  // Output 2's value at 20 mA is never asked for.
+  sensor->faults.refuse = {{0x4A, 0x03, 67, 8}};
   CScale dlg(w.toolkit, w.device, Input(transport::kModeServiceKit));
   int result = Run<CScale>(dlg, [&](CScale& d) {
     for (int id :
@@ -570,8 +571,40 @@ TEST_F(AnalogTest, SecondModelHasOneOutput) {
   EXPECT_EQ(result, ui::kIdOk);
   EXPECT_EQ(Float(Bank0(param::kScaleHigh)), 250.0f);
   EXPECT_EQ(sim::CellDeviceFloat(sensor->model, reg::kOutput2Gain), 1.25f);
-  EXPECT_EQ(Byte(reg::kOutput2Measurement), 0x00);
+  EXPECT_EQ(Byte(reg::kOutput2Measurement), 0x80 | kMeasureFlow);
 }
+
+// Output 2's byte on the main model: the list and the drive buttons set their bits, the bits no
+// control shows go back as the sensor had them.
+struct Output2Case {
+  uint8_t stored;
+  int select;  // -1: the list untouched
+  bool passive;
+  uint8_t written;
+};
+
+class Output2Byte : public AnalogTest, public ::testing::WithParamInterface<Output2Case> {};
+
+TEST_P(Output2Byte, BitsNoControlShowsGoBackAsRead) {
+  const Output2Case& c = GetParam();
+  ServiceKit(4);
+  sim::SetCellByte(sensor->model, reg::kOutput2Measurement, c.stored);
+  CScale dlg(w.toolkit, w.device, Input(transport::kModeServiceKit));
+  int result = Run<CScale>(dlg, [&](CScale& d) {
+    if (c.select >= 0) d.UserSelect(kOutput2Measurement, c.select);
+    d.UserClick(c.passive ? kPassiveCurrent : kActiveCurrent);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(Byte(reg::kOutput2Measurement), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Output2Byte,
+    ::testing::Values(Output2Case{0x49, -1, false, 0x49},  // velocity, bits 3 and 6 kept
+                      Output2Case{0x49, 1, true, 0xCA},    // flow and passive chosen
+                      Output2Case{0x88, -1, true, 0x88},   // no measurement the list shows
+                      Output2Case{0x30, 2, false, 0x34}));  // temperature chosen
 
 TEST_F(AnalogTest, HartWithAPollingAddressWritesOutput1BackUnchanged) {
   Hart(3);
