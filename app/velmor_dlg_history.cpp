@@ -13,40 +13,13 @@
 #include "platform/clock.h"
 #include "recording/csv_text.h"
 #include "resources/main_window_ids.h"
+#include "transport/transport.h"
 #include "ui/busy_scope.h"
 #include "velmor_version.h"
 
 namespace app {
 
 using namespace res::main_window;
-
-namespace {
-
-const char* ChannelName(int mode) {
-  switch (mode) {
-    case transport::kModeServiceKit:
-      return "Service kit";
-    case transport::kModeBluetooth:
-      return "Bluetooth";
-    case transport::kModeHart:
-      return "HART";
-    case transport::kModeModbus:
-      return "Modbus";
-    default:
-      return "";
-  }
-}
-
-std::string UtcText(int64_t ms) {
-  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
-  return text;
-}
-
-}  // namespace
 
 history::JournalTarget CVelmorDlg::JournalTargetNow() const {
   history::JournalTarget t;
@@ -60,7 +33,7 @@ history::JournalTarget CVelmorDlg::JournalTargetNow() const {
   s.option_identifier = info_.option_identifier;
   s.option_software_version = info_.option_software_version;
   s.option_hardware_version = info_.option_hardware_version;
-  t.channel = ChannelName(channel_mode_);
+  t.channel = transport::ChannelName(channel_mode_);
   return t;
 }
 
@@ -118,7 +91,7 @@ bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error)
     report.title = "Service report";
     report.subtitle = "Sensor serial no. " + std::to_string(info_.serial_number) +
                       (name.empty() ? "" : " \"" + recording::ValidUtf8(name) + "\"") + " - " +
-                      ChannelText() + " - " + UtcText(now);
+                      ChannelText() + " - " + platform::UtcText(now, "%Y-%m-%d %H:%M:%S UTC");
     report.footer = "Velmor " VELMOR_VERSION;
 
     ui::ReportSection identity{"Sensor", {}, ""};

@@ -10,6 +10,7 @@
 #include "app/velmor_dlg.h"
 #include "configuration/identity.h"
 #include "configuration/settings_document.h"
+#include "platform/clock.h"
 #include "resources/main_window_ids.h"
 #include "transport/transport.h"
 #include "ui/busy_scope.h"
@@ -20,21 +21,6 @@ namespace app {
 using namespace res::main_window;
 
 namespace {
-
-const char* HistoryChannelName(int mode) {
-  switch (mode) {
-    case transport::kModeServiceKit:
-      return "Service kit";
-    case transport::kModeBluetooth:
-      return "Bluetooth";
-    case transport::kModeHart:
-      return "HART";
-    case transport::kModeModbus:
-      return "Modbus";
-    default:
-      return "";
-  }
-}
 
 std::optional<configuration::SettingsDocument> LoadDocument(const std::string& path,
                                                             std::string& message) {
@@ -59,7 +45,7 @@ bool CVelmorDlg::SaveSettingsFile(const std::string& path, std::string& message)
   d.program_version = VELMOR_VERSION;
   d.saved_utc = configuration::UtcNow();
   d.sensor = configuration::SensorIdentityOf(info_, device_type_);
-  d.channel = HistoryChannelName(channel_mode_);
+  d.channel = transport::ChannelName(channel_mode_);
   configuration::SensorLink link = SettingsLink();
   std::string failed;
   device::Result rc;
@@ -114,7 +100,7 @@ configuration::RestoreResult CVelmorDlg::RestoreFromFile(
   }
   configuration::SensorLink link = SettingsLink();
   configuration::RestoreRequest request{link, configuration::SensorIdentityOf(info_, device_type_),
-                                        HistoryChannelName(channel_mode_), ctx_.journal, ask};
+                                        transport::ChannelName(channel_mode_), ctx_.journal, ask};
   {
     ui::BusyScope busy(*this);
     result = configuration::Restore(request, *file);
@@ -138,11 +124,7 @@ std::string CVelmorDlg::LastSettingsFile() const {
 }
 
 void CVelmorDlg::OnSaveSettings() {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string stamp = platform::UtcText(platform::UtcNowMs(), "%Y%m%d-%H%M%S");
   const std::string folder = SettingsFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -12,6 +12,7 @@
 
 #include "device/device_float.h"
 #include "outputs/settings/bus_blocks.h"
+#include "platform/clock.h"
 
 namespace configuration {
 
@@ -355,12 +356,7 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string& er
 }
 
 std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  return platform::UtcText(platform::UtcNowMs(), "%Y-%m-%dT%H:%M:%SZ");
 }
 
 }  // namespace configuration

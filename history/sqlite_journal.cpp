@@ -16,21 +16,11 @@ namespace history {
 namespace {
 
 std::string IsoUtc(int64_t ms) {
-  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
+  return platform::UtcText(ms, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 std::string FileStamp(int64_t ms) {
-  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
-  return text;
+  return platform::UtcText(ms, "%Y%m%dT%H%M%SZ");
 }
 
 std::string FolderOf(const std::string& path) {

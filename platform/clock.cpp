@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace platform {
@@ -18,5 +19,13 @@ int64_t UtcNowMs() {
 }
 
 void RealClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string UtcText(int64_t utc_ms, const char* format) {
+  const std::time_t seconds = static_cast<std::time_t>(utc_ms / 1000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[64];
+  return std::strftime(text, sizeof text, format, &tm) ? text : "";
+}
 
 }  // namespace platform

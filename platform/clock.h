@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Millisecond time for every wait and pause of the program.
 #include <cstdint>
 
@@ -23,6 +24,9 @@ class RealClock : public Clock {
 // Milliseconds since 1970-01-01 UTC from the host's calendar clock: only for time stamps shown or
 // written for people, never for waits (it may jump).
 int64_t UtcNowMs();
+
+// `utc_ms` (as UtcNowMs gives it) written with strftime's `format` in UTC.
+std::string UtcText(int64_t utc_ms, const char* format);
 
 // Virtual time for tests: it moves only when code sleeps or waits (or a test advances it).
 class FakeClock : public Clock {

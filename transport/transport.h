@@ -25,6 +25,22 @@ inline constexpr int kModeBluetooth = static_cast<int>(CommMode::Bluetooth);
 inline constexpr int kModeHart = static_cast<int>(CommMode::Hart);
 inline constexpr int kModeModbus = static_cast<int>(CommMode::Modbus);
 
+// The channel's name as settings files and the service history write it; "" for no channel.
+constexpr const char* ChannelName(int mode) {
+  switch (mode) {
+    case kModeServiceKit:
+      return "Service kit";
+    case kModeBluetooth:
+      return "Bluetooth";
+    case kModeHart:
+      return "HART";
+    case kModeModbus:
+      return "Modbus";
+    default:
+      return "";
+  }
+}
+
 enum class ModemLineFunction : uint8_t { kSetDtr, kClearDtr, kSetRts, kClearRts };
 
 // Receive buffer and last-request size; also the longest reply a caller may ask for.
