@@ -5,7 +5,7 @@
 // Modbus) and on a local stream socket (Bluetooth, through the local-socket stack). For every
 // reply it reports, through a pipe, the monotonic time at which its last byte was written.
 //
-//   transport_bench [exchanges per channel, default 300]
+//   transport_bench [exchanges per channel, default 300] [waits per CPU figure, default 3]
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ int64_t MonoNs() {
   return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
+// The waiting thread's own CPU time: Qt's helper threads run the same in both cases and would
+// only add their noise.
 int64_t CpuNs() {
   timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
@@ -251,8 +254,10 @@ void RunLatency(Bench& b, char channel, const char* label, int count) {
 }
 
 // CPU used by the waiting side while ReceiveReply waits out its time limits (no answer).
+int idle_rounds = 3;
+
 void RunIdleCpu(Bench& b, char channel, const char* label, int delay_us) {
-  constexpr int kRounds = 3;
+  const int kRounds = idle_rounds;
   Phase ph{channel, delay_us < 0 ? kRounds * 2 : kRounds, delay_us};
   WriteExact(b.control, &ph, sizeof ph);
   uint8_t out[64];
@@ -276,10 +281,64 @@ void RunIdleCpu(Bench& b, char channel, const char* label, int delay_us) {
   std::printf("\n");
 }
 
+// The window's pump against the headless program on the same channel, in alternating blocks so
+// that whatever else the machine does falls on both alike. Each block starts with one wait that is
+// not counted (a channel taken up again re-arms what waits on it); the figures are medians over
+// the single waits.
+struct PumpSide {
+  const char* name;
+  Bench& bench;
+  std::vector<double> cpu_ms, wall_s;
+  long turns = 0;
+};
+
+void RunIdleComparison(PumpSide& headless, PumpSide& window, char channel, const char* label,
+                       int delay_us, int blocks, const std::function<void(transport::Transport&)>& take,
+                       const std::function<void(transport::Transport&)>& give_back) {
+  constexpr int kWaitsPerBlock = 4;
+  uint8_t out[64];
+  for (int block = 0; block < blocks; ++block) {
+    for (PumpSide* side : {&headless, &window}) {
+      Bench& b = side->bench;
+      take(b.t);
+      Phase ph{channel, delay_us < 0 ? kWaitsPerBlock * 2 : kWaitsPerBlock, delay_us};
+      WriteExact(b.control, &ph, sizeof ph);
+      for (int i = 0; i < kWaitsPerBlock; ++i) {
+        (void)transport::SendRequest(b.t, kRequest.data(), static_cast<int>(kRequest.size()));
+        const long turns0 = *b.turns;
+        const int64_t w0 = MonoNs(), c0 = CpuNs();
+        (void)transport::ReceiveReply(b.t, out, kReplyDataLen);
+        const int64_t wall = MonoNs() - w0, cpu = CpuNs() - c0;
+        if (delay_us >= 0) {
+          int64_t written;
+          ReadExact(b.report, &written, sizeof written);
+        }
+        if (i == 0) continue;
+        side->cpu_ms.push_back(cpu / 1e6);
+        side->wall_s.push_back(wall / 1e9);
+        side->turns += *b.turns - turns0;
+      }
+      give_back(b.t);
+    }
+  }
+  double per_s[2];
+  int k = 0;
+  for (PumpSide* side : {&headless, &window}) {
+    double wall = 0;
+    for (double w : side->wall_s) wall += w;
+    per_s[k] = Median(side->cpu_ms) / Median(side->wall_s);
+    std::printf("%-13s %-9s %3zu waits  CPU %6.3f ms per s of waiting (median wait)  %.1f wake-ups per s\n",
+                label, side->name, side->cpu_ms.size(), per_s[k], side->turns / wall);
+    ++k;
+  }
+  std::printf("%-13s window pump / headless: %.2f\n", label, per_s[1] / per_s[0]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  if (argc > 2) idle_rounds = std::max(1, std::atoi(argv[2]));
   int master = -1, slave = -1;
   char slave_name[128];
   if (openpty(&master, &slave, slave_name, nullptr, nullptr) != 0) {
@@ -376,6 +435,25 @@ int main(int argc, char** argv) {
   transport::SelectBluetooth(tq, s);
   RunIdleCpu(bq, 'B', "Bluetooth, 800 ms, window pump", 800000);
   transport::ReleaseComPort(tq);
+
+  std::printf("\nThe window's pump against the headless program, alternating, %d blocks\n",
+              idle_rounds);
+  auto open_kit = [](transport::Transport& tr) {
+    if (transport::OpenComPort(tr, "COM1:115200,N,8,1") == transport::kOk)
+      transport::SelectServiceKit(tr);
+  };
+  auto close_kit = [](transport::Transport& tr) { transport::ReleaseComPort(tr); };
+  {
+    PumpSide headless{"headless", b}, window{"window", bq};
+    RunIdleComparison(headless, window, 'S', "service kit", -1, idle_rounds, open_kit, close_kit);
+  }
+  {
+    PumpSide headless{"headless", b}, window{"window", bq};
+    RunIdleComparison(
+        headless, window, 'B', "Bluetooth", 800000, idle_rounds,
+        [&](transport::Transport& tr) { transport::SelectBluetooth(tr, s); },
+        [](transport::Transport&) {});
+  }
 
   Phase quit{'Q', 0, 0};
   WriteExact(control[1], &quit, sizeof quit);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/descriptor_watch.h"
+
 namespace platform {
 
 namespace {
@@ -79,6 +81,7 @@ class PosixSerialPort : public SerialPort {
   explicit PosixSerialPort(int fd) : fd_(fd), pseudo_terminal_(IsPseudoTerminal(fd)) {}
   ~PosixSerialPort() override {
     tcflush(fd_, TCIOFLUSH);
+    NoteDescriptorClosing(fd_);
     ::close(fd_);
   }
 

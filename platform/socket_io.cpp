@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/descriptor_watch.h"
+
 namespace platform::socket_io {
 
 namespace {
@@ -126,7 +128,9 @@ bool FinishConnect(int fd, int timeout_ms) {
 }
 
 void Close(int fd) {
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  NoteDescriptorClosing(fd);
+  ::close(fd);
 }
 
 }  // namespace platform::socket_io

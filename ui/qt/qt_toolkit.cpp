@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "platform/descriptor_watch.h"
 #include "ui/dialog.h"
 #include "ui/dialog_geometry.h"
 #include "ui/mnemonics.h"
@@ -118,9 +119,10 @@ struct QtToolkit::Window {
 
 QtToolkit::QtToolkit(platform::Clock& clock) : clock_(clock) {
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { quit_message_ = true; });
+  platform::SetDescriptorClosingHandler([this](int fd) { StopWatching(fd); });
 }
 
-QtToolkit::~QtToolkit() = default;
+QtToolkit::~QtToolkit() { platform::SetDescriptorClosingHandler({}); }
 
 QDialog* QtToolkit::WindowOf(Dialog& dialog) const {
   auto it = windows_.find(&dialog);
@@ -736,17 +738,33 @@ platform::WaitResult QtToolkit::WaitOn(std::unique_ptr<QSocketNotifier>& notifie
   if (fd >= 0 && (!notifier || notifier->socket() != fd)) {
     notifier = std::make_unique<QSocketNotifier>(
         fd, write ? QSocketNotifier::Write : QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated,
-                     [this] { wait_result_ = WaitResult::kReadable; });
+    QSocketNotifier* n = notifier.get();
+    QObject::connect(n, &QSocketNotifier::activated, [this, n, fd] {
+      // Input nobody waits for stays unread until the next wait: a notifier left on would
+      // wake the loop again and again for it.
+      if (waiting_on_ == fd)
+        wait_result_ = WaitResult::kReadable;
+      else
+        n->setEnabled(false);
+    });
   }
   if (fd >= 0) notifier->setEnabled(true);
+  const int outer = waiting_on_;
+  waiting_on_ = fd;
   wait_result_ = WaitResult::kMessage;
   wait_timer_->start(std::max(0, timeout_ms));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  waiting_on_ = outer;
+  events_handled_by_wait_ = true;
   wait_timer_->stop();
-  // Off between waits: the descriptor may be closed, and a closed one would wake the loop.
-  if (notifier) notifier->setEnabled(false);
+  // A connect under way is waited on once; its notifier is not kept on.
+  if (write && notifier) notifier->setEnabled(false);
   return wait_result_;
+}
+
+void QtToolkit::StopWatching(int fd) {
+  if (wait_notifier_ && wait_notifier_->socket() == fd) wait_notifier_.reset();
+  if (write_notifier_ && write_notifier_->socket() == fd) write_notifier_.reset();
 }
 
 std::unique_ptr<TrendView> QtToolkit::OpenTrend(Dialog& owner, const TrendSetup& setup,
@@ -776,6 +794,13 @@ platform::PumpResult QtToolkit::DispatchOne() {
   if (quit_message_) {
     quit_message_ = false;
     return platform::PumpResult::kQuit;
+  }
+  // Waiters turn between DispatchOne and a wait. What woke the last wait was handled by it, so
+  // another pass over the event sources straight after would only cost a turn of the loop;
+  // anything posted since makes the next wait return at once.
+  if (events_handled_by_wait_) {
+    events_handled_by_wait_ = false;
+    return platform::PumpResult::kDispatched;
   }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return platform::PumpResult::kDispatched;

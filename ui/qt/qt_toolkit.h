@@ -72,13 +72,22 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   std::vector<Dialog*> stack_;
   Dialog* capture_ = nullptr;
   bool quit_message_ = false;
-  // The one timer and the notifier of the descriptor the transport waits on, kept between waits.
+  // The one timer and the notifiers of the descriptor the transport waits on. The read
+  // notifier stays on between waits (turning it on and off wakes the event loop each time); it
+  // turns itself off when it fires outside a wait on its descriptor, and goes before its
+  // descriptor is closed.
   std::unique_ptr<QTimer> wait_timer_;
   std::unique_ptr<QSocketNotifier> wait_notifier_;
   std::unique_ptr<QSocketNotifier> write_notifier_;
   platform::WaitResult WaitOn(std::unique_ptr<QSocketNotifier>& notifier, int fd, bool write,
                               int timeout_ms);
+  void StopWatching(int fd);
   platform::WaitResult wait_result_ = platform::WaitResult::kMessage;
+  // The descriptor of the wait under way (-1: a wait on time and messages only; kNoWait: none).
+  static constexpr int kNoWait = -2;
+  int waiting_on_ = kNoWait;
+  // The last wait handled what was pending when it woke; see DispatchOne.
+  bool events_handled_by_wait_ = false;
 };
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "platform/descriptor_watch.h"
 #include "transport/countdown.h"
 #include "ui/tests/test_dialog.h"
 
@@ -242,6 +244,21 @@ TEST_F(QtFixture, WaitsKeepTheWindowAlive) {
   EXPECT_GE(dlg.events.size(), 10u);
 }
 
+// Waits on `fd` for `total_ms` as the transport's loops do, again after each handled message:
+// how the wait ended and after how many ms; `turns` counts the waits.
+std::pair<platform::WaitResult, long> WaitOut(platform::MessagePump& pump, int fd, int total_ms,
+                                             int& turns) {
+  using Ms = std::chrono::milliseconds;
+  auto start = std::chrono::steady_clock::now();
+  turns = 0;
+  for (;;) {
+    auto spent = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+    ++turns;
+    auto r = pump.WaitForEvent(fd, std::max<int>(0, total_ms - static_cast<int>(spent.count())));
+    if (r != platform::WaitResult::kMessage) return {r, static_cast<long>(spent.count())};
+  }
+}
+
 // The pump's own wait ends on input, on its timer or on a window event, and does not wake
 // in between. Like the transport's loops, the test waits again after a handled message.
 TEST_F(QtFixture, TheWaitEndsOnInputTimeOrAWindowEventOnly) {
@@ -251,16 +268,7 @@ TEST_F(QtFixture, TheWaitEndsOnInputTimeOrAWindowEventOnly) {
   ASSERT_EQ(pipe(fds), 0);
   platform::MessagePump& pump = tk.Pump();
   int turns = 0;
-  auto wait = [&](int fd, int total_ms) {
-    auto start = std::chrono::steady_clock::now();
-    turns = 0;
-    for (;;) {
-      auto spent = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
-      ++turns;
-      WaitResult r = pump.WaitForEvent(fd, std::max<int>(0, total_ms - spent.count()));
-      if (r != WaitResult::kMessage) return std::make_pair(r, spent.count());
-    }
-  };
+  auto wait = [&](int fd, int total_ms) { return WaitOut(pump, fd, total_ms, turns); };
 
   auto [r1, ms1] = wait(fds[0], 150);
   EXPECT_EQ(r1, WaitResult::kTimedOut);
@@ -285,6 +293,67 @@ TEST_F(QtFixture, TheWaitEndsOnInputTimeOrAWindowEventOnly) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(1000));
   close(fds[0]);
   close(fds[1]);
+}
+
+// The notifier of the descriptor last waited on stays on between waits. Input that comes while
+// nobody waits must not keep the event loop busy, a wait on time alone must not end for it, and
+// a descriptor closed after the notice leaves no watch behind on its number.
+TEST_F(QtFixture, TheWatchKeptBetweenWaitsNeitherSpinsNorOutlivesItsDescriptor) {
+  using platform::WaitResult;
+  struct SocketActivations : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::SockAct) ++count;
+      return false;
+    }
+  } activations;
+  qApp->installEventFilter(&activations);
+  std::vector<std::string> warnings;
+  static std::vector<std::string>* seen;
+  seen = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) {
+        seen->push_back(text.toStdString());
+      });
+  auto run_loop_ms = [](int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  platform::MessagePump& pump = tk.Pump();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int turns = 0;
+
+  EXPECT_EQ(WaitOut(pump, fds[0], 20, turns).first, WaitResult::kTimedOut);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);  // comes while nobody waits, and stays unread
+  activations.count = 0;
+  run_loop_ms(150);
+  EXPECT_LE(activations.count, 1);
+  auto [r, ms] = WaitOut(pump, -1, 60, turns);
+  EXPECT_EQ(r, WaitResult::kTimedOut);
+  EXPECT_LT(turns, 5);
+  EXPECT_EQ(WaitOut(pump, fds[0], 2000, turns).first, WaitResult::kReadable);
+  char c;
+  ASSERT_EQ(read(fds[0], &c, 1), 1);
+
+  // Watched (the last wait timed out), then closed after the notice; the loop then polls no
+  // stale number and the next file with that number wakes nothing.
+  EXPECT_EQ(WaitOut(pump, fds[0], 20, turns).first, WaitResult::kTimedOut);
+  platform::NoteDescriptorClosing(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+  run_loop_ms(50);
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "y", 1), 1);
+  activations.count = 0;
+  run_loop_ms(100);
+  EXPECT_EQ(activations.count, 0);
+  close(fds[0]);
+  close(fds[1]);
+  qInstallMessageHandler(previous);
+  qApp->removeEventFilter(&activations);
+  for (const std::string& w : warnings) ADD_FAILURE() << w;
 }
 
 }  // namespace
