@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "configuration/compare.h"
 #include "configuration/restore.h"
@@ -279,6 +280,65 @@ TEST_F(RestoreChecks, StopsAtTheFirstFailureAndSaysWhatWasWritten) {
   EXPECT_EQ(AreasThatDiffer(left), (std::vector<std::string>{kAreaAnalogOutputs, kAreaDisplay}));
 }
 
+// A file without one of the sensor's areas: the areas it holds are written where they differ, the
+// one it lacks is named and left as it is, and the restore never counts as a success.
+struct MissingAreaCase {
+  const char* name;
+  bool sensor_changed;  // every area changed on the sensor after the save
+  std::vector<std::string> written;
+  std::string says;
+};
+
+const MissingAreaCase kMissingAreaCases[] = {
+    {"NothingElseDiffers", false, {}, "Nothing was written."},
+    {"TheOthersDiffer", true, {kAreaFlow, kAreaAnalogOutputs}, "not every area was written"},
+};
+
+struct MissingAreaRestore : TransferTest {};
+
+TEST_P(MissingAreaRestore, TheAreaIsNamedTheOthersWrittenAndTheResultIsNoSuccess) {
+  const MissingAreaCase& c = kMissingAreaCases[GetParam()];
+  ServiceKit(4, 0x8000);
+  SettingsDocument file = Save();
+  if (c.sensor_changed) ChangeEveryArea(file);
+  const std::vector<AreaSnapshot> before = Save().areas;
+  std::erase_if(file.areas, [](const AreaSnapshot& a) { return a.name == kAreaDisplay; });
+
+  const RestoreResult r = RestoreFrom(file, Identity());
+  EXPECT_EQ(r.status, RestoreStatus::kFailed) << r.message;
+  EXPECT_EQ(r.written, c.written);
+  EXPECT_EQ(r.not_written, std::vector<std::string>{"display (not in the file)"});
+  EXPECT_NE(r.message.find("The file has no display area"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("display (not in the file)"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+  EXPECT_EQ(r.message.find("already holds"), std::string::npos) << r.message;
+  EXPECT_FALSE(sensor->model.update_mode);
+
+  // Asked only about what will change; the area the file lacks is not among the changes.
+  ASSERT_EQ(questions.size(), c.written.empty() ? 0u : 1u);
+  for (const std::string& q : questions) {
+    EXPECT_EQ(q.find("display /"), std::string::npos) << q;
+    EXPECT_NE(q.find("Left as they are: display (not in the file)."), std::string::npos) << q;
+  }
+  ASSERT_EQ(journal.entries.size(), c.written.size());
+  for (size_t i = 0; i < c.written.size(); ++i) {
+    EXPECT_EQ(journal.entries[i].area, c.written[i]);
+    EXPECT_EQ(journal.entries[i].outcome, history::Outcome::kWritten);
+  }
+  // The areas the file holds are the file's now; the display is as it was before the restore.
+  const std::vector<AreaSnapshot> after = Save().areas;
+  EXPECT_TRUE(
+      Compare(file.areas, std::vector<AreaSnapshot>(after.begin(), after.end() - 1)).empty());
+  ASSERT_EQ(after.back().name, kAreaDisplay);
+  EXPECT_TRUE(Compare({before.back()}, {after.back()}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingAreaRestore,
+                         ::testing::Range(0, static_cast<int>(std::size(kMissingAreaCases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(kMissingAreaCases[info.param].name);
+                         });
+
 TEST(SettingsDocument, DamagedOrForeignFilesGetAClearMessage) {
   SettingsDocument d;
   d.program_version = "1";
@@ -299,6 +359,12 @@ TEST(SettingsDocument, DamagedOrForeignFilesGetAClearMessage) {
     EXPECT_NE(at, std::string::npos) << from;
     return text.replace(at, from.size(), to);
   };
+  using Json = nlohmann::ordered_json;
+  auto edited = [&](const std::function<void(Json&)>& edit) {
+    Json j = Json::parse(good);
+    edit(j);
+    return j.dump(2);
+  };
   const struct {
     std::string text;
     std::string says;
@@ -310,6 +376,26 @@ TEST(SettingsDocument, DamagedOrForeignFilesGetAClearMessage) {
       {replaced("\"contrast\": 22", "\"contrast\": 23"), "contrast does not match"},
       {replaced("\"hex\": \"16\"", "\"hex\": \"1g\""), "cannot be read"},
       {replaced("\"sensor\"", "\"sensors\""), "damaged"},
+      {edited([](Json& j) { j["areas"] = Json::array({j["areas"]["display"]}); }),
+       "its areas are not"},
+      {edited([](Json& j) { j["areas"]["display"] = 5; }), "the area display lacks"},
+      {edited([](Json& j) { j["areas"]["display"].erase("raw"); }), "the area display lacks"},
+      {edited([](Json& j) { j["areas"]["display"].erase("fields"); }), "the area display lacks"},
+      {edited([](Json& j) { j["areas"]["display"]["fields"] = "22"; }), "the area display lacks"},
+      {edited([](Json& j) {
+         j["areas"]["display"] = {{"fields", Json::object()}, {"raw", Json::object()}};
+       }),
+       "the area display lacks"},
+      {edited([](Json& j) { j["areas"]["display"]["raw"]["contrast"] = "16"; }),
+       "display.contrast cannot be read"},
+      {edited([](Json& j) { j["areas"]["display"]["raw"]["contrast"].erase("hex"); }),
+       "display.contrast cannot be read"},
+      {edited([](Json& j) { j["areas"]["display"]["raw"]["contrast"]["kind"] = "word"; }),
+       "display.contrast cannot be read"},
+      {edited([](Json& j) { j["areas"]["display"]["raw"]["contrast"]["hex"] = 22; }),
+       "display.contrast cannot be read"},
+      {edited([](Json& j) { j["areas"]["display"]["fields"]["brightness"] = 3; }),
+       "named fields without raw cells"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(ParseDocument(c.text, error)) << c.says;
