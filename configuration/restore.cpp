@@ -36,9 +36,9 @@ std::string LackingText(const std::vector<std::string>& missing) {
   if (missing.empty()) return "";
   if (missing.size() == 1)
     return "The file has no " + missing[0] + " area: the sensor's " + missing[0] +
-           " settings were left as they are. ";
+           " settings were left as they are.\n";
   return "The file has no " + Join(missing) +
-         " areas: the sensor's settings there were left as they are. ";
+         " areas: the sensor's settings there were left as they are.\n";
 }
 
 }  // namespace

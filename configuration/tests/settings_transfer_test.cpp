@@ -280,57 +280,86 @@ TEST_F(RestoreChecks, StopsAtTheFirstFailureAndSaysWhatWasWritten) {
   EXPECT_EQ(AreasThatDiffer(left), (std::vector<std::string>{kAreaAnalogOutputs, kAreaDisplay}));
 }
 
-// A file without one of the sensor's areas: the areas it holds are written where they differ, the
-// one it lacks is named and left as it is, and the restore never counts as a success.
+// A file without some of the sensor's areas: the areas it holds are written where they differ,
+// the ones it lacks are named and left as they are, and the restore never counts as a success.
 struct MissingAreaCase {
   const char* name;
-  bool sensor_changed;  // every area changed on the sensor after the save
+  std::vector<std::string> dropped;  // from the file
+  bool sensor_changed;               // every area changed on the sensor after the save
   std::vector<std::string> written;
+  std::vector<std::string> not_written;
   std::string says;
 };
 
 const MissingAreaCase kMissingAreaCases[] = {
-    {"NothingElseDiffers", false, {}, "Nothing was written."},
-    {"TheOthersDiffer", true, {kAreaFlow, kAreaAnalogOutputs}, "not every area was written"},
+    {"NothingElseDiffers",
+     {kAreaDisplay},
+     false,
+     {},
+     {"display (not in the file)"},
+     "The file has no display area: the sensor's display settings were left as they "
+     "are.\nNothing was written.\nNot written: display (not in the file)."},
+    {"TheOthersDiffer",
+     {kAreaDisplay},
+     true,
+     {kAreaFlow, kAreaAnalogOutputs},
+     {"display (not in the file)"},
+     "The file has no display area: the sensor's display settings were left as they "
+     "are.\nRestore finished, but not every area was written.\nWritten: flow, analog_outputs."},
+    {"TwoMissingTheOtherDiffers",
+     {kAreaAnalogOutputs, kAreaDisplay},
+     true,
+     {kAreaFlow},
+     {"analog_outputs (not in the file)", "display (not in the file)"},
+     "The file has no analog_outputs, display areas: the sensor's settings there were left as "
+     "they are.\n"},
 };
 
 struct MissingAreaRestore : TransferTest {};
 
-TEST_P(MissingAreaRestore, TheAreaIsNamedTheOthersWrittenAndTheResultIsNoSuccess) {
+TEST_P(MissingAreaRestore, TheAreasAreNamedTheOthersWrittenAndTheResultIsNoSuccess) {
   const MissingAreaCase& c = kMissingAreaCases[GetParam()];
+  auto dropped = [&c](const std::string& area) {
+    return std::find(c.dropped.begin(), c.dropped.end(), area) != c.dropped.end();
+  };
   ServiceKit(4, 0x8000);
   SettingsDocument file = Save();
   if (c.sensor_changed) ChangeEveryArea(file);
   const std::vector<AreaSnapshot> before = Save().areas;
-  std::erase_if(file.areas, [](const AreaSnapshot& a) { return a.name == kAreaDisplay; });
+  std::erase_if(file.areas, [&](const AreaSnapshot& a) { return dropped(a.name); });
 
   const RestoreResult r = RestoreFrom(file, Identity());
   EXPECT_EQ(r.status, RestoreStatus::kFailed) << r.message;
   EXPECT_EQ(r.written, c.written);
-  EXPECT_EQ(r.not_written, std::vector<std::string>{"display (not in the file)"});
-  EXPECT_NE(r.message.find("The file has no display area"), std::string::npos) << r.message;
-  EXPECT_NE(r.message.find("display (not in the file)"), std::string::npos) << r.message;
+  EXPECT_EQ(r.not_written, c.not_written);
   EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+  for (const std::string& n : c.not_written)
+    EXPECT_NE(r.message.find(n), std::string::npos) << r.message;
   EXPECT_EQ(r.message.find("already holds"), std::string::npos) << r.message;
   EXPECT_FALSE(sensor->model.update_mode);
 
-  // Asked only about what will change; the area the file lacks is not among the changes.
+  // Asked only about what will change; the areas the file lacks are not among the changes.
   ASSERT_EQ(questions.size(), c.written.empty() ? 0u : 1u);
   for (const std::string& q : questions) {
-    EXPECT_EQ(q.find("display /"), std::string::npos) << q;
-    EXPECT_NE(q.find("Left as they are: display (not in the file)."), std::string::npos) << q;
+    for (const std::string& area : c.dropped)
+      EXPECT_EQ(q.find(area + " /"), std::string::npos) << q;
+    EXPECT_NE(q.find("Left as they are: " + c.not_written.front()), std::string::npos) << q;
   }
   ASSERT_EQ(journal.entries.size(), c.written.size());
   for (size_t i = 0; i < c.written.size(); ++i) {
     EXPECT_EQ(journal.entries[i].area, c.written[i]);
     EXPECT_EQ(journal.entries[i].outcome, history::Outcome::kWritten);
   }
-  // The areas the file holds are the file's now; the display is as it was before the restore.
+  // The areas the file holds are the file's now; the others are as they were before.
   const std::vector<AreaSnapshot> after = Save().areas;
-  EXPECT_TRUE(
-      Compare(file.areas, std::vector<AreaSnapshot>(after.begin(), after.end() - 1)).empty());
-  ASSERT_EQ(after.back().name, kAreaDisplay);
-  EXPECT_TRUE(Compare({before.back()}, {after.back()}).empty());
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    const AreaSnapshot* in_file = nullptr;
+    for (const AreaSnapshot& a : file.areas)
+      if (a.name == after[i].name) in_file = &a;
+    EXPECT_TRUE(Compare({in_file ? *in_file : before[i]}, {after[i]}).empty()) << after[i].name;
+    EXPECT_EQ(in_file == nullptr, dropped(after[i].name));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MissingAreaRestore,
