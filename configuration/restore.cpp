@@ -31,6 +31,16 @@ const AreaSnapshot* FindArea(const std::vector<AreaSnapshot>& areas, const std::
   return nullptr;
 }
 
+// The areas the sensor has and the file lacks, as a sentence for the head of a message.
+std::string LackingText(const std::vector<std::string>& missing) {
+  if (missing.empty()) return "";
+  if (missing.size() == 1)
+    return "The file has no " + missing[0] + " area: the sensor's " + missing[0] +
+           " settings were left as they are.\n";
+  return "The file has no " + Join(missing) +
+         " areas: the sensor's settings there were left as they are.\n";
+}
+
 }  // namespace
 
 std::string DeviceTypeText(int device_type) {
@@ -83,10 +93,15 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
   }
   const std::vector<Difference> differences = Compare(file.areas, sensor);
   std::vector<std::string> to_write;
+  std::vector<std::string> missing;  // areas the sensor has and the file lacks
   std::vector<std::string> cannot;
   for (const std::string& area : AreasThatDiffer(differences)) {
-    const AreaSnapshot* f = FindArea(file.areas, area);
-    if (!f) continue;  // the sensor has an area the file lacks: left as it is
+    if (!FindArea(file.areas, area)) {
+      // Left as it is on the sensor; the file does not say what it should hold.
+      missing.push_back(area);
+      cannot.push_back(area + " (not in the file)");
+      continue;
+    }
     if (!FindArea(sensor, area)) {
       cannot.push_back(area + " (not reachable on this channel)");
       continue;
@@ -103,8 +118,19 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
     result.message = "The sensor already holds the file's settings. Nothing was written.";
     return result;
   }
-  if (!to_write.empty() &&
-      !request.ask("These settings will change:\n" + DifferencesText(differences) +
+  const std::string lacking = LackingText(missing);
+  if (to_write.empty()) {
+    result.status = RestoreStatus::kFailed;
+    result.not_written = cannot;
+    result.message = lacking + "Nothing was written.\nNot written: " + Join(cannot) + ".";
+    return result;
+  }
+  std::vector<Difference> changes;
+  for (const Difference& d : differences) {
+    if (std::find(to_write.begin(), to_write.end(), d.area) != to_write.end()) changes.push_back(d);
+  }
+  if (!request.ask("These settings will change:\n" + DifferencesText(changes) +
+                   (cannot.empty() ? "" : "Left as they are: " + Join(cannot) + ".\n") +
                    "\nWrite the areas " + Join(to_write) + " now?")) {
     result.status = RestoreStatus::kCancelled;
     result.message = "Restore cancelled. Nothing was written.";
@@ -133,7 +159,9 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
   for (const std::string& c : cannot) result.not_written.push_back(c);
   result.status =
       failure.empty() && cannot.empty() ? RestoreStatus::kWritten : RestoreStatus::kFailed;
-  result.message = failure.empty() ? "Restore finished." : failure;
+  result.message = !failure.empty() ? lacking + failure
+                   : cannot.empty() ? "Restore finished."
+                                    : lacking + "Restore finished, but not every area was written.";
   result.message +=
       "\nWritten: " + Join(result.written) + ".\nNot written: " + Join(result.not_written) + ".";
   return result;

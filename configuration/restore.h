@@ -3,6 +3,8 @@
 // module; another serial number is asked about (cloning a configuration is allowed); only the
 // areas that differ are written, one after the other through the areas' own writes, each
 // journaled in the service history before its first byte goes out; the first failure ends it.
+// An area the sensor has and the file lacks is left as it is and named: the restore is then
+// incomplete, never a success, even when nothing else differs.
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,14 +19,17 @@ enum class RestoreStatus {
   kCancelled,    // the user said no
   kNothingToDo,  // the sensor already holds the file's settings
   kWritten,      // every area that differed was written
-  kFailed,       // reading the sensor failed, or an area's write did (see written/not_written)
+  kFailed,       // reading the sensor failed, an area's write did, or an area that differs was
+                 // not written (not in the file, not on this channel; see written/not_written)
 };
 
 struct RestoreResult {
   RestoreStatus status = RestoreStatus::kFailed;
-  std::string message;                   // for the user, whole sentences
-  std::vector<std::string> written;      // areas written completely
-  std::vector<std::string> not_written;  // areas that differ and were not (completely) written
+  std::string message;               // for the user, whole sentences
+  std::vector<std::string> written;  // areas written completely
+  // Areas that differ and were not (completely) written; one that was not tried has its reason:
+  // "display (not in the file)".
+  std::vector<std::string> not_written;
 };
 
 struct RestoreRequest {

@@ -275,12 +275,26 @@ std::optional<SettingsDocument> ParseDocument(const std::string& text, std::stri
     d.sensor.option_software_version = s.at("option_software_version").get<int>();
     d.sensor.option_hardware_version = s.at("option_hardware_version").get<int>();
     d.channel = j.at("channel").get<std::string>();
-    for (const auto& [name, area] : j.at("areas").items()) {
+    const Json& areas = j.at("areas");
+    if (!areas.is_object()) {
+      error = "The settings file is damaged: its areas are not a list of named areas.";
+      return std::nullopt;
+    }
+    for (const auto& [name, area] : areas.items()) {
       AreaSnapshot a;
       a.name = name;
-      for (const auto& [cell_name, cell] : area.at("raw").items()) {
-        const auto kind = KindOf(cell.at("kind").get<std::string>());
-        const auto bytes = FromHex(cell.at("hex").get<std::string>());
+      if (!area.is_object() || !area.contains("fields") || !area["fields"].is_object() ||
+          !area.contains("raw") || !area["raw"].is_object() || area["raw"].empty()) {
+        error = "The settings file is damaged: the area " + name +
+                " lacks its named fields or its raw cells.";
+        return std::nullopt;
+      }
+      for (const auto& [cell_name, cell] : area["raw"].items()) {
+        const bool readable = cell.is_object() && cell.contains("kind") &&
+                              cell["kind"].is_string() && cell.contains("hex") &&
+                              cell["hex"].is_string();
+        const auto kind = readable ? KindOf(cell["kind"].get<std::string>()) : std::nullopt;
+        const auto bytes = readable ? FromHex(cell["hex"].get<std::string>()) : std::nullopt;
         if (!kind || !bytes) {
           error = "The settings file is damaged: the raw cell " + name + "." + cell_name +
                   " cannot be read.";
@@ -289,7 +303,7 @@ std::optional<SettingsDocument> ParseDocument(const std::string& text, std::stri
         a.cells.push_back({cell_name, *kind, *bytes});
       }
       // The named fields are for people; they must say what the raw cells say.
-      const Json& fields = area.at("fields");
+      const Json& fields = area["fields"];
       const Json expected = NamedFields(a);
       for (const auto& [field, value] : expected.items()) {
         if (!fields.contains(field) || fields[field] != value) {

@@ -1,61 +1,70 @@
 // `velmor save-settings`, `compare` and `restore` against the virtual sensor process, in real
-// time: exit status and what they say.
-#include <fcntl.h>
+// time: exit status and what they say, and a restore killed in the middle of its write.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "configuration/settings_document.h"
+#include "history/entry_text.h"
+#include "testing/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-pid_t Spawn(std::vector<std::string> args, const fs::path& dir, const fs::path& out,
-            const fs::path& err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
+using std::chrono::seconds;
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
+// The entries of the service history at `path` still waiting for their result, read through a
+// read-only connection; -1 while the database cannot be read (not made yet, no table yet).
+int PendingEntries(const fs::path& path) {
+  if (!fs::exists(path)) return -1;
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM entries WHERE outcome = ?1", -1, &s,
+                           nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, history::OutcomeKey(history::Outcome::kPending), -1, SQLITE_STATIC);
+      if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
 struct SettingsCommand : ::testing::Test {
   fs::path dir;
-  pid_t sim = -1;
+  fs::path history;
+  std::unique_ptr<vtest::SimProcess> sim;
   std::string out, err;
 
   void SetUp() override {
     char tmpl[] = "/tmp/velmor-set-XXXXXX";
     dir = mkdtemp(tmpl);
-    sim = Spawn({VELMOR_SIM_BIN, "--port-dir", dir.string(), "--sensor",
-                 "kit=COM1,type=4,serial=12345678,name=Tank"},
-                dir, dir / "sim.out", dir / "sim.log");
-    ASSERT_GT(sim, 0);
-    for (int i = 0; i < 50 && !fs::exists(dir / "COM1"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    history = dir / "history.sqlite";
+    sim = std::make_unique<vtest::SimProcess>(
+        VELMOR_SIM_BIN, dir, std::vector<std::string>{"kit=COM1,type=4,serial=12345678,name=Tank"});
+    ASSERT_TRUE(sim->ready()) << sim->start_error() << sim->err();
     ASSERT_TRUE(fs::exists(dir / "COM1"));
     // The stored channel: the service kit on COM1.
     std::ofstream(dir / "CommunicationMode.ini", std::ios::binary).put(1);
@@ -64,32 +73,48 @@ struct SettingsCommand : ::testing::Test {
     params.write(bytes, sizeof bytes);
   }
   void TearDown() override {
-    if (sim > 0) {
-      kill(sim, SIGTERM);
-      waitpid(sim, nullptr, 0);
-    }
+    sim.reset();
     fs::remove_all(dir);
   }
 
-  // Runs velmor with `args` and the port folder; its exit status (-1 when it did not end).
-  int Velmor(std::vector<std::string> args) {
-    args.insert(args.begin(), VELMOR_BIN);
-    args.push_back("--port-dir");
-    args.push_back(dir.string());
-    const pid_t pid = Spawn(args, dir, dir / "velmor.out", dir / "velmor.err");
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 600 && !ended; ++i) {
-      ended = waitpid(pid, &status, WNOHANG) == pid;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // `velmor ARGS` with the port folder and the test's own service history, the user's folders
+  // under `dir` (never the real home).
+  vtest::ChildSetup VelmorSetup(const std::vector<std::string>& args) const {
+    vtest::ChildSetup setup;
+    setup.argv = {VELMOR_BIN};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    setup.argv.insert(setup.argv.end(),
+                      {"--port-dir", dir.string(), "--history", history.string()});
+    setup.env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+                 "XDG_DATA_HOME=" + (dir / "data").string()};
+    setup.dir = dir;
+    return setup;
+  }
+
+  // Runs velmor with `args`; its exit status (-1 when it did not end within a minute).
+  int Velmor(const std::vector<std::string>& args) {
+    const vtest::ChildResult r = vtest::RunChild(VelmorSetup(args), seconds(60));
+    out = r.out;
+    err = r.err;
+    EXPECT_EQ(r.start_error, "");
+    EXPECT_FALSE(r.timed_out) << "velmor did not end within a minute: " << err;
+    return r.status.exited ? r.status.code : -1;
+  }
+
+  // The settings file `from` with the flow area's gas name beginning with `letter`, written to
+  // `to`: a file whose flow settings differ from the sensor's.
+  static void WithGasName(const fs::path& from, char letter, const fs::path& to) {
+    std::string error;
+    auto d = configuration::ParseDocument(ReadAll(from), error);
+    ASSERT_TRUE(d) << error;
+    ASSERT_EQ(d->areas.front().name, "flow");
+    for (device::SettingsCell& c : d->areas.front().cells) {
+      if (c.name != "gas_type_name") continue;
+      ASSERT_NE(c.bytes.at(0), letter);
+      c.bytes[0] = static_cast<uint8_t>(letter);
     }
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    out = ReadAll(dir / "velmor.out");
-    err = ReadAll(dir / "velmor.err");
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ASSERT_TRUE(configuration::WriteTextFile(to.string(), configuration::ToText(*d), error))
+        << error;
   }
 };
 
@@ -137,6 +162,62 @@ TEST_F(SettingsCommand, WrongUseAndDamagedFiles) {
   std::ofstream(damaged) << "{\"format\": \"velmor-settings\", \"format_version\": 9}";
   EXPECT_EQ(Velmor({"restore", damaged.string(), "--yes"}), 1);
   EXPECT_NE(err.find("format version 9"), std::string::npos) << err;
+}
+
+TEST_F(SettingsCommand, RestoreOfAFileWithoutAnAreaNamesItAndFails) {
+  const fs::path file = dir / "tank.json";
+  ASSERT_EQ(Velmor({"save-settings", file.string()}), 0) << err;
+  nlohmann::ordered_json saved = nlohmann::ordered_json::parse(ReadAll(file));
+  ASSERT_EQ(saved["areas"].erase("display"), 1u);
+  std::ofstream(file) << saved.dump(2);
+
+  EXPECT_EQ(Velmor({"restore", file.string(), "--yes"}), 1) << err;
+  EXPECT_NE(err.find("The file has no display area"), std::string::npos) << err;
+  EXPECT_NE(err.find("Nothing was written. Not written: display (not in the file)."),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(history)) << "a restore that wrote nothing made history entries";
+}
+
+// SIGKILL while the flow settings are written (the write ends with a wait of seconds for the
+// sensor to take them): the entry begun before the first byte stays, reads "result unknown", and
+// the history goes on working.
+TEST_F(SettingsCommand, KilledWhileWritingLeavesAnEntryOfUnknownResult) {
+  const fs::path file = dir / "tank.json";
+  ASSERT_EQ(Velmor({"save-settings", file.string()}), 0) << err;
+  const fs::path first = dir / "first.json", second = dir / "second.json";
+  WithGasName(file, 'X', first);
+  WithGasName(file, 'Y', second);
+
+  vtest::ChildProcess restore(VelmorSetup({"restore", first.string(), "--yes"}));
+  ASSERT_TRUE(restore.started()) << restore.start_error();
+  // Every commit changes the database's folder (its write-ahead log): look then.
+  const bool pending = vtest::WaitForFile(
+      history, [&](const std::string&) { return PendingEntries(history) > 0; }, seconds(60));
+  restore.Signal(SIGKILL);
+  const std::optional<vtest::ExitStatus> killed = restore.Wait(seconds(10));
+  ASSERT_TRUE(pending) << "no entry was begun: " << restore.err();
+  ASSERT_TRUE(killed);
+  ASSERT_EQ(killed->signal, SIGKILL) << "the restore ended before the kill: " << restore.err();
+  EXPECT_EQ(PendingEntries(history), 1);
+
+  EXPECT_EQ(Velmor({"history"}), 0) << err;
+  EXPECT_EQ(err, "");
+  std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 2u) << out;  // the heading and the entry
+  EXPECT_NE(lines[1].find("Flow settings"), std::string::npos) << out;
+  EXPECT_NE(lines[1].find("result unknown"), std::string::npos) << out;
+
+  // A later write is appended: newest first, the written entry above the unknown one.
+  EXPECT_EQ(Velmor({"restore", second.string(), "--yes"}), 0) << err;
+  EXPECT_EQ(Velmor({"history"}), 0) << err;
+  lines = Lines(out);
+  ASSERT_EQ(lines.size(), 3u) << out;
+  EXPECT_NE(lines[1].find("Flow settings  written"), std::string::npos) << out;
+  EXPECT_NE(lines[2].find("result unknown"), std::string::npos) << out;
+  EXPECT_EQ(PendingEntries(history), 1);
+  for (const auto& f : fs::directory_iterator(dir))
+    EXPECT_EQ(f.path().filename().string().find(".damaged-"), std::string::npos) << f.path();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // change behind the program's back, compare, restore.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/tests/main_window_fixture.h"
 #include "resources/settings_file_ids.h"
 #include "sim/model/sensor_model.h"
@@ -89,6 +91,38 @@ TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
   ASSERT_GE(messages.size(), 2u);
   EXPECT_NE(messages.front().find("Settings saved to " + file), std::string::npos);
   EXPECT_NE(messages.back().find("Written: display."), std::string::npos) << messages.back();
+}
+
+// A file without the display area and a sensor whose display changed: nothing is written and the
+// message box says why, as a warning.
+TEST_F(SettingsFileWindow, RestoreOfAFileWithoutAnAreaSaysSoAndWritesNothing) {
+  UseServiceKit(0);
+  w.context.journal = &journal;
+  sim::SimSensor& sensor = sensors.ServiceKit(4, 1);
+  const std::string file = w.dir.path() + "/tank.json";
+  uint8_t* contrast = sim::CellBytes(sensor.model, device::reg::kDisplayValue);
+  const uint8_t changed = static_cast<uint8_t>(*contrast + 3);
+  auto drop_display = [&](ui::HeadlessToolkit&) {
+    auto j = nlohmann::ordered_json::parse(vtest::TempWorkingDir::Read(file));
+    j["areas"].erase("display");
+    const std::string text = j.dump(2);
+    vtest::TempWorkingDir::Write(file, std::vector<uint8_t>(text.begin(), text.end()));
+    *contrast = changed;
+  };
+
+  Run(ToggleConnection() + ChooseFile(kSaveSettings, file) + Steps{drop_display} +
+      ChooseFile(kRestoreSettings, file) + ToggleConnection());
+
+  EXPECT_EQ(*contrast, changed);
+  EXPECT_TRUE(journal.entries.empty());
+  const auto& shown = w.toolkit.messages();
+  ASSERT_EQ(shown.size(), 2u);  // saved; the restore's result, with no question between
+  EXPECT_EQ(shown.back().icon, platform::MbIcon::kWarning);
+  EXPECT_NE(shown.back().text.find("The file has no display area"), std::string::npos)
+      << shown.back().text;
+  EXPECT_NE(shown.back().text.find("Nothing was written."), std::string::npos) << shown.back().text;
+  EXPECT_NE(shown.back().text.find("Not written: display (not in the file)."), std::string::npos)
+      << shown.back().text;
 }
 
 }  // namespace

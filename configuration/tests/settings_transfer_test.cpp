@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "configuration/compare.h"
 #include "configuration/restore.h"
@@ -279,6 +280,94 @@ TEST_F(RestoreChecks, StopsAtTheFirstFailureAndSaysWhatWasWritten) {
   EXPECT_EQ(AreasThatDiffer(left), (std::vector<std::string>{kAreaAnalogOutputs, kAreaDisplay}));
 }
 
+// A file without some of the sensor's areas: the areas it holds are written where they differ,
+// the ones it lacks are named and left as they are, and the restore never counts as a success.
+struct MissingAreaCase {
+  const char* name;
+  std::vector<std::string> dropped;  // from the file
+  bool sensor_changed;               // every area changed on the sensor after the save
+  std::vector<std::string> written;
+  std::vector<std::string> not_written;
+  std::string says;
+};
+
+const MissingAreaCase kMissingAreaCases[] = {
+    {"NothingElseDiffers",
+     {kAreaDisplay},
+     false,
+     {},
+     {"display (not in the file)"},
+     "The file has no display area: the sensor's display settings were left as they "
+     "are.\nNothing was written.\nNot written: display (not in the file)."},
+    {"TheOthersDiffer",
+     {kAreaDisplay},
+     true,
+     {kAreaFlow, kAreaAnalogOutputs},
+     {"display (not in the file)"},
+     "The file has no display area: the sensor's display settings were left as they "
+     "are.\nRestore finished, but not every area was written.\nWritten: flow, analog_outputs."},
+    {"TwoMissingTheOtherDiffers",
+     {kAreaAnalogOutputs, kAreaDisplay},
+     true,
+     {kAreaFlow},
+     {"analog_outputs (not in the file)", "display (not in the file)"},
+     "The file has no analog_outputs, display areas: the sensor's settings there were left as "
+     "they are.\n"},
+};
+
+struct MissingAreaRestore : TransferTest {};
+
+TEST_P(MissingAreaRestore, TheAreasAreNamedTheOthersWrittenAndTheResultIsNoSuccess) {
+  const MissingAreaCase& c = kMissingAreaCases[GetParam()];
+  auto dropped = [&c](const std::string& area) {
+    return std::find(c.dropped.begin(), c.dropped.end(), area) != c.dropped.end();
+  };
+  ServiceKit(4, 0x8000);
+  SettingsDocument file = Save();
+  if (c.sensor_changed) ChangeEveryArea(file);
+  const std::vector<AreaSnapshot> before = Save().areas;
+  std::erase_if(file.areas, [&](const AreaSnapshot& a) { return dropped(a.name); });
+
+  const RestoreResult r = RestoreFrom(file, Identity());
+  EXPECT_EQ(r.status, RestoreStatus::kFailed) << r.message;
+  EXPECT_EQ(r.written, c.written);
+  EXPECT_EQ(r.not_written, c.not_written);
+  EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+  for (const std::string& n : c.not_written)
+    EXPECT_NE(r.message.find(n), std::string::npos) << r.message;
+  EXPECT_EQ(r.message.find("already holds"), std::string::npos) << r.message;
+  EXPECT_FALSE(sensor->model.update_mode);
+
+  // Asked only about what will change; the areas the file lacks are not among the changes.
+  ASSERT_EQ(questions.size(), c.written.empty() ? 0u : 1u);
+  for (const std::string& q : questions) {
+    for (const std::string& area : c.dropped)
+      EXPECT_EQ(q.find(area + " /"), std::string::npos) << q;
+    EXPECT_NE(q.find("Left as they are: " + c.not_written.front()), std::string::npos) << q;
+  }
+  ASSERT_EQ(journal.entries.size(), c.written.size());
+  for (size_t i = 0; i < c.written.size(); ++i) {
+    EXPECT_EQ(journal.entries[i].area, c.written[i]);
+    EXPECT_EQ(journal.entries[i].outcome, history::Outcome::kWritten);
+  }
+  // The areas the file holds are the file's now; the others are as they were before.
+  const std::vector<AreaSnapshot> after = Save().areas;
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    const AreaSnapshot* in_file = nullptr;
+    for (const AreaSnapshot& a : file.areas)
+      if (a.name == after[i].name) in_file = &a;
+    EXPECT_TRUE(Compare({in_file ? *in_file : before[i]}, {after[i]}).empty()) << after[i].name;
+    EXPECT_EQ(in_file == nullptr, dropped(after[i].name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingAreaRestore,
+                         ::testing::Range(0, static_cast<int>(std::size(kMissingAreaCases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(kMissingAreaCases[info.param].name);
+                         });
+
 TEST(SettingsDocument, DamagedOrForeignFilesGetAClearMessage) {
   SettingsDocument d;
   d.program_version = "1";
@@ -299,6 +388,12 @@ TEST(SettingsDocument, DamagedOrForeignFilesGetAClearMessage) {
     EXPECT_NE(at, std::string::npos) << from;
     return text.replace(at, from.size(), to);
   };
+  using Json = nlohmann::ordered_json;
+  auto edited = [&](const std::function<void(Json&)>& edit) {
+    Json j = Json::parse(good);
+    edit(j);
+    return j.dump(2);
+  };
   const struct {
     std::string text;
     std::string says;
@@ -310,6 +405,26 @@ TEST(SettingsDocument, DamagedOrForeignFilesGetAClearMessage) {
       {replaced("\"contrast\": 22", "\"contrast\": 23"), "contrast does not match"},
       {replaced("\"hex\": \"16\"", "\"hex\": \"1g\""), "cannot be read"},
       {replaced("\"sensor\"", "\"sensors\""), "damaged"},
+      {edited([](Json& j) { j["areas"] = Json::array({j["areas"]["display"]}); }),
+       "its areas are not"},
+      {edited([](Json& j) { j["areas"]["display"] = 5; }), "the area display lacks"},
+      {edited([](Json& j) { j["areas"]["display"].erase("raw"); }), "the area display lacks"},
+      {edited([](Json& j) { j["areas"]["display"].erase("fields"); }), "the area display lacks"},
+      {edited([](Json& j) { j["areas"]["display"]["fields"] = "22"; }), "the area display lacks"},
+      {edited([](Json& j) {
+         j["areas"]["display"] = {{"fields", Json::object()}, {"raw", Json::object()}};
+       }),
+       "the area display lacks"},
+      {edited([](Json& j) { j["areas"]["display"]["raw"]["contrast"] = "16"; }),
+       "display.contrast cannot be read"},
+      {edited([](Json& j) { j["areas"]["display"]["raw"]["contrast"].erase("hex"); }),
+       "display.contrast cannot be read"},
+      {edited([](Json& j) { j["areas"]["display"]["raw"]["contrast"]["kind"] = "word"; }),
+       "display.contrast cannot be read"},
+      {edited([](Json& j) { j["areas"]["display"]["raw"]["contrast"]["hex"] = 22; }),
+       "display.contrast cannot be read"},
+      {edited([](Json& j) { j["areas"]["display"]["fields"]["brightness"] = 3; }),
+       "named fields without raw cells"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(ParseDocument(c.text, error)) << c.says;
