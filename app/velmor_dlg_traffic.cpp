@@ -19,7 +19,8 @@ void CVelmorDlg::OnTraffic() {
     traffic_dlg_ = std::make_unique<CTrafficDlg>(ctx_.toolkit, traffic_log_,
                                                  [this] { return poll_in_progress_; });
   }
-  if (!traffic_dlg_->IsOpen()) traffic_dlg_->ShowModeless(*this);
+  // Opens the window, or brings it to the front when it is open already.
+  traffic_dlg_->ShowModeless(*this);
 }
 
 }  // namespace app

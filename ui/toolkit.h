@@ -25,7 +25,7 @@ class Toolkit : public platform::MessageBoxes {
   virtual void EndModal(Dialog& dialog, int result) = 0;
   // Builds the dialog's window from its resource table beside `owner`, calls OnInitDialog and
   // returns: the dialog stays open, not modal, until it ends itself (EndDialog, its close box).
-  // It must end before `owner` does.
+  // It must end before `owner` does. A dialog already open is brought to the front instead.
   virtual void ShowModeless(Dialog& dialog, Dialog& owner) = 0;
   // A control's state changed in the model; the backend shows it.
   virtual void ControlChanged(Dialog& dialog, int id) = 0;

@@ -426,7 +426,14 @@ int QtToolkit::RunModal(Dialog& dialog) {
 }
 
 void QtToolkit::ShowModeless(Dialog& dialog, Dialog& owner) {
-  if (windows_.count(&dialog)) return;
+  if (auto open = windows_.find(&dialog); open != windows_.end()) {
+    // Asked for again while open, perhaps hidden behind other windows: brought to the front.
+    QDialog* w = open->second->widget;
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    return;
+  }
   // A window of its own beside its owner: in front of it, not blocked by its modal loop.
   Window* win = Build(dialog, WindowOf(owner));
   win->modeless = true;

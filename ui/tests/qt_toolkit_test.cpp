@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 #include "platform/descriptor_watch.h"
@@ -106,6 +107,15 @@ TEST_F(QtFixture, AModelessDialogShowsBesideItsOwnerAndItsListFollowsTheModel) {
       EXPECT_EQ(shown().front(), "line 24");
       EXPECT_EQ(Widget<QListWidget>(tk, log, 30)->font().fixedPitch(),
                 QFontDatabase::systemFont(QFontDatabase::FixedFont).fixedPitch());
+      // Shown again while open (its button pressed once more): the same window, in front.
+      tk.WindowOf(owner)->activateWindow();
+      QCoreApplication::processEvents();
+      log.ShowModeless(owner);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(tk.WindowOf(log), w);
+      EXPECT_EQ(QApplication::activeWindow(), w);
+      EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "init"), 1);
+      log.events.clear();  // taking the focus may select the list's first line
       Widget<QPushButton>(tk, log, 31)->click();
       w->close();  // the close box
       EXPECT_FALSE(log.IsOpen());
@@ -114,7 +124,7 @@ TEST_F(QtFixture, AModelessDialogShowsBesideItsOwnerAndItsListFollowsTheModel) {
     });
   };
   EXPECT_EQ(owner.DoModal(), kIdOk);
-  EXPECT_EQ(log.events, (std::vector<std::string>{"init", "click 31"}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"click 31"}));
 }
 
 TEST_F(QtFixture, TheCloseBoxGoesToTheDialogAndTimersRun) {
