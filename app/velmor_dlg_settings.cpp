@@ -3,13 +3,16 @@
 // `velmor compare` and `velmor restore`.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
 #include "app/settings_file_dlg.h"
 #include "app/velmor_dlg.h"
 #include "configuration/identity.h"
+#include "configuration/sensor_areas.h"
 #include "configuration/settings_document.h"
+#include "device/measured_values.h"
 #include "platform/clock.h"
 #include "resources/main_window_ids.h"
 #include "transport/transport.h"
@@ -158,9 +161,23 @@ void CVelmorDlg::OnRestoreSettings() {
         return MessageBox(question, platform::MbIcon::kQuestion, platform::MbButtons::kYesNo) ==
                platform::MbAnswer::kYes;
       });
-  const bool fine = result.status == configuration::RestoreStatus::kWritten ||
-                    result.status == configuration::RestoreStatus::kNothingToDo;
-  MessageBox(result.message, fine ? platform::MbIcon::kInformation : platform::MbIcon::kWarning);
+  bool fine = result.status == configuration::RestoreStatus::kWritten ||
+              result.status == configuration::RestoreStatus::kNothingToDo;
+  std::string message = result.message;
+  // The flow area carries the unit selection the window shows its values in: read it again, as
+  // after the flow settings dialog, so that the next values are not labelled with the old units.
+  if (std::find(result.written.begin(), result.written.end(), configuration::kAreaFlow) !=
+      result.written.end()) {
+    int output_unit = 0;
+    if (device::ReadOutputUnits(ctx_.device, output_unit) == device::kOk) {
+      ShowSystemInformation();
+    } else {
+      message += "\nThe sensor's units could not be read again: connect again before reading "
+                 "values.";
+      fine = false;
+    }
+  }
+  MessageBox(message, fine ? platform::MbIcon::kInformation : platform::MbIcon::kWarning);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tests/main_window_fixture.h"
+#include "device/memory_map.h"
 #include "resources/settings_file_ids.h"
 #include "sim/model/sensor_model.h"
 #include "testing/memory_journal.h"
@@ -91,6 +92,36 @@ TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
   ASSERT_GE(messages.size(), 2u);
   EXPECT_NE(messages.front().find("Settings saved to " + file), std::string::npos);
   EXPECT_NE(messages.back().find("Written: display."), std::string::npos) << messages.back();
+}
+
+// A restore that writes the flow area brings its unit selection back: the window shows the units
+// the sensor now has, not those it had before the restore.
+TEST_F(SettingsFileWindow, ARestoredFlowAreaBringsItsUnitsIntoTheWindow) {
+  UseServiceKit(0);
+  sim::SimSensor& sensor = sensors.ServiceKit(4, 1);
+  const std::string file = w.dir.path() + "/tank.json";
+  const uint8_t saved_flags = sim::CellByte(sensor.model, device::param::kUnitFlagsA);
+  std::string saved_unit, before_restore;
+
+  Run(ToggleConnection() +
+      Steps{OnMain([&](CVelmorDlg& d) { saved_unit = d.GetText(kFlowUnit); })} +
+      ChooseFile(kSaveSettings, file) + ToggleConnection() +
+      Steps{[&](ui::HeadlessToolkit&) {
+        sim::SetCellByte(sensor.model, device::param::kUnitFlagsA, 0x25);  // m³/min
+      }} +
+      ToggleConnection() +
+      Steps{OnMain([&](CVelmorDlg& d) { before_restore = d.GetText(kFlowUnit); }),
+            [](ui::HeadlessToolkit& t) { t.QueueAnswer(platform::MbAnswer::kYes); }} +
+      ChooseFile(kRestoreSettings, file) +
+      Steps{OnMain([&](CVelmorDlg& d) {
+        EXPECT_EQ(sim::CellByte(sensor.model, device::param::kUnitFlagsA), saved_flags);
+        EXPECT_EQ(d.GetText(kFlowUnit), saved_unit);
+      })} +
+      ToggleConnection());
+  EXPECT_NE(before_restore, saved_unit);
+  const auto messages = w.toolkit.MessageTexts();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("Written: flow"), std::string::npos) << messages.back();
 }
 
 // A file without the display area and a sensor whose display changed: nothing is written and the
