@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/history_dlg.h"
+#include "bench/bench_measure.h"
 #include "history/sqlite_journal.h"
 #include "resources/history_ids.h"
 #include "testing/app_world.h"
@@ -104,8 +105,7 @@ double OpenHistoryDialog(const std::string& path, std::optional<int32_t> serial,
     });
     dlg.DoModal();
   }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  return bench::Median(ms);
 }
 
 }  // namespace
@@ -133,10 +133,9 @@ int main(int argc, char** argv) {
       journal.Complete(id, history::Outcome::kWritten, 0, "");
       ms.push_back(Ms(Clock::now() - t0));
     }
-    std::sort(ms.begin(), ms.end());
     std::printf("journaled write (Begin + Complete, synchronous FULL, WAL), %d writes:\n", writes);
-    std::printf("  median %.3f ms, 90th percentile %.3f ms, max %.3f ms\n", ms[ms.size() / 2],
-                ms[ms.size() * 9 / 10], ms.back());
+    std::printf("  median %.3f ms, 90th percentile %.3f ms, max %.3f ms\n", bench::Median(ms),
+                bench::Percentile(ms, 0.9), bench::Percentile(ms, 1.0));
   }
 
   for (int32_t serial = 100; serial < 200; ++serial) Fill(path, serial, 1000);

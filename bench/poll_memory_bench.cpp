@@ -7,20 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "app/velmor_dlg.h"
+#include "bench/bench_measure.h"
 #include "resources/main_window_ids.h"
 #include "testing/virtual_sensors.h"
 
 namespace {
 
-long ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages_total = 0, pages_resident = 0;
-  statm >> pages_total >> pages_resident;
-  return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using bench::ResidentKiB;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_measure.h"
 #include "configuration/sensor_areas.h"
 #include "configuration/settings_document.h"
 #include "device/memory_map.h"
@@ -87,8 +88,7 @@ Figures Measure(const Case& c, int rounds) {
     f.areas.clear();
     for (const auto& a : d.areas) f.areas += (f.areas.empty() ? "" : "+") + a.name;
   }
-  std::sort(own.begin(), own.end());
-  f.own_ms = own[own.size() / 2];
+  f.own_ms = bench::Median(own);
   return f;
 }
 

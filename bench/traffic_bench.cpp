@@ -27,6 +27,7 @@
 
 #include "app/traffic_dlg.h"
 #include "app/velmor_dlg.h"
+#include "bench/bench_measure.h"
 #include "recording/traffic_file.h"
 #include "recording/traffic_log.h"
 #include "resources/dialogs.h"
@@ -39,11 +40,7 @@
 
 namespace {
 
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+using bench::CpuSeconds;
 
 size_t HeapBytes() {
   return mallinfo2().uordblks;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_measure.h"
 #include "platform/bluetooth_sim.h"
 #include "platform/message_boxes.h"
 #include "platform/port_map.h"
@@ -216,17 +217,8 @@ int64_t LatestReport(int report) {
   }
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
-}
+using bench::Median;
+using bench::Percentile;
 
 void RunLatency(Bench& b, char channel, const char* label, int count) {
   Phase ph{channel, count, kAnswerDelayUs};

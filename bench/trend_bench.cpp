@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "app/velmor_dlg.h"
+#include "bench/bench_measure.h"
 #include "recording/recorder.h"
 #include "resources/main_window_ids.h"
 #include "testing/virtual_sensors.h"
@@ -27,18 +27,8 @@
 
 namespace {
 
-long ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages_total = 0, pages_resident = 0;
-  statm >> pages_total >> pages_resident;
-  return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+using bench::CpuSeconds;
+using bench::ResidentKiB;
 
 }  // namespace
 

@@ -29,14 +29,34 @@ struct SettingsJournalTest : OutputsTest {
     sensor->faults.refuse = {{device::kCmdWrite, device::kWriteRegisters,
                               static_cast<uint8_t>(cell.address), cell.bank}};
   }
+  // The analog output dialog's input for a sensor of `device_type` on the service kit.
+  static AnalogOutputInput AnalogInput(int device_type) {
+    AnalogOutputInput in;
+    in.device_type = device_type;
+    in.channel = transport::kModeServiceKit;
+    in.units = {14, 10, 24};
+    return in;
+  }
+  // The comm. settings dialog's input for `option` reached over `channel`.
+  static CommSettingsInput CommInput(uint16_t option, int channel = transport::kModeServiceKit) {
+    CommSettingsInput in;
+    in.channel = channel;
+    in.option_identifier = option;
+    return in;
+  }
+  // Runs `dlg` journaled into the test's history through the user's `steps`.
+  template <typename Dialog, typename Steps>
+  void RunJournaled(Dialog& dlg, Steps steps) {
+    dlg.UseJournal(Target());
+    Run<Dialog>(dlg, steps);
+  }
 };
 
 TEST_F(SettingsJournalTest, DisplayOkJournalsTheContrastItReplaced) {
   ServiceKit(4);
   *Cell(device::reg::kDisplayValue) = 25;
   CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
-  dlg.UseJournal(Target());
-  Run<CAlarm>(dlg, [](CAlarm& d) {
+  RunJournaled(dlg, [](CAlarm& d) {
     d.UserType(res::display::kContrast, "33");
     d.UserClick(ui::kIdOk);
   });
@@ -52,8 +72,7 @@ TEST_F(SettingsJournalTest, ARefusedDisplayWriteIsRefusedAtItsStep) {
   ServiceKit(4);
   RefuseWriteOf(device::reg::kDisplayValue);
   CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
-  dlg.UseJournal(Target());
-  Run<CAlarm>(dlg, [](CAlarm& d) { d.UserClick(ui::kIdOk); });
+  RunJournaled(dlg, [](CAlarm& d) { d.UserClick(ui::kIdOk); });
   const history::Entry e = history.Only();
   EXPECT_EQ(e.outcome, Outcome::kRefused);
   EXPECT_EQ(e.failed_step, 2);  // update mode, then the display settings
@@ -65,16 +84,12 @@ class AnalogJournal : public SettingsJournalTest, public ::testing::WithParamInt
 
 TEST_P(AnalogJournal, OkJournalsTheScalingItReplaced) {
   ServiceKit(GetParam());
-  AnalogOutputInput in;
-  in.device_type = GetParam();
-  in.channel = transport::kModeServiceKit;
-  in.units = {14, 10, 24};
+  const AnalogOutputInput in = AnalogInput(GetParam());
   // The first OK writes what the dialog makes of the sensor's cells (the second model's output 2
   // byte holds only output 1's drive); the second changes one field.
   for (const char* high : {"", "77"}) {
     CScale dlg(w.toolkit, w.device, in);
-    dlg.UseJournal(Target());
-    Run<CScale>(dlg, [high](CScale& d) {
+    RunJournaled(dlg, [high](CScale& d) {
       if (*high) d.UserType(res::analog_output::kOutput1High, high);
       d.UserClick(ui::kIdOk);
     });
@@ -94,13 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Models, AnalogJournal, ::testing::Values(4, 5));
 TEST_F(SettingsJournalTest, ARefusedAnalogOutputWriteIsRefusedAtItsStep) {
   ServiceKit(4);
   RefuseWriteOf(device::reg::kOutput2Measurement);
-  AnalogOutputInput in;
-  in.device_type = 4;
-  in.channel = transport::kModeServiceKit;
-  in.units = {14, 10, 24};
+  const AnalogOutputInput in = AnalogInput(4);
   CScale dlg(w.toolkit, w.device, in);
-  dlg.UseJournal(Target());
-  Run<CScale>(dlg, [](CScale& d) {
+  RunJournaled(dlg, [](CScale& d) {
     d.UserClick(ui::kIdOk);
     d.UserClick(ui::kIdCancel);  // the dialog stays open after a refused switching write
   });
@@ -113,12 +124,9 @@ TEST_F(SettingsJournalTest, ARefusedAnalogOutputWriteIsRefusedAtItsStep) {
 
 TEST_F(SettingsJournalTest, ModbusModuleOkJournalsTheSlaveAddressItReplaced) {
   ServiceKit(4, device::kOptionModbus);
-  CommSettingsInput in;
-  in.channel = transport::kModeServiceKit;
-  in.option_identifier = device::kOptionModbus;
+  const CommSettingsInput in = CommInput(device::kOptionModbus);
   CCommSettings dlg(w.toolkit, w.device, in);
-  dlg.UseJournal(Target());
-  Run<CCommSettings>(dlg, [](CCommSettings& d) {
+  RunJournaled(dlg, [](CCommSettings& d) {
     d.UserType(res::comm_settings::kSlaveAddress, "17");
     d.UserClick(ui::kIdOk);
   });
@@ -131,12 +139,9 @@ TEST_F(SettingsJournalTest, ModbusModuleOkJournalsTheSlaveAddressItReplaced) {
 TEST_F(SettingsJournalTest, ARefusedModbusWriteIsRefusedAtItsStep) {
   ServiceKit(4, device::kOptionModbus);
   RefuseWriteOf(device::reg::kModbusBlock);
-  CommSettingsInput in;
-  in.channel = transport::kModeServiceKit;
-  in.option_identifier = device::kOptionModbus;
+  const CommSettingsInput in = CommInput(device::kOptionModbus);
   CCommSettings dlg(w.toolkit, w.device, in);
-  dlg.UseJournal(Target());
-  Run<CCommSettings>(dlg, [](CCommSettings& d) {
+  RunJournaled(dlg, [](CCommSettings& d) {
     d.UserClick(ui::kIdOk);
     d.UserClick(ui::kIdCancel);
   });
@@ -148,12 +153,9 @@ TEST_F(SettingsJournalTest, ARefusedModbusWriteIsRefusedAtItsStep) {
 TEST_F(SettingsJournalTest, HartModuleOkJournalsPollingAddressAndPreambles) {
   ServiceKit(4, device::kOptionHart);
   Cell(device::reg::kHartModuleIdentity)[3] = 6;
-  CommSettingsInput in;
-  in.channel = transport::kModeServiceKit;
-  in.option_identifier = device::kOptionHart;
+  const CommSettingsInput in = CommInput(device::kOptionHart);
   CCommSettings dlg(w.toolkit, w.device, in);
-  dlg.UseJournal(Target());
-  Run<CCommSettings>(dlg, [](CCommSettings& d) {
+  RunJournaled(dlg, [](CCommSettings& d) {
     d.UserSelect(res::comm_settings::kPollingAddress, 7);
     d.UserClick(ui::kIdOk);
   });
@@ -165,13 +167,10 @@ TEST_F(SettingsJournalTest, HartModuleOkJournalsPollingAddressAndPreambles) {
 
 TEST_F(SettingsJournalTest, HartChannelWriteIsJournaledWithItsSteps) {
   Hart(2);
-  CommSettingsInput in;
-  in.channel = transport::kModeHart;
-  in.option_identifier = device::kOptionHart;
+  CommSettingsInput in = CommInput(device::kOptionHart, transport::kModeHart);
   in.hart_polling_address = 2;
   CCommSettings dlg(w.toolkit, w.device, in);
-  dlg.UseJournal(Target());
-  Run<CCommSettings>(dlg, [](CCommSettings& d) {
+  RunJournaled(dlg, [](CCommSettings& d) {
     d.UserSelect(res::comm_settings::kPollingAddress, 9);
     d.UserClick(ui::kIdOk);
   });
@@ -183,8 +182,7 @@ TEST_F(SettingsJournalTest, HartChannelWriteIsJournaledWithItsSteps) {
 TEST_F(SettingsJournalTest, MBusOkJournalsTheBlockItReplaced) {
   ServiceKit(4, device::kOptionMBus);
   CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
-  dlg.UseJournal(Target());
-  Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) {
+  RunJournaled(dlg, [](CMBusSettingDlg& d) {
     d.UserType(res::mbus::kPrimaryAddress, "42");
     d.UserClick(ui::kIdOk);
   });
@@ -199,8 +197,7 @@ TEST_F(SettingsJournalTest, ARefusedMBusWriteIsRefusedAtItsStep) {
   ServiceKit(4, device::kOptionMBus);
   RefuseWriteOf(device::reg::kMBusBlockMain);
   CMBusSettingDlg dlg(w.toolkit, w.device, kMBusConfigFile);
-  dlg.UseJournal(Target());
-  Run<CMBusSettingDlg>(dlg, [](CMBusSettingDlg& d) { d.UserClick(ui::kIdOk); });
+  RunJournaled(dlg, [](CMBusSettingDlg& d) { d.UserClick(ui::kIdOk); });
   const history::Entry e = history.Only();
   EXPECT_EQ(e.outcome, Outcome::kRefused);
   EXPECT_EQ(e.failed_step, 2);  // update mode, then the block
@@ -210,8 +207,7 @@ TEST_F(SettingsJournalTest, ARefusedMBusWriteIsRefusedAtItsStep) {
 TEST_F(SettingsJournalTest, AFieldRefusedBeforeSendingLeavesNoEntry) {
   ServiceKit(4);
   CAlarm dlg(w.toolkit, w.device, transport::kModeServiceKit);
-  dlg.UseJournal(Target());
-  Run<CAlarm>(dlg, [](CAlarm& d) {
+  RunJournaled(dlg, [](CAlarm& d) {
     d.UserType(res::display::kContrast, "99");
     d.UserClick(ui::kIdOk);
   });
