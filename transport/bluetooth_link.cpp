@@ -87,7 +87,13 @@ int WaitReadableKeepingWindow(Transport& t, platform::BtSocket s, int limit_ms) 
     left = limit_ms - static_cast<int>(t.clock.TickMs() - start);
     if (left <= 0) continue;
     const int fd = bt.Descriptor(s);
-    if (fd >= 0 && t.pump.WaitForEvent(fd, left) != platform::WaitResult::kUnsupported) continue;
+    if (fd >= 0) {
+      const platform::WaitResult w = t.pump.WaitForEvent(fd, left);
+      // The pump polled the socket itself: asking the socket again would cost a system call
+      // on every wake-up.
+      if (w == platform::WaitResult::kReadable) return 1;
+      if (w != platform::WaitResult::kUnsupported) continue;
+    }
     r = bt.WaitReadable(s, std::min(left, t.pump.MaxBlockMs()));
     if (r != 0) return r;
   }
