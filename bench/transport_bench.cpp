@@ -326,6 +326,54 @@ void RunIdleComparison(PumpSide& headless, PumpSide& window, char channel, const
   std::printf("%-13s window pump / headless: %.2f\n", label, per_s[1] / per_s[0]);
 }
 
+// What one wake-up of the window's event loop costs over a bare poll of the same descriptor:
+// after a real sleep (every wake-up while waiting for a sensor comes after one, with the caches
+// gone cold) and warm (back to back on a readable pipe). Alternating, medians of single waits.
+void RunWakeCost(platform::MessagePump& window, int rounds) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  constexpr int kSleepMs = 300;
+  std::vector<double> cold[2], warm[2];
+  for (int i = 0; i < rounds; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      const int64_t c0 = CpuNs();
+      if (side == 0) {
+        pollfd p{fds[0], POLLIN, 0};
+        (void)poll(&p, 1, kSleepMs);
+      } else {
+        (void)window.WaitForEvent(fds[0], kSleepMs);
+      }
+      cold[side].push_back((CpuNs() - c0) / 1e3);
+    }
+  }
+  WriteExact(fds[1], "x", 1);
+  constexpr int kWarmWaits = 20000;
+  for (int side = 0; side < 2; ++side) {
+    for (int block = 0; block < 5; ++block) {
+      const int64_t c0 = CpuNs();
+      for (int i = 0; i < kWarmWaits / 5; ++i) {
+        if (side == 0) {
+          pollfd p{fds[0], POLLIN, 0};
+          (void)poll(&p, 1, kSleepMs);
+        } else {
+          (void)window.WaitForEvent(fds[0], kSleepMs);
+        }
+      }
+      warm[side].push_back((CpuNs() - c0) / 1e3 / (kWarmWaits / 5));
+    }
+  }
+  close(fds[0]);
+  close(fds[1]);
+  const char* names[2] = {"bare poll", "window pump"};
+  for (int side = 0; side < 2; ++side)
+    std::printf("%-12s after a %d ms sleep: median %6.1f us (p25 %6.1f, p75 %6.1f) of CPU per wait;"
+                " warm: %5.2f us\n",
+                names[side], kSleepMs, Median(cold[side]), Percentile(cold[side], 0.25),
+                Percentile(cold[side], 0.75), Median(warm[side]));
+  std::printf("one pass of the window's event loop adds %.1f us after a sleep, %.2f us warm\n",
+              Median(cold[1]) - Median(cold[0]), Median(warm[1]) - Median(warm[0]));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -436,16 +484,20 @@ int main(int argc, char** argv) {
   };
   auto close_kit = [](transport::Transport& tr) { transport::ReleaseComPort(tr); };
   {
-    PumpSide headless{"headless", b}, window{"window", bq};
+    PumpSide headless{"headless", b, {}, {}, 0}, window{"window", bq, {}, {}, 0};
     RunIdleComparison(headless, window, 'S', "service kit", -1, idle_rounds, open_kit, close_kit);
   }
   {
-    PumpSide headless{"headless", b}, window{"window", bq};
+    PumpSide headless{"headless", b, {}, {}, 0}, window{"window", bq, {}, {}, 0};
     RunIdleComparison(
         headless, window, 'B', "Bluetooth", 800000, idle_rounds,
         [&](transport::Transport& tr) { transport::SelectBluetooth(tr, s); },
         [](transport::Transport&) {});
   }
+
+  std::printf("\nWhat a wake-up of the window's event loop costs, %d waits each\n",
+              idle_rounds * 10);
+  RunWakeCost(toolkit.Pump(), idle_rounds * 10);
 
   Phase quit{'Q', 0, 0};
   WriteExact(control[1], &quit, sizeof quit);
