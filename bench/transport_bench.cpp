@@ -333,16 +333,20 @@ void RunWakeCost(platform::MessagePump& window, int rounds) {
   int fds[2];
   if (pipe(fds) != 0) return;
   constexpr int kSleepMs = 300;
+  // Side 0 the bare poll, side 1 the window's pump.
+  auto wait_once = [&](int side) {
+    if (side == 0) {
+      pollfd p{fds[0], POLLIN, 0};
+      (void)poll(&p, 1, kSleepMs);
+    } else {
+      (void)window.WaitForEvent(fds[0], kSleepMs);
+    }
+  };
   std::vector<double> cold[2], warm[2];
   for (int i = 0; i < rounds; ++i) {
     for (int side = 0; side < 2; ++side) {
       const int64_t c0 = CpuNs();
-      if (side == 0) {
-        pollfd p{fds[0], POLLIN, 0};
-        (void)poll(&p, 1, kSleepMs);
-      } else {
-        (void)window.WaitForEvent(fds[0], kSleepMs);
-      }
+      wait_once(side);
       cold[side].push_back((CpuNs() - c0) / 1e3);
     }
   }
@@ -351,14 +355,7 @@ void RunWakeCost(platform::MessagePump& window, int rounds) {
   for (int side = 0; side < 2; ++side) {
     for (int block = 0; block < 5; ++block) {
       const int64_t c0 = CpuNs();
-      for (int i = 0; i < kWarmWaits / 5; ++i) {
-        if (side == 0) {
-          pollfd p{fds[0], POLLIN, 0};
-          (void)poll(&p, 1, kSleepMs);
-        } else {
-          (void)window.WaitForEvent(fds[0], kSleepMs);
-        }
-      }
+      for (int i = 0; i < kWarmWaits / 5; ++i) wait_once(side);
       warm[side].push_back((CpuNs() - c0) / 1e3 / (kWarmWaits / 5));
     }
   }
