@@ -5,6 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
+  ccache                  # rebuilds, and a second checkout's build, reuse what was compiled
   qt6-base-dev            # Qt 6 Widgets (and the offscreen platform plugin)
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
