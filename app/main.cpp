@@ -93,14 +93,34 @@ std::unique_ptr<history::SqliteJournal> OpenHistory(const app::Options& options,
   return std::make_unique<history::SqliteJournal>(HistoryPath(options), report);
 }
 
+// Set by SIGINT and SIGTERM in the runs without a window: the exchange under way finishes, a
+// write ends at its next step and leaves update mode, and the run ends with status 1.
+volatile std::sig_atomic_t g_stop_requested = 0;
+
+void RequestStop(int) {
+  g_stop_requested = 1;
+}
+
+// Headless runs end in order on SIGINT and SIGTERM instead of dying in the middle of a write.
+void EndInOrderOnSignals(ui::HeadlessToolkit& toolkit) {
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  toolkit.SetStopFlag(&g_stop_requested);
+}
+
 // The program's world over the host (transport, device context, application context), handed
-// to `body` for as long as it runs.
+// to `body` for as long as it runs. `stop`: the flag that asks the run to end (null: none).
 template <typename Body>
 auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
-                 const Folders& folders, HistoryMessages history_messages, Body body) {
+                 const Folders& folders, HistoryMessages history_messages,
+                 const volatile std::sig_atomic_t* stop, Body body) {
   std::unique_ptr<history::SqliteJournal> journal = OpenHistory(options, toolkit, history_messages);
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
+  transport.stop_requested = stop;
   WatchTraffic(options, host.traffic_file, transport);
   device::DeviceContext device(transport);
   device::AttachDeviceTypeReset(device);
@@ -118,9 +138,9 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
 }
 
 void RunProgram(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
-                const Folders& folders) {
+                const Folders& folders, const volatile std::sig_atomic_t* stop = nullptr) {
   WithContext(
-      toolkit, options, host, folders, HistoryMessages::kToolkit,
+      toolkit, options, host, folders, HistoryMessages::kToolkit, stop,
       [&](app::AppContext& context) { app::CVelmorApp(context).Run(options.empty_command_line); });
 }
 
@@ -138,27 +158,19 @@ int RunScript(const app::Options& options, app::HostServices& host, const Folder
   ui::HeadlessToolkit toolkit(host.clock, &std::cout);
   ui::ScriptRunner runner(parsed.steps, std::cout);
   toolkit.SetStepSource(&runner);
-  RunProgram(toolkit, options, host, folders);
-  return runner.failed() ? 2 : 0;
-}
-
-volatile std::sig_atomic_t g_stop_recording = 0;
-
-void StopRecording(int) {
-  g_stop_recording = 1;
+  EndInOrderOnSignals(toolkit);
+  RunProgram(toolkit, options, host, folders, &g_stop_requested);
+  if (runner.failed()) return 2;
+  return runner.interrupted() ? 1 : 0;
 }
 
 // `velmor record`: headless, until the duration has passed or SIGINT or SIGTERM arrives.
 int RunRecord(const app::Options& options, app::HostServices& host, const Folders& folders) {
-  struct sigaction action {};
-  action.sa_handler = StopRecording;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
   ui::HeadlessToolkit toolkit(host.clock, nullptr);
+  EndInOrderOnSignals(toolkit);
   return WithContext(toolkit, options, host, folders, HistoryMessages::kStandardError,
-                     [&](app::AppContext& context) {
-                       return app::RunRecordCommand(options, context, toolkit, g_stop_recording,
+                     &g_stop_requested, [&](app::AppContext& context) {
+                       return app::RunRecordCommand(options, context, toolkit, g_stop_requested,
                                                     std::cerr);
                      });
 }
@@ -166,8 +178,9 @@ int RunRecord(const app::Options& options, app::HostServices& host, const Folder
 // `velmor save-settings`, `compare`, `restore`: headless, one operation and done.
 int RunSettings(const app::Options& options, app::HostServices& host, const Folders& folders) {
   ui::HeadlessToolkit toolkit(host.clock, nullptr);
+  EndInOrderOnSignals(toolkit);
   return WithContext(toolkit, options, host, folders, HistoryMessages::kStandardError,
-                     [&](app::AppContext& context) {
+                     &g_stop_requested, [&](app::AppContext& context) {
                        return app::RunSettingsCommand(options, context, toolkit, std::cout,
                                                       std::cerr);
                      });
@@ -208,8 +221,9 @@ int RunReport(int argc, char** argv, const app::Options& options, app::HostServi
   QGuiApplication qapp(argc, argv);
   ui::HeadlessToolkit toolkit(host.clock, nullptr);
   toolkit.SetReportWriter(ui::WriteReportPdf);
+  EndInOrderOnSignals(toolkit);
   return WithContext(toolkit, options, host, folders, HistoryMessages::kStandardError,
-                     [&](app::AppContext& context) {
+                     &g_stop_requested, [&](app::AppContext& context) {
                        return app::RunReportCommand(options, context, toolkit, std::cerr);
                      });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/command_connection.h"
 #include "app/velmor_app.h"
 #include "app/velmor_dlg.h"
 #include "recording/recorder.h"
@@ -20,27 +21,32 @@ class RecordSteps : public ui::StepSource {
  public:
   RecordSteps(const Options& options, CVelmorDlg& dlg, const volatile std::sig_atomic_t& stop,
               std::ostream& err)
-      : options_(options), dlg_(dlg), stop_(stop), err_(err) {}
+      : options_(options), dlg_(dlg), stop_(stop), err_(err), connection_(dlg) {}
 
   bool RunNext(ui::HeadlessToolkit& toolkit) override {
-    // A dialog the window opened (the connect progress) runs its own sequence: let time pass.
+    if (stage_ == kConnecting) {
+      switch (connection_.Step(toolkit)) {
+        case CommandConnection::State::kWorking:
+          return true;
+        case CommandConnection::State::kFailed:
+          Fail(connection_.error(), toolkit);
+          return true;
+        case CommandConnection::State::kConnected:
+          stage_ = kStarting;
+          break;
+      }
+    }
+    // A dialog the window opened runs its own sequence: let time pass.
     if (toolkit.Topmost() != &dlg_) {
       toolkit.Wait(kStopCheckMs);
       return true;
     }
     switch (stage_) {
       case kConnecting:
-        if (!dlg_.IsEnabled(kConnect)) {
-          Fail("no channel chosen: choose one with Properties in the program's window first",
-               toolkit);
-          return true;
-        }
-        stage_ = kStarting;
-        dlg_.UserClick(kConnect);  // returns when the connect dialog has closed
         return true;
       case kStarting: {
-        if (!dlg_.connected() || stop_) {
-          Fail(stop_ ? "interrupted while connecting" : "the sensor did not answer", toolkit);
+        if (stop_) {
+          Fail("interrupted while connecting", toolkit);
           return true;
         }
         std::string error;
@@ -71,13 +77,12 @@ class RecordSteps : public ui::StepSource {
           rows_ = dlg_.recorder().rows();
           dlg_.StopRecording("");
         } else {
-          // Stopped on its own: a write failed or the sensor went away.
+          // Stopped on its own: a write failed or the sensor went away. The window's message
+          // about it says the same and more for a window's user: it is not told again.
           failed_ = true;
           rows_ = dlg_.recorder().rows();
-          err_ << "velmor: "
-               << (dlg_.recorder().error().empty() ? "the recording stopped"
-                                                   : dlg_.recorder().error())
-               << "\n";
+          told_ = dlg_.recorder().error();
+          err_ << "velmor: " << (told_.empty() ? "the recording stopped" : told_) << "\n";
         }
         err_ << "velmor: " << rows_ << " rows written to " << dlg_.recorder().path() << "\n";
         if (dlg_.polling()) dlg_.UserClick(kOnOff);
@@ -91,6 +96,8 @@ class RecordSteps : public ui::StepSource {
     return false;
   }
   bool failed() const { return failed_; }
+  // The recording's own failure as told (empty: none).
+  const std::string& told() const { return told_; }
 
  private:
   void Fail(const std::string& why, ui::HeadlessToolkit& toolkit) {
@@ -109,10 +116,12 @@ class RecordSteps : public ui::StepSource {
   CVelmorDlg& dlg_;
   const volatile std::sig_atomic_t& stop_;
   std::ostream& err_;
+  CommandConnection connection_;
   Stage stage_ = kConnecting;
   uint64_t start_ = 0;
   long rows_ = 0;
   bool failed_ = false;
+  std::string told_;
 };
 
 }  // namespace
@@ -124,7 +133,10 @@ int RunRecordCommand(const Options& options, AppContext& context, ui::HeadlessTo
   toolkit.SetStepSource(&steps);
   dlg.DoModal();
   toolkit.SetStepSource(nullptr);
-  for (const auto& m : toolkit.messages()) err << "velmor: " << m.text << "\n";
+  for (const auto& m : toolkit.messages()) {
+    if (!steps.told().empty() && m.text.rfind(steps.told(), 0) == 0) continue;
+    err << "velmor: " << m.text << "\n";
+  }
   return steps.failed() ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "app/report_command.h"
 
+#include "app/command_connection.h"
 #include "app/velmor_dlg.h"
 #include "resources/main_window_ids.h"
 
@@ -12,28 +13,35 @@ using namespace res::main_window;
 class ReportSteps : public ui::StepSource {
  public:
   ReportSteps(const Options& options, CVelmorDlg& dlg, std::ostream& err)
-      : options_(options), dlg_(dlg), err_(err) {}
+      : options_(options), dlg_(dlg), err_(err), connection_(dlg) {}
 
   bool RunNext(ui::HeadlessToolkit& toolkit) override {
-    // A dialog the window opened (the connect progress) runs its own sequence: let time pass.
+    if (stage_ == kConnecting) {
+      switch (connection_.Step(toolkit)) {
+        case CommandConnection::State::kWorking:
+          return true;
+        case CommandConnection::State::kFailed:
+          Fail(connection_.error());
+          stage_ = kDone;
+          return true;
+        case CommandConnection::State::kConnected:
+          stage_ = kWriting;
+          break;
+      }
+    }
+    // A dialog the window opened runs its own sequence: let time pass.
     if (toolkit.Topmost() != &dlg_) {
       toolkit.Wait(kWaitMs);
       return true;
     }
     switch (stage_) {
       case kConnecting:
-        if (!dlg_.IsEnabled(kConnect)) {
-          Fail("no channel chosen: choose one with Properties in the program's window first");
-          stage_ = kDone;
-          return true;
-        }
-        stage_ = kWriting;
-        dlg_.UserClick(kConnect);  // returns when the connect dialog has closed
         return true;
       case kWriting: {
         stage_ = kDone;
-        if (!dlg_.connected()) {
-          Fail("the sensor did not answer");
+        if (toolkit.StopRequested()) {
+          Fail("interrupted before the report was written");
+          dlg_.UserClick(kConnect);  // disconnect
           return true;
         }
         std::string error;
@@ -64,6 +72,7 @@ class ReportSteps : public ui::StepSource {
   const Options& options_;
   CVelmorDlg& dlg_;
   std::ostream& err_;
+  CommandConnection connection_;
   Stage stage_ = kConnecting;
   bool failed_ = false;
 };

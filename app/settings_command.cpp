@@ -1,5 +1,6 @@
 #include "app/settings_command.h"
 
+#include "app/command_connection.h"
 #include "app/velmor_dlg.h"
 #include "resources/main_window_ids.h"
 
@@ -20,32 +21,26 @@ std::string OneLine(std::string text) {
 class SettingsSteps : public ui::StepSource {
  public:
   SettingsSteps(const Options& options, CVelmorDlg& dlg, std::ostream& out, std::ostream& err)
-      : options_(options), dlg_(dlg), out_(out), err_(err) {}
+      : options_(options), dlg_(dlg), out_(out), err_(err), connection_(dlg) {}
 
   bool RunNext(ui::HeadlessToolkit& toolkit) override {
+    if (!done_) {
+      switch (connection_.Step(toolkit)) {
+        case CommandConnection::State::kWorking:
+          return true;
+        case CommandConnection::State::kFailed:
+          err_ << "velmor: " << connection_.error() << "\n";
+          done_ = true;
+          return true;
+        case CommandConnection::State::kConnected:
+          done_ = true;
+          status_ = Run();
+          if (dlg_.connected()) dlg_.UserClick(kConnect);
+          return true;
+      }
+    }
     if (toolkit.Topmost() != &dlg_) {
       toolkit.Wait(kIdleWaitMs);
-      return true;
-    }
-    if (!started_) {
-      started_ = true;
-      if (!dlg_.IsEnabled(kConnect)) {
-        err_ << "velmor: no channel chosen: choose one with Properties in the program's window "
-                "first\n";
-        toolkit.Quit();
-        return false;
-      }
-      dlg_.UserClick(kConnect);
-      return true;
-    }
-    if (!done_) {
-      done_ = true;
-      if (!dlg_.connected()) {
-        err_ << "velmor: the sensor did not answer\n";
-      } else {
-        status_ = Run();
-      }
-      if (dlg_.connected()) dlg_.UserClick(kConnect);
       return true;
     }
     toolkit.Quit();
@@ -101,7 +96,7 @@ class SettingsSteps : public ui::StepSource {
   CVelmorDlg& dlg_;
   std::ostream& out_;
   std::ostream& err_;
-  bool started_ = false;
+  CommandConnection connection_;
   bool done_ = false;
   int status_ = 1;
 };

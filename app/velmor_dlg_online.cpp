@@ -203,10 +203,12 @@ void CVelmorDlg::SwitchPollingOff() {
   poll_active_ = false;
   {
     ui::WaitCursorScope busy(*this);
-    // Lets a poll that is waiting for the sensor finish before the timer goes.
-    transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
+    // Lets a poll that is waiting for the sensor finish before the timer goes. A program asked
+    // to end sends nothing more, so no poll can be waiting: it goes at once.
+    const bool ending = transport::StopRequested(ctx_.transport);
+    if (!ending) transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
     KillTimer(kPollTimer);
-    transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
+    if (!ending) transport::WaitPumping(ctx_.transport.clock, ctx_.toolkit.Pump(), 1);
     poll_in_progress_ = false;
     ClearOnlineValues();
     const uint16_t option = info_.option_identifier;
@@ -232,7 +234,12 @@ void CVelmorDlg::OnTimer(int timer_id) {
     ++skip_count_;
     return;
   }
+  const uint32_t started = ctx_.transport.clock.TickMs();
   (void)Poll();
+  // A poll that outlasted the period (slow or split replies) is followed by a full period: the
+  // ticks it overran are not made up back to back, so the window and a script get their turn.
+  if (poll_active_ && ctx_.transport.clock.TickMs() - started >= kPollPeriodMs)
+    SetTimer(kPollTimer, kPollPeriodMs);
 }
 
 bool CVelmorDlg::Poll() {
@@ -268,6 +275,11 @@ bool CVelmorDlg::Poll() {
     result.Add(device::ReadChannel(dev, device::channel::kSensorOutput, sensor));
   }
 
+  if (!result.ok() && transport::StopRequested(ctx_.transport)) {
+    // The program is ending: the reads it held back are no failure of the sensor, and no row.
+    poll_in_progress_ = false;
+    return false;
+  }
   if (!result.ok()) {
     ++failure_count_;
     AfterPoll(false);

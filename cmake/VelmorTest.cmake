@@ -16,3 +16,12 @@ function(velmor_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()
+
+# velmor_test_as_normal_user(TARGET): the test executable TARGET once more, whole, as a normal
+# user when the tests run as root (testing/run_as_normal_user.sh); skipped otherwise.
+function(velmor_test_as_normal_user target)
+  add_test(NAME ${target}_as_normal_user
+           COMMAND bash ${CMAKE_SOURCE_DIR}/testing/run_as_normal_user.sh $<TARGET_FILE:${target}>)
+  set_tests_properties(${target}_as_normal_user PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -20,7 +20,8 @@ void CompleteAreaEntry(const history::JournalTarget& journal, int64_t id,
                        const device::WriteReport& report, int device_type,
                        const std::string& context) {
   if (!journal.journal || id == 0) return;
-  const std::string summary = report.Summary();
+  std::string summary = report.Summary();
+  if (report.interrupted) summary = "the program was asked to end; " + summary;
   const std::string detail =
       context.empty() ? summary : (summary.empty() ? context : context + ": " + summary);
   const int step = report.FirstFailedStep();

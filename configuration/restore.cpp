@@ -87,8 +87,11 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
   std::string failed_area;
   if (const auto rc = ReadAllAreas(request.link, sensor, failed_area); rc != device::kOk) {
     result.status = RestoreStatus::kFailed;
-    result.message = "Reading the sensor's " + failed_area + " settings failed (code " +
-                     std::to_string(device::Code(rc)) + "). Nothing was written.";
+    result.message = transport::StopRequested(request.link.device.transport)
+                         ? "The program was asked to end while reading the sensor. Nothing was "
+                           "written."
+                         : "Reading the sensor's " + failed_area + " settings failed (code " +
+                               std::to_string(device::Code(rc)) + "). Nothing was written.";
     return result;
   }
   const std::vector<Difference> differences = Compare(file.areas, sensor);
@@ -149,8 +152,11 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
     const int step = report.FirstFailedStep();
     CompleteAreaEntry(journal, id, report, now.device_type, "restore");
     if (!report.ok()) {
-      failure = "Writing the " + area + " settings failed at step " + std::to_string(step) + " (" +
-                report.Summary() + ").";
+      failure = (report.interrupted ? "The program was asked to end: writing the " + area +
+                                          " settings stopped at step " + std::to_string(step) +
+                                          " (" + report.Summary() + ")."
+                                    : "Writing the " + area + " settings failed at step " +
+                                          std::to_string(step) + " (" + report.Summary() + ").");
       result.not_written.assign(to_write.begin() + static_cast<long>(i), to_write.end());
       break;
     }

@@ -54,6 +54,8 @@ enum class [[nodiscard]] Result : int32_t{
     kPortNotOpen = -5,
     kBluetoothLost = -7,
     kBluetoothSendError = -8,
+    // The program was asked to end: the request was not sent.
+    kStopped = -9,
 };
 using enum Result;
 

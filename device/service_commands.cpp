@@ -152,7 +152,9 @@ Result ReadChannelValue(DeviceContext& ctx, uint8_t channel, uint8_t value[4], u
   Buffer reply;
   const transport::Received rc = Transact(ctx, BuildReadChannelValue(channel), reply);
   if (!Received(rc)) return PassThrough(rc);
-  if (!ChecksumFollows(reply, 7)) return kChecksumMismatch;
+  // A '?' is a refusal on every channel, also where the line hands it over as a whole reply with
+  // a correct checksum: it carries no value.
+  if (Result code = CheckChecksummedReply(reply, 8); code != kOk) return code;
   std::memcpy(value, reply + 2, 4);
   status = reply[6];
   return kOk;
@@ -212,8 +214,9 @@ Result EnterUpdateModeExceptStructured(DeviceContext& ctx) {
 
 Result LeaveUpdateModeAllTypes(DeviceContext& ctx) {
   ServiceRequest request = BuildLeaveUpdateMode();
-  // No reply comes to the leave; a sensor that did not get it leaves update mode by itself.
-  (void)transport::SendRequest(ctx.transport, request.bytes.data(), request.length);
+  // No reply comes to the leave; a sensor that did not get it leaves update mode by itself. It
+  // goes also when the program is asked to end, which ends a write sequence before its next step.
+  (void)transport::SendClosingRequest(ctx.transport, request.bytes.data(), request.length);
   return kOk;
 }
 

@@ -38,8 +38,8 @@ Result ReadRuntimeExact(DeviceContext& ctx, uint8_t address, int n, uint8_t* out
 Result ReadRuntimeByte(DeviceContext& ctx, uint8_t address, uint8_t& out);
 // The 14 data bytes of the information block.
 Result ReadInfoBlock(DeviceContext& ctx, uint8_t out[14]);
-// Value bytes and status byte. No refusal test; failed receives other than a time-out come back
-// as the transport's own code.
+// Value bytes and status byte. A '?' is a refusal (kRefused) on every channel; failed receives
+// other than a time-out come back as the transport's own code.
 Result ReadChannelValue(DeviceContext& ctx, uint8_t channel, uint8_t value[4], uint8_t& status);
 // Low byte: unit code; high byte: decimals.
 Result ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word);

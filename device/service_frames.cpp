@@ -175,6 +175,7 @@ Result CheckForwardReply(const uint8_t* reply, int m) {
 }
 
 Result CommandCodeFromReceive(transport::Result receive_result) {
+  if (receive_result == transport::kStopped) return kStopped;  // nothing was sent
   return receive_result == transport::kNoReply ? kNoReply : kRefused;
 }
 

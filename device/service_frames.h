@@ -99,7 +99,8 @@ Result CheckChecksummedReply(const uint8_t* reply, int length);
 // byte is kForwardRefused, so that a refusal is never taken for data or for a done write.
 Result CheckForwardReply(const uint8_t* reply, int reply_data);
 
-// The command code for a failed receive: a time-out gives kNoReply, every other failure kRefused.
+// The command code for a failed receive: a time-out gives kNoReply, a request not sent because
+// the program is ending kStopped, every other failure kRefused.
 Result CommandCodeFromReceive(transport::Result receive_result);
 
 }  // namespace device

@@ -18,9 +18,17 @@ struct WriteReport {
   std::vector<WriteStep> steps;
   // Set when the sequence stopped before its end (the steps after the failure were not tried).
   bool stopped = false;
+  // Set when a step was not sent because the program was asked to end.
+  bool interrupted = false;
 
-  // Records a step that was tried; returns true when it succeeded.
+  // Records a step that was tried; returns true when it succeeded. A step the transport did not
+  // send because the program is ending counts as not tried.
   bool Tried(const std::string& name, Result code) {
+    if (code == kStopped) {
+      interrupted = true;
+      NotTried(name);
+      return false;
+    }
     steps.push_back({name, true, code});
     return code == kOk;
   }

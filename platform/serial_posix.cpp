@@ -81,6 +81,9 @@ class PosixSerialPort : public SerialPort {
   explicit PosixSerialPort(int fd) : fd_(fd), pseudo_terminal_(IsPseudoTerminal(fd)) {}
   ~PosixSerialPort() override {
     tcflush(fd_, TCIOFLUSH);
+    // The exclusive mark outlives the close on a pseudo-terminal whose other side stays open
+    // (the virtual sensor's line): left set, it turns the next open by a normal user away.
+    ioctl(fd_, TIOCNXCL);
     NoteDescriptorClosing(fd_);
     ::close(fd_);
   }

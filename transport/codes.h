@@ -28,6 +28,8 @@ enum class [[nodiscard]] Result : int32_t{
     kBluetoothLost = -7,
     // Bluetooth: the socket reported an error on send.
     kBluetoothSendError = -8,
+    // The program was asked to end (SIGINT, SIGTERM): the request was not sent.
+    kStopped = -9,
     // Checksum (HART) or CRC (Modbus) of the reply wrong.
     kChecksumWrong = -12,
     // HART command 0: preamble count outside 2..20.

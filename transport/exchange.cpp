@@ -8,6 +8,11 @@
 namespace transport {
 
 Result SendRequest(Transport& t, const uint8_t* data, int len) {
+  if (StopRequested(t)) return kStopped;
+  return SendClosingRequest(t, data, len);
+}
+
+Result SendClosingRequest(Transport& t, const uint8_t* data, int len) {
   // Once the user has given up, nothing more goes to the sensor.
   if (t.abandoned) return kQuit;
   len = std::clamp(len, 0, kBufferSize);

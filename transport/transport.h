@@ -3,6 +3,7 @@
 // between the program and the sensor, with the envelope, checksum, time limits and repeat of each
 // channel. Every operation runs on the user-interface thread; receive loops keep the interface
 // alive through the message pump.
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +117,11 @@ struct Transport {
   // current exchange instead of running through its repeats, and the layers below the dialogs
   // show no more messages. Whoever sets it clears it when the sequence has ended.
   bool abandoned = false;
+  // Points at a flag that a SIGINT or SIGTERM handler sets when the program is asked to end: the
+  // exchange under way finishes, but no further request goes out (kStopped) except one that ends
+  // a sequence safely (SendClosingRequest: leaving update mode). A write sequence so ends at its
+  // next step and leaves update mode. Null: nothing can ask.
+  const volatile std::sig_atomic_t* stop_requested = nullptr;
   platform::Clock& clock;
   platform::MessagePump& pump;
   TransportBoxes boxes;
@@ -139,6 +145,13 @@ void SetModemLine(Transport& t, ModemLineFunction function);
 
 // --- request and reply, all channels -----------------------------------------------------------
 Result SendRequest(Transport& t, const uint8_t* data, int len);
+// SendRequest that still goes once the program is asked to end: for the request that leaves
+// update mode, so that a sequence cut short does not leave the sensor in it.
+Result SendClosingRequest(Transport& t, const uint8_t* data, int len);
+// True once the program has been asked to end (see Transport::stop_requested).
+inline bool StopRequested(const Transport& t) {
+  return t.stop_requested != nullptr && *t.stop_requested != 0;
+}
 // The number of reply bytes delivered into `out` (n, or the HART data length), or the failure.
 Received ReceiveReply(Transport& t, uint8_t* out, int n);
 // 1 and one byte when one is waiting; 0 otherwise (none waiting, port not open, read failure).

@@ -136,8 +136,9 @@ struct SilentCase {
   int channel;
   int type;
   // The longest the program may take from On to text 102: the quiet-line wait at On (1.3 s),
-  // the first poll at the second tick (4 s), the second one period later (2 s), each ending
-  // after its first request's time-outs and repeats, and the two 1 s pauses of switching off.
+  // the first poll at the second tick (4 s), the second one period later (2 s; a full period
+  // after the first when that outlasted the period), each ending after its first request's
+  // time-outs and repeats, and the two 1 s pauses of switching off.
   // Before a silent first request ended the poll: 23 to 49 s, and 241 s over Bluetooth.
   uint32_t within_ms;
 };
@@ -202,14 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
     Channels, SilentSensor,
     ::testing::Values(SilentCase{"ServiceKitMain", transport::kModeServiceKit, 4, 10500},
                       SilentCase{"ServiceKitSecond", transport::kModeServiceKit, 5, 10500},
-                      SilentCase{"ServiceKitStructured", transport::kModeServiceKit, 6, 12500},
+                      SilentCase{"ServiceKitStructured", transport::kModeServiceKit, 6, 13000},
                       SilentCase{"Hart", transport::kModeHart, 4, 10500},
-                      SilentCase{"Modbus", transport::kModeModbus, 4, 11500},
-                      SilentCase{"ModbusStructured", transport::kModeModbus, 6, 16000},
+                      SilentCase{"Modbus", transport::kModeModbus, 4, 13500},
+                      SilentCase{"ModbusStructured", transport::kModeModbus, 6, 16500},
                       // Each silent heartbeat waits out the link's reconnect attempts too. The
                       // window stays live through them, so a poll tick falling due meanwhile is
                       // taken (and skipped, a poll being under way) and the next counts from it.
-                      SilentCase{"Bluetooth", transport::kModeBluetooth, 4, 34000}),
+                      SilentCase{"Bluetooth", transport::kModeBluetooth, 4, 34500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refusal is an answer: the poll goes on with every read in its usual order, and fails.
@@ -230,6 +231,62 @@ TEST_F(OnlineTest, ARefusedFirstRequestIsAnAnswerAndThePollGoesOn) {
   EXPECT_EQ(channels, (std::vector<uint8_t>{1, 2, 3, 4, 5, 8, 6, 7, 0})) << channels.size();
 }
 
+// A refused value read is a failed read on every channel: the line may hand the '?' over as a
+// whole reply with a correct checksum, which once read as the value 0.
+struct RefusedValueCase {
+  const char* name;
+  int channel;  // 1 service kit, 2 Bluetooth, 3 HART, 4 Modbus
+};
+
+class RefusedValueOnEachChannel : public MainWindowTest,
+                                  public ::testing::WithParamInterface<RefusedValueCase> {};
+
+TEST_P(RefusedValueOnEachChannel, IsAFailedPollWithNoValueShown) {
+  sim::SimSensor* sensor = nullptr;
+  Steps steps;
+  switch (GetParam().channel) {
+    case 1:
+      sensor = &sensors.ServiceKit(4, 1);
+      UseServiceKit(0);
+      break;
+    case 2:
+      sensor = &sensors.Bluetooth(4, kBtAddress);
+      steps = ChooseBluetooth();
+      break;
+    case 3:
+      sensor = &sensors.OnHart(sensors.HartLine(1), 5);
+      UseHart(0, 5, 5);
+      break;
+    case 4:
+      sensor = &sensors.OnModbus(sensors.ModbusLine(1), 4, 17);
+      steps = ChooseModbus(17);
+      break;
+  }
+  Run(steps + ToggleConnection() +
+      Steps{OnMain([&](CVelmorDlg&) {
+              sensor->faults.refuse = {{0x4A, 0x02, 0x02}};  // the flow value
+            }),
+            Click(kOnOff), Wait(5500), OnMain([](CVelmorDlg& d) {
+              EXPECT_EQ(d.failure_count(), 1);
+              EXPECT_EQ(d.GetText(kFlow), "");
+            }),
+            // The second refused poll stops the polling as a silent sensor does.
+            Wait(30000), OnMain([](CVelmorDlg& d) {
+              EXPECT_FALSE(d.polling());
+              EXPECT_EQ(d.GetText(kFlow), "");
+            })});
+  const std::vector<std::string> texts = w.toolkit.MessageTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "No communication, please check cable and COM port!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedValueOnEachChannel,
+                         ::testing::Values(RefusedValueCase{"kit", 1},
+                                           RefusedValueCase{"bluetooth", 2},
+                                           RefusedValueCase{"hart", 3},
+                                           RefusedValueCase{"modbus", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(OnlineTest, ATickDuringASlowPollReturnsAtOnceAndIsNoFailure) {
   Run(Connected(4) + Steps{OnMain([&](CVelmorDlg&) {
                              // Every reply comes just inside the time limit, so one poll outlasts
@@ -244,6 +301,60 @@ TEST_F(OnlineTest, ATickDuringASlowPollReturnsAtOnceAndIsNoFailure) {
                            Click(kOnOff)});
   EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
 }
+
+// Replies late or in pieces on the Modbus line make a poll outlast the two-second period: the
+// next poll then comes a full period after it, so the user (here the next step) gets a turn and
+// the polls do not follow each other back to back.
+struct SlowModbusCase {
+  const char* name;
+  uint32_t delay_ms;
+  int split_parts;
+};
+
+class SlowModbusPoll : public MainWindowTest,
+                       public ::testing::WithParamInterface<SlowModbusCase> {};
+
+TEST_P(SlowModbusPoll, IsFollowedByAFullPeriod) {
+  sim::SimSensor& sensor = sensors.OnModbus(sensors.ModbusLine(1), 4, 17);
+  uint64_t on_at = 0;
+  std::vector<uint64_t> poll_starts;
+  Run(ChooseModbus(17) + ToggleConnection() +
+      Steps{[&](ui::HeadlessToolkit& t) {
+              sensor.faults.delay_ms = GetParam().delay_ms;
+              sensor.faults.split_parts = GetParam().split_parts;
+              on_at = t.Now();
+            },
+            Click(kOnOff), Wait(30000),
+            [&](ui::HeadlessToolkit& t) {
+              // Taken once the wait was over and the poll under way had ended, not never.
+              EXPECT_LT(t.Now(), on_at + 30000 + 6000);
+              EXPECT_TRUE(dlg->polling());
+              EXPECT_EQ(dlg->failure_count(), 0);
+              EXPECT_FALSE(dlg->GetText(kFlow).empty());
+            },
+            Click(kOnOff)});
+  // A poll begins with the velocity read (4A 02 01, inside the Modbus frame).
+  // The next poll comes at least a period after the last request of the one before.
+  const std::vector<uint8_t> velocity_read = {0x4A, 0x02, 0x01};
+  uint64_t last_request = 0;
+  std::vector<uint64_t> gaps;
+  for (const auto& write : sensors.Com(1).writes()) {
+    if (write.at_ms < on_at) continue;
+    const auto& b = write.bytes;
+    if (std::search(b.begin(), b.end(), velocity_read.begin(), velocity_read.end()) != b.end()) {
+      if (!poll_starts.empty()) gaps.push_back(write.at_ms - last_request);
+      poll_starts.push_back(write.at_ms);
+    }
+    last_request = write.at_ms;
+  }
+  ASSERT_GE(poll_starts.size(), 3u);
+  for (size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], 2000u) << "before poll " << i + 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowModbusPoll,
+                         ::testing::Values(SlowModbusCase{"late", 250, 1},
+                                           SlowModbusCase{"split", 0, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnlineTest, TheStructuredModelLeavesReverseCounterAndMediumTemperatureEmpty) {
   Run(Connected(6) + Steps{OnMain([](CVelmorDlg& d) {

@@ -75,9 +75,12 @@ TEST_F(RecordCommand, SigtermEndsTheRecordingWithACompleteFile) {
   // Connect (a few seconds), then the first rows.
   bool rows = WaitForRows(csv, 10 + 3, seconds(40));
   EXPECT_TRUE(rows) << velmor->err() << ReadAll(csv);
+  const auto signalled = std::chrono::steady_clock::now();
   velmor->Signal(SIGTERM);
   const std::optional<vtest::ExitStatus> status = velmor->Wait(seconds(20));
   ASSERT_TRUE(status) << "velmor record did not end on SIGTERM";
+  // Within the exchange under way (its time limit with the repeat is 1.1 s), not after the poll.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, milliseconds(1800));
   ASSERT_TRUE(status->exited);
   EXPECT_EQ(status->code, 0) << velmor->err();
   std::string text = ReadAll(csv);
@@ -126,6 +129,33 @@ TEST_F(RecordCommand, DurationEndsItAndAnExistingFileIsNeverOverwritten) {
   EXPECT_EQ(status->code, 1);
   EXPECT_NE(velmor->err().find("File exists"), std::string::npos) << velmor->err();
   EXPECT_EQ(ReadAll(csv), first);
+}
+
+// A sensor that refuses the value reads over HART gives no values: the rows say the polls failed,
+// the recording stops with the polling, and the exit status says so.
+TEST_F(RecordCommand, RefusedValueReadsAreFailedRowsAndAFailedExit) {
+  sim.reset();
+  sim = std::make_unique<vtest::SimProcess>(
+      VELMOR_SIM_BIN, dir,
+      std::vector<std::string>{"hart=COM1,type=4,serial=12345678,poll=0,refuse=4A0202"});
+  ASSERT_TRUE(sim->ready()) << sim->start_error() << sim->err();
+  std::ofstream(dir / "CommunicationMode.ini", std::ios::binary).put(3);
+  {
+    std::ofstream params(dir / "CommParameter.ini", std::ios::binary | std::ios::trunc);
+    const int32_t ints[7] = {3, 0, 0, 0, 0, 0, 5};  // HART on COM1, polling address 0, 5 preambles
+    params.write(reinterpret_cast<const char*>(ints), sizeof ints);
+  }
+  const fs::path csv = dir / "hart.csv";
+  auto velmor = StartVelmor({"record", "--interval", "00:00:02", "--duration", "00:00:30",
+                             "--port-dir", dir.string(), csv.string()},
+                            dir);
+  const std::optional<vtest::ExitStatus> status = velmor->Wait(seconds(60));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 1) << velmor->err();
+  const std::string text = ReadAll(csv);
+  EXPECT_EQ(text.find(",ok\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("poll failed"), std::string::npos) << text;
+  EXPECT_EQ(text.find(",0.00,"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "app/record_command.h"
 #include "app/record_settings_dlg.h"
 #include "app/tests/main_window_fixture.h"
 #include "recording/csv_text.h"
@@ -294,6 +296,33 @@ TEST_F(RecordingTest, AFullDeviceStopsTheRecordingWithOneMessageAndThePollGoesOn
   auto rows = ReadCsv(files[0]);
   ASSERT_GT(rows.size(), 15u);
   for (size_t i = 10; i < rows.size(); ++i) EXPECT_EQ(rows[i].size(), 13u);
+}
+
+// `velmor record` on a full disk: the failure is told once, the command fails.
+TEST_F(RecordingTest, TheRecordCommandTellsAFullDeviceOnce) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { ::umount(dir.c_str()); }
+  } unmount{folder};
+  sensors.ServiceKit(4, 1);
+  UseServiceKit(0);
+  Options options;
+  options.record_interval_s = 2;
+  options.record_duration_s = 600;
+  options.record_file = folder + "/full.csv";
+  const volatile std::sig_atomic_t stop = 0;
+  std::ostringstream err;
+  EXPECT_EQ(RunRecordCommand(options, w.context, w.toolkit, stop, err), 1);
+  const std::string said = err.str();
+  size_t told = 0;
+  for (size_t at = 0; (at = said.find("No space left on device", at)) != std::string::npos; ++at)
+    ++told;
+  EXPECT_EQ(told, 1u) << said;
 }
 
 TEST_F(RecordingTest, ASecondRecordingNeverOverwritesTheFirst) {

@@ -79,9 +79,10 @@ TEST(ResultTypes, PassedOnCodesKeepTheTransportsNumbers) {
   for (transport::Result r :
        {transport::kNoReply, transport::kReplyLengthWrong, transport::kReadFailure,
         transport::kQuit, transport::kPortNotOpen, transport::kBluetoothLost,
-        transport::kBluetoothSendError, transport::kChecksumWrong}) {
+        transport::kBluetoothSendError, transport::kStopped, transport::kChecksumWrong}) {
     EXPECT_EQ(device::Code(device::PassedOn(r)), transport::Code(r)) << r;
   }
+  EXPECT_EQ(device::PassedOn(transport::kStopped), device::kStopped);
   EXPECT_EQ(device::PassedOn(transport::kChecksumWrong), device::kChecksumMismatch);
   EXPECT_EQ(device::PassedOn(transport::kNoReply), device::kTransportNoReply);
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -219,5 +220,95 @@ TEST_F(SettingsCommand, KilledWhileWritingLeavesAnEntryOfUnknownResult) {
   for (const auto& f : fs::directory_iterator(dir))
     EXPECT_EQ(f.path().filename().string().find(".damaged-"), std::string::npos) << f.path();
 }
+
+// SIGTERM or SIGINT while the flow settings are written: the write ends at its next step, leaves
+// update mode, the entry is completed as failed with what was written, and the exit status is 1.
+class SettingsCommandSignal : public SettingsCommand, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SettingsCommandSignal, EndsTheWriteInOrder) {
+  const fs::path file = dir / "tank.json";
+  ASSERT_EQ(Velmor({"save-settings", file.string()}), 0) << err;
+  const fs::path changed = dir / "changed.json";
+  WithGasName(file, 'X', changed);
+  const fs::path traffic = dir / "traffic.txt";
+
+  vtest::ChildProcess restore(
+      VelmorSetup({"restore", changed.string(), "--yes", "--traffic-file", traffic.string()}));
+  ASSERT_TRUE(restore.started()) << restore.start_error();
+  const bool pending = vtest::WaitForFile(
+      history, [&](const std::string&) { return PendingEntries(history) > 0; }, seconds(60));
+  ASSERT_TRUE(pending) << "no entry was begun: " << restore.err();
+  const auto signalled = std::chrono::steady_clock::now();
+  restore.Signal(GetParam());
+  const std::optional<vtest::ExitStatus> ended = restore.Wait(seconds(20));
+  ASSERT_TRUE(ended) << "the restore did not end after the signal";
+  // One exchange and the pause after leaving update mode, not the rest of the write.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, seconds(8));
+  EXPECT_TRUE(ended->exited) << "killed by signal " << ended->signal
+                             << " instead of ending in order";
+  EXPECT_EQ(ended->code, 1) << restore.err();
+  EXPECT_NE(restore.err().find("asked to end"), std::string::npos) << restore.err();
+
+  // The last request on the line left update mode.
+  std::string last_request;
+  for (const std::string& line : Lines(ReadAll(traffic)))
+    if (line.find(" > ") != std::string::npos) last_request = line.substr(line.find(" > ") + 3);
+  EXPECT_EQ(last_request.substr(0, 2), "38") << ReadAll(traffic);
+
+  EXPECT_EQ(PendingEntries(history), 0);
+  EXPECT_EQ(Velmor({"history"}), 0) << err;
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_NE(lines[1].find("Flow settings  failed"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SettingsCommandSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
+
+// The commands take the channel stored by the window's Properties on every channel, also those
+// the window asks for in Properties after a start (Modbus, Bluetooth).
+struct StoredChannelCase {
+  const char* name;
+  const char* sensor;
+  std::vector<char> mode_and_params;  // CommunicationMode.ini's byte, then CommParameter.ini's ints
+  const char* choices;                // VelmorConnection.conf
+};
+
+class SettingsCommandStoredChannel : public SettingsCommand,
+                                     public ::testing::WithParamInterface<StoredChannelCase> {};
+
+TEST_P(SettingsCommandStoredChannel, SavesTheSensorsSettings) {
+  const StoredChannelCase& c = GetParam();
+  sim.reset();
+  sim =
+      std::make_unique<vtest::SimProcess>(VELMOR_SIM_BIN, dir, std::vector<std::string>{c.sensor});
+  ASSERT_TRUE(sim->ready()) << sim->start_error() << sim->err();
+  std::ofstream(dir / "CommunicationMode.ini", std::ios::binary).put(c.mode_and_params[0]);
+  std::ofstream params(dir / "CommParameter.ini", std::ios::binary | std::ios::trunc);
+  for (size_t i = 1; i < 8; ++i) {
+    const int32_t v = i < c.mode_and_params.size() ? c.mode_and_params[i] : 0;
+    params.write(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  params.close();
+  std::ofstream(dir / "VelmorConnection.conf") << c.choices;
+
+  const fs::path file = dir / "saved.json";
+  ASSERT_EQ(Velmor({"save-settings", file.string(), "--bt-sim", (dir / "bt.sock").string()}), 0)
+      << err;
+  nlohmann::ordered_json saved = nlohmann::ordered_json::parse(ReadAll(file));
+  EXPECT_EQ(saved["sensor"]["serial_number"], 23456789);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsCommandStoredChannel,
+    ::testing::Values(
+        // COM2, slave 17, 9600 baud, 8,E,1, RTU.
+        StoredChannelCase{
+            "modbus", "modbus=COM2,type=4,serial=23456789,slave=17", {4, 4, 1, 17, 3, 0, 0, 0}, ""},
+        StoredChannelCase{"bluetooth",
+                          "bt=00802512ABCD,type=4,serial=23456789,name=Tank",
+                          {2, 2, 0, 0, 3, 0, 0, 0},
+                          "bluetooth.address=00802512ABCD\nbluetooth.name=LUMEN_23456789Tank\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

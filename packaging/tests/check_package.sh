@@ -89,11 +89,21 @@ grep -qF "Help document: $root/usr/share/velmor/Service software LUMEN.chm" <<<"
 
 # As from the menu: velmor-sim started with no options publishes its line in the user's runtime
 # folder, and velmor, started with no options, finds it there. A session: choose the service kit
-# on COM1, connect, look, disconnect.
+# on COM1, connect, look, disconnect. Run as a technician's account would: as nobody when this
+# check runs as root (root is let through where a normal user is not, a port marked exclusive).
 runtime="$work/runtime"
 mkdir -m 700 "$runtime"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$work"
+  mkdir "$config"
+  chown nobody "$run" "$runtime" "$config"
+  mkdir -p "$work/home" && chown nobody "$work/home"
+  as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --inh-caps=-all
+           env HOME="$work/home")
+fi
 start_sim() {
-  XDG_RUNTIME_DIR="$runtime" "$root/usr/bin/velmor-sim" >"$work/sim.out" 2>"$work/sim.log" &
+  XDG_RUNTIME_DIR="$runtime" "${as_user[@]}" "$root/usr/bin/velmor-sim" >"$work/sim.out" 2>"$work/sim.log" &
   sim_pid=$!
   for _ in $(seq 100); do
     grep -qx ready "$work/sim.out" 2>/dev/null && break
@@ -104,7 +114,7 @@ start_sim() {
 }
 session() {
   (cd "$run" && XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$runtime" \
-    "$root/usr/bin/velmor" --script "$work/session.txt" 2>&1)
+    "${as_user[@]}" "$root/usr/bin/velmor" --script "$work/session.txt" 2>&1)
 }
 start_sim
 grep -qF "kit $runtime/velmor-sim/COM1: type 4" "$work/sim.out" || fail "velmor-sim serves: $(cat "$work/sim.out")"
@@ -120,7 +130,7 @@ grep -qF '"23051234"' <<<"$transcript" || fail "no serial number: $transcript"
 if grep -q '^message' <<<"$transcript"; then fail "messages in the session: $transcript"; fi
 
 # A second velmor-sim does not take the folder of a running one.
-if XDG_RUNTIME_DIR="$runtime" timeout 5 "$root/usr/bin/velmor-sim" >/dev/null 2>"$work/second.log"; then
+if XDG_RUNTIME_DIR="$runtime" timeout 5 "${as_user[@]}" "$root/usr/bin/velmor-sim" >/dev/null 2>"$work/second.log"; then
   fail "a second velmor-sim started"
 fi
 grep -qF "another velmor-sim" "$work/second.log" || fail "second velmor-sim: $(cat "$work/second.log")"

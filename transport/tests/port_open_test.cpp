@@ -1,6 +1,7 @@
 // Where COM names lead and what the user is told when a port does not open.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +112,18 @@ TEST(PosixOpen, SaysWhyAPortDidNotOpen) {
   EXPECT_EQ(platform::OpenSerialDevice(name, e), nullptr);
   EXPECT_EQ(e.kind, OpenFailure::kBusy);
   EXPECT_EQ(e.device, name);
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
   first.reset();
+  // Closed again, the port is no longer marked exclusive although the line stays open on the
+  // other side: a normal user's next open (the connect opens the line twice) must not be turned
+  // away. Root ignores the mark, so the mark itself is what is checked.
+  ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  auto again = platform::OpenSerialDevice(name, e);
+  EXPECT_NE(again, nullptr);
+  again.reset();
   close(slave);
   close(master);
 

@@ -246,9 +246,13 @@ void HeadlessToolkit::Wait(int ms) {
   for (;;) {
     if (FireDueTimer()) continue;
     uint64_t now = Now();
+    // Asked to end: this wait lasts at most kStopCheckMs more (it still sleeps, so that a step
+    // source that waits for a dialog's own timer does not spin).
+    if (StopRequested()) end = std::min<uint64_t>(end, now + kStopCheckMs);
     if (now >= end) return;
     uint64_t left = end - now;
     uint64_t slice = std::min<uint64_t>(left, static_cast<uint64_t>(MsToNextTimer()));
+    if (stop_) slice = std::min<uint64_t>(slice, kStopCheckMs);
     clock_.SleepMs(static_cast<uint32_t>(std::max<uint64_t>(slice, 1)));
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The toolkit without a screen: controls live in their models, time is the given clock, and the
 // user is a script of steps. Modal dialogs run in nested loops, as a real toolkit runs them.
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,6 +26,11 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
 
   // Where the innermost modal loop takes its next user action when the program is idle.
   void SetStepSource(StepSource* steps) { steps_ = steps; }
+  // A flag a SIGINT or SIGTERM handler sets when the program is asked to end: a Wait then lasts
+  // at most kStopCheckMs more, and StopRequested() tells the step sources to take no further step.
+  void SetStopFlag(const volatile std::sig_atomic_t* stop) { stop_ = stop; }
+  bool StopRequested() const { return stop_ != nullptr && *stop_ != 0; }
+  static constexpr int kStopCheckMs = 100;
 
   // --- Toolkit ------------------------------------------------------------------------
   int RunModal(Dialog& dialog) override;
@@ -90,7 +96,8 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   const std::vector<Dialog*>& Stack() const { return stack_; }
   // The dialogs open beside the modal ones (ShowModeless), oldest first.
   const std::vector<Dialog*>& Modeless() const { return modeless_; }
-  // Lets `ms` milliseconds pass, firing timers as they fall due.
+  // Lets `ms` milliseconds pass, firing timers as they fall due; ends early once a stop is
+  // requested (SetStopFlag).
   void Wait(int ms);
   // A user action at a moment of the run (milliseconds since this toolkit started). Unlike the
   // steps it is taken even while the program waits for a reply, as a real user can press a
@@ -140,6 +147,7 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   platform::Clock& clock_;
   std::ostream* transcript_;
   StepSource* steps_ = nullptr;
+  const volatile std::sig_atomic_t* stop_ = nullptr;
   std::vector<Dialog*> stack_;
   std::vector<Dialog*> modeless_;
   std::map<Dialog*, int> results_;  // dialogs whose loop is to end, with their result

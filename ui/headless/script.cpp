@@ -145,6 +145,12 @@ ParseResult ParseScript(const std::string& source) {
 
 bool ScriptRunner::RunNext(HeadlessToolkit& toolkit) {
   if (failed_ || next_ >= steps_.size()) return false;
+  if (toolkit.StopRequested()) {
+    // The dialogs close from the top as when the steps run out.
+    interrupted_ = true;
+    out_ << "stopped: the program was asked to end\n" << std::flush;
+    return false;
+  }
   const Step& step = steps_[next_++];
   Execute(step, toolkit);
   return true;

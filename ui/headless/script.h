@@ -44,6 +44,8 @@ class ScriptRunner : public StepSource {
   bool RunNext(HeadlessToolkit& toolkit) override;
   bool failed() const { return failed_; }
   bool finished() const { return next_ >= steps_.size(); }
+  // The program was asked to end (SIGINT, SIGTERM) before the steps ran out.
+  bool interrupted() const { return interrupted_; }
 
  private:
   void Execute(const Step& step, HeadlessToolkit& toolkit);
@@ -53,6 +55,7 @@ class ScriptRunner : public StepSource {
   size_t next_ = 0;
   std::ostream& out_;
   bool failed_ = false;
+  bool interrupted_ = false;
 };
 
 // For tests: steps given as code.
