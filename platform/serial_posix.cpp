@@ -81,8 +81,7 @@ class PosixSerialPort : public SerialPort {
   explicit PosixSerialPort(int fd) : fd_(fd), pseudo_terminal_(IsPseudoTerminal(fd)) {}
   ~PosixSerialPort() override {
     tcflush(fd_, TCIOFLUSH);
-    // The exclusive mark outlives the close on a pseudo-terminal whose other side stays open
-    // (the virtual sensor's line): left set, it turns the next open by a normal user away.
+    // The exclusive mark goes with the port, also where the line outlives this close.
     ioctl(fd_, TIOCNXCL);
     NoteDescriptorClosing(fd_);
     ::close(fd_);
@@ -211,7 +210,11 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, OpenError&
     ::close(fd);
     return nullptr;
   }
-  ioctl(fd, TIOCEXCL);
+  // The exclusive mark keeps other programs off a real port. A pseudo-terminal (the virtual
+  // sensor's line) gets none: there the mark lives as long as the other side holds the line, so a
+  // program killed while it had the port would leave the line closed to every normal user until
+  // the virtual sensor restarts. The lock above keeps two of our programs apart on both.
+  if (!IsPseudoTerminal(fd)) ioctl(fd, TIOCEXCL);
   error = OpenError{};
   return std::make_unique<PosixSerialPort>(fd);
 }

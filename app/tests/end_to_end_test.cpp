@@ -1,12 +1,14 @@
 // The real program against the virtual sensor process over pseudo-terminals, in real time:
 // scripted sessions that connect and disconnect.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -168,6 +170,37 @@ TEST_F(EndToEnd, AFolderWithStateFilesKeepsThem) {
   EXPECT_EQ(fs::file_size(dir / "velmor.ini"), 160u);
   EXPECT_TRUE(fs::exists(dir / "HartDeviceNo.ini"));
   EXPECT_FALSE(fs::exists(dir / "config"));
+}
+
+// SIGTERM during a scripted session ends it in order: no further step, the window closed as at
+// the end of the steps, exit status 1, within a moment even in the middle of a long wait.
+TEST_F(EndToEnd, ASignalEndsAScriptedSessionInOrder) {
+  vtest::SimProcess sim(VELMOR_SIM_BIN, dir, {"kit=COM1,type=4,serial=12345678,name=Tank"});
+  ASSERT_TRUE(sim.ready()) << sim.start_error() << sim.err();
+  std::ofstream(dir / "session.txt") << "click 1027\nclick 1004\nselect 1045 0\nclick 1\n"
+                                        "click 1007\nwait 6000\nclick 1006\nwait 60000\ndump\n";
+  vtest::ChildSetup setup;
+  setup.argv = {VELMOR_BIN, "--port-dir", dir.string(), "--script", "session.txt"};
+  setup.env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+               "XDG_DATA_HOME=" + (dir / "data").string()};
+  setup.dir = dir;
+  vtest::ChildProcess velmor(setup);
+  ASSERT_TRUE(velmor.started()) << velmor.start_error();
+  // Connected and polling: the long wait has begun.
+  ASSERT_TRUE(velmor.WaitForOutput("open 146 \"Connection\"", milliseconds(20000))) << velmor.out();
+  std::this_thread::sleep_for(milliseconds(12000));
+  const auto signalled = std::chrono::steady_clock::now();
+  velmor.Signal(SIGTERM);
+  const std::optional<vtest::ExitStatus> ended = velmor.Wait(milliseconds(20000));
+  ASSERT_TRUE(ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, milliseconds(5000));
+  ASSERT_TRUE(ended->exited) << "killed by signal " << ended->signal;
+  EXPECT_EQ(ended->code, 1) << velmor.out();
+  EXPECT_NE(velmor.out().find("stopped: the program was asked to end"), std::string::npos)
+      << velmor.out();
+  // The dump after the wait was not taken.
+  EXPECT_EQ(velmor.out().find(" static "), std::string::npos) << velmor.out();
+  EXPECT_NE(velmor.out().find("close 102"), std::string::npos) << velmor.out();
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // `velmor save-settings`, `compare` and `restore` against the virtual sensor process, in real
 // time: exit status and what they say, and a restore killed in the middle of its write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -219,6 +222,24 @@ TEST_F(SettingsCommand, KilledWhileWritingLeavesAnEntryOfUnknownResult) {
   EXPECT_EQ(PendingEntries(history), 1);
   for (const auto& f : fs::directory_iterator(dir))
     EXPECT_EQ(f.path().filename().string().find(".damaged-"), std::string::npos) << f.path();
+}
+
+// Another program holds the port: that cause is told, once and first, and not hidden behind a
+// sensor that "did not answer".
+TEST_F(SettingsCommand, APortHeldByAnotherProgramIsTheCauseTold) {
+  const int held = open((dir / "COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Velmor({"save-settings", (dir / "held.json").string()}), 1);
+  close(held);
+  const std::vector<std::string> lines = Lines(err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("in use by another program"), std::string::npos) << err;
+  size_t told = 0;
+  for (const std::string& line : lines)
+    if (line.find("in use by another program") != std::string::npos) ++told;
+  EXPECT_EQ(told, 1u) << err;
+  EXPECT_EQ(err.find("did not answer"), std::string::npos) << err;
 }
 
 // SIGTERM or SIGINT while the flow settings are written: the write ends at its next step, leaves

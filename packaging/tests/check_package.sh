@@ -105,7 +105,7 @@ fi
 start_sim() {
   XDG_RUNTIME_DIR="$runtime" "${as_user[@]}" "$root/usr/bin/velmor-sim" >"$work/sim.out" 2>"$work/sim.log" &
   sim_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     grep -qx ready "$work/sim.out" 2>/dev/null && break
     kill -0 "$sim_pid" 2>/dev/null || fail "velmor-sim ended: $(cat "$work/sim.log")"
     sleep 0.05

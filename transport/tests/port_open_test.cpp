@@ -112,15 +112,14 @@ TEST(PosixOpen, SaysWhyAPortDidNotOpen) {
   EXPECT_EQ(platform::OpenSerialDevice(name, e), nullptr);
   EXPECT_EQ(e.kind, OpenFailure::kBusy);
   EXPECT_EQ(e.device, name);
-  int exclusive = 0;
-  ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
-  EXPECT_EQ(exclusive, 1);
-  first.reset();
-  // Closed again, the port is no longer marked exclusive although the line stays open on the
-  // other side: a normal user's next open (the connect opens the line twice) must not be turned
-  // away. Root ignores the mark, so the mark itself is what is checked.
+  // A pseudo-terminal is kept by the lock alone: an exclusive mark would outlive the close (and a
+  // program killed while it had the port) as long as the other side holds the line, and turn a
+  // normal user's next open away (the connect opens the line twice). Root ignores the mark, so
+  // the mark itself is what is checked.
+  int exclusive = -1;
   ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0);
+  first.reset();
   auto again = platform::OpenSerialDevice(name, e);
   EXPECT_NE(again, nullptr);
   again.reset();
