@@ -2,15 +2,11 @@
 // File-system faults a test can stage without root: a full disk, and the check of a user without
 // privileges (root may write a read-only file or folder, so a test run as root would not see the
 // fault a technician's account meets).
-#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,27 +44,6 @@ inline constexpr char kUnprivilegedGroup[] = "nogroup";
 // Whether the tests run as root (and so must drop to kUnprivilegedUser for such a check).
 inline bool RunningAsRoot() {
   return ::geteuid() == 0;
-}
-
-// Runs `check` as kUnprivilegedUser in a child process when the tests run as root, else here.
-// Its answer; nullopt when root cannot become that user on this machine (the caller skips).
-inline std::optional<bool> AsUnprivilegedUser(const std::function<bool()>& check) {
-  if (!RunningAsRoot()) return check();
-  const passwd* user = ::getpwnam(kUnprivilegedUser);
-  const group* grp = ::getgrnam(kUnprivilegedGroup);
-  if (user == nullptr || grp == nullptr) return std::nullopt;
-  const uid_t uid = user->pw_uid;
-  const gid_t gid = grp->gr_gid;
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(2);
-    ::_exit(check() ? 0 : 1);
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 2)
-    return std::nullopt;
-  return WEXITSTATUS(status) == 0;
 }
 
 // The command line that runs `argv` as kUnprivilegedUser when the tests run as root (through
