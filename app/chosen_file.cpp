@@ -20,6 +20,9 @@ bool WriteChosenFile(ui::Dialog& owner, const ui::FileChoice& choice, const std:
       owner.MessageBox("Not written: " + path + " is not a regular file.",
                        platform::MbIcon::kWarning);
       return false;
+    case platform::FileStatus::kReadOnly:
+      owner.MessageBox("Not written: " + path + " is read-only.", platform::MbIcon::kWarning);
+      return false;
     default:
       owner.MessageBox("Could not write " + path + ".", platform::MbIcon::kWarning);
       return false;

@@ -204,11 +204,15 @@ int RunHistory(const app::Options& options) {
     return app::RunHistoryCommand(options, none, std::cout, std::cerr);
   }
   bool failed = false;
-  history::SqliteJournal journal(path, [&](std::string message) {
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    std::cerr << "velmor: " << message << "\n";
-    failed = true;
-  });
+  // Listing writes nothing: a history in a folder the user may not write is listed all the same.
+  history::SqliteJournal journal(
+      path,
+      [&](std::string message) {
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        std::cerr << "velmor: " << message << "\n";
+        failed = true;
+      },
+      {}, history::SqliteJournal::Access::kListOnly);
   const int rc = app::RunHistoryCommand(options, journal, std::cout, std::cerr);
   return failed ? 1 : rc;
 }

@@ -62,7 +62,10 @@ void CRecordSettingsDlg::OnOK() {
   if (IsChecked(kAverage) != (settings_.average != 0)) settings_.average = IsChecked(kAverage);
   if (folder != folder_) {
     folder_ = folder;
-    recording::SaveRecordingFolder(folder_);
+    // The folder is used for this run all the same; only keeping it failed.
+    std::string kept_error;
+    if (!recording::SaveRecordingFolder(folder_, kept_error))
+      MessageBox(kept_error, platform::MbIcon::kWarning);
   }
   accepted = true;
   EndDialog(ui::kIdOk);

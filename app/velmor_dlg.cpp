@@ -1,8 +1,12 @@
 #include "app/velmor_dlg.h"
 
+#include <filesystem>
+
 #include "app/about_dlg.h"
 #include "app/state_folder.h"
+#include "connection/connection_choices.h"
 #include "connection/properties_dlg.h"
+#include "outputs/mbus_config_file.h"
 #include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
@@ -40,7 +44,7 @@ bool CVelmorDlg::OnInitDialog() {
   std::string about = res::LoadString(res::kIdsAboutBox);
   if (!about.empty()) ctx_.toolkit.AppendSystemMenuItem(*this, about, kSysCommandAbout);
   LoadState();
-  ReportStateFilesNotRegular();
+  ReportStateFilesLeftAlone();
   // A fresh start remembers no sensor: these two lists are rebuilt by every search.
   CreateEmptyFile(StateFile(kHartDeviceNoIni));
   CreateEmptyFile(StateFile(kManualModbusDeviceNoIni));
@@ -77,13 +81,24 @@ void CVelmorDlg::LoadState() {
 }
 
 // Something other than a regular file in a state file's place (a link, a FIFO) is never read
-// nor written; the user hears about it once, at the start.
-void CVelmorDlg::ReportStateFilesNotRegular() {
-  std::vector<std::string> names = StateFilesNotRegular();
-  if (names.empty()) return;
-  std::string text =
-      "Not a regular file, left alone (settings are neither read from it nor saved to it):";
-  for (const std::string& name : names) text += "\n" + name;
+// nor written, and a read-only one is never replaced; the user hears about it once, at the start,
+// for the folder the state files are kept in.
+void CVelmorDlg::ReportStateFilesLeftAlone() {
+  std::vector<std::string> names(std::begin(kStateFileNames), std::end(kStateFileNames));
+  names.push_back(connection::kConnectionChoicesFile);
+  names.push_back(outputs::kMBusConfigFile);
+  const FilesLeftAlone found = StateFilesLeftAlone(ctx_.state_folder, names);
+  if (found.empty()) return;
+  std::string text;
+  if (!found.not_regular.empty()) {
+    text = "Not a regular file, left alone (settings are neither read from it nor saved to it):";
+    for (const std::string& name : found.not_regular) text += "\n" + StateFileShown(name);
+  }
+  if (!found.read_only.empty()) {
+    if (!text.empty()) text += "\n\n";
+    text += "Read-only, kept as it is (settings are read from it but not saved to it):";
+    for (const std::string& name : found.read_only) text += "\n" + StateFileShown(name);
+  }
   MessageBox(text, platform::MbIcon::kWarning);
 }
 
@@ -91,12 +106,29 @@ void CVelmorDlg::SaveState() {
   VelmorIni out = persistent_;
   // The service password is never kept on disk; the field stays in the file for its layout.
   out.password.fill(0);
-  WriteVelmorIni(StateFile(kVelmorIni), out);
-  WriteCommunicationMode(StateFile(kCommunicationModeIni), channel_mode_);
+  std::vector<const char*> failed;
+  const std::string ini = StateFile(kVelmorIni);
+  if (!WriteVelmorIni(ini, out) && !StateFileLeftAlone(ini)) failed.push_back(kVelmorIni);
+  const std::string mode = StateFile(kCommunicationModeIni);
+  if (!WriteCommunicationMode(mode, channel_mode_) && !StateFileLeftAlone(mode))
+    failed.push_back(kCommunicationModeIni);
+  if (failed.empty()) return;
+  // The window is closing: the box is the toolkit's own, not the window's.
+  std::string text = "The settings could not be saved (the next start uses the old ones):";
+  for (const char* name : failed) text += "\n" + StateFileShown(name);
+  ctx_.toolkit.Show(text, platform::MbIcon::kWarning, platform::MbButtons::kOk);
 }
 
 std::string CVelmorDlg::StateFile(const char* name) const {
   return StatePath(ctx_.state_folder, name);
+}
+
+// Started in the folder of its state files, the user knows them by their names; otherwise (the
+// user's configuration folder) they are named by their paths.
+std::string CVelmorDlg::StateFileShown(const std::string& name) const {
+  std::error_code ec;
+  const bool here = std::filesystem::equivalent(StatePath(ctx_.state_folder, "."), ".", ec);
+  return here ? name : StatePath(ctx_.state_folder, name);
 }
 
 void CVelmorDlg::OnClicked(int id) {

@@ -111,7 +111,8 @@ class CVelmorDlg : public ui::Dialog {
   void SaveState();
   // The state file `name` in the run's state folder.
   std::string StateFile(const char* name) const;
-  void ReportStateFilesNotRegular();
+  std::string StateFileShown(const std::string& name) const;
+  void ReportStateFilesLeftAlone();
   void OnHelp();
   void OnProperties();
   void OnConnectButton();

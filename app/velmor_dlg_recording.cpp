@@ -5,6 +5,7 @@
 #include "app/record_settings_dlg.h"
 #include "app/velmor_dlg.h"
 #include "device/device_type.h"
+#include "platform/files.h"
 #include "recording/recording_folder.h"
 #include "recording/settings_check.h"
 #include "resources/main_window_ids.h"
@@ -181,8 +182,8 @@ void CVelmorDlg::OnStartRecording() {
   }
   const std::string& folder = RecordFolder();
   // The documents folder is made when missing; a folder the user chose must be there.
-  if (folder == recording::DocumentsFolder() && !recording::MakeFolders(folder, error)) {
-    MessageBox(error, platform::MbIcon::kWarning);
+  if (folder == recording::DocumentsFolder() && !platform::MakeFolders(folder, 0755, error)) {
+    MessageBox("The recording cannot start: " + error + ".", platform::MbIcon::kWarning);
     return;
   }
   auto path =

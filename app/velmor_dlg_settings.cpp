@@ -1,11 +1,8 @@
 // The main window's settings files: save every settings area of the connected sensor, compare the
 // sensor with a file, restore a file onto it. The same operations serve `velmor save-settings`,
 // `velmor compare` and `velmor restore`.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <ctime>
-#include <filesystem>
 
 #include "app/settings_file_dlg.h"
 #include "app/velmor_dlg.h"
@@ -14,6 +11,7 @@
 #include "configuration/settings_document.h"
 #include "device/measured_values.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "resources/main_window_ids.h"
 #include "transport/transport.h"
 #include "ui/busy_scope.h"
@@ -129,8 +127,9 @@ std::string CVelmorDlg::LastSettingsFile() const {
 void CVelmorDlg::OnSaveSettings() {
   const std::string stamp = platform::UtcText(platform::UtcNowMs(), "%Y%m%d-%H%M%S");
   const std::string folder = SettingsFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // The user's own folder, as the history's is; when it cannot be made the file dialog says so.
+  std::string folder_error;
+  platform::MakeFolders(folder, 0700, folder_error);
   const std::string name =
       folder + "/" + std::to_string(info_.serial_number) + "-" + stamp + ".json";
   const std::string path = ChooseSettingsFile(true, "Save settings", name);

@@ -1,18 +1,17 @@
 #include "configuration/settings_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "device/device_float.h"
 #include "outputs/settings/bus_blocks.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace configuration {
 
@@ -327,46 +326,25 @@ std::optional<SettingsDocument> ParseDocument(const std::string& text, std::stri
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-  const std::string tmp = path + ".tmp-XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "Cannot write " + path + ".";
-    return false;
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == text.size() && fsync(fd) == 0 && fchmod(fd, 0644) == 0;
-  close(fd);
-  if (!ok || std::rename(name.data(), path.c_str()) != 0) {
-    unlink(name.data());
-    error = "Cannot write " + path + ".";
-    return false;
-  }
-  return true;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const platform::FileStatus status = platform::ReplaceRegularFile(path, bytes);
+  if (status == platform::FileStatus::kOk) return true;
+  error = status == platform::FileStatus::kFailed
+              ? "Cannot write " + path + "."
+              : "Not written: " + path + " " + platform::WriteFailureReason(status) + ".";
+  return false;
 }
 
 std::optional<std::string> ReadTextFile(const std::string& path, std::string& error) {
-  // Not following into a FIFO or device: only a regular file is read.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<size_t>(st.st_size) > kMaxFileBytes) {
-    if (fd >= 0) close(fd);
+  // A link to a settings file is followed; a FIFO or device is never waited on.
+  std::vector<uint8_t> bytes;
+  if (platform::ReadRegularFile(path, kMaxFileBytes + 1, bytes, platform::Links::kFollow) !=
+          platform::FileStatus::kOk ||
+      bytes.size() > kMaxFileBytes) {
     error = "Cannot read " + path + " (not a readable settings file).";
     return std::nullopt;
   }
-  std::string text;
-  char buffer[8192];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::string UtcNow() {

@@ -3,11 +3,10 @@
 // when it was saved (UTC), which sensor it came from and over which channel, and one object per
 // settings area holding its named fields in engineering units and its raw cells as read (hex),
 // so that nothing is lost to formatting. Keys keep a fixed order so that two files diff well.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "configuration/sensor_areas.h"
 #include "history/sensor_identity.h"
@@ -47,7 +46,8 @@ std::string ToText(const SettingsDocument& document);
 // that do not match the raw cells beside them.
 std::optional<SettingsDocument> ParseDocument(const std::string& text, std::string& error);
 
-// Writes `text` to `path` through a temporary file in the same folder, renamed when complete.
+// Writes `text` to `path` as platform::ReplaceRegularFile does (whole, flushed, never through a
+// link, never over a read-only file); false with a sentence for the user in `error`.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 std::optional<std::string> ReadTextFile(const std::string& path, std::string& error);
 

@@ -1,7 +1,10 @@
 #include "connection/connection_choices.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace connection {
 
@@ -9,6 +12,8 @@ namespace {
 
 constexpr char kBluetoothAddress[] = "bluetooth.address";
 constexpr char kBluetoothName[] = "bluetooth.name";
+// Nine device paths and a Bluetooth sensor take a few hundred bytes; more is not read.
+constexpr size_t kLargestFile = 64 * 1024;
 
 std::string Trimmed(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r");
@@ -27,7 +32,10 @@ std::string OneLine(std::string s) {
 
 ConnectionChoices ReadConnectionChoices(const std::string& path) {
   ConnectionChoices c;
-  std::ifstream in(path);
+  std::vector<uint8_t> bytes;
+  // A FIFO or a link in the file's place gives no choices (the start names it), never a wait.
+  if (platform::ReadRegularFile(path, kLargestFile, bytes) != platform::FileStatus::kOk) return c;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   for (std::string line; std::getline(in, line);) {
     const auto eq = line.find('=');
     if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
@@ -47,27 +55,20 @@ ConnectionChoices ReadConnectionChoices(const std::string& path) {
 }
 
 bool WriteConnectionChoices(const std::string& path, const ConnectionChoices& c) {
-  const std::string aside = path + ".new";
-  {
-    std::ofstream out(aside, std::ios::trunc);
-    out << "# The serial device behind each COM name, and the last Bluetooth sensor chosen.\n";
-    for (int i = 0; i < kComSlots; ++i)
-      if (!c.com_device[i].empty())
-        out << "COM" << i + 1 << '=' << OneLine(c.com_device[i]) << '\n';
-    if (c.bluetooth_address != 0) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%012llx",
-                    static_cast<unsigned long long>(c.bluetooth_address & 0xFFFFFFFFFFFFull));
-      out << kBluetoothAddress << '=' << hex << '\n';
-      out << kBluetoothName << '=' << OneLine(c.bluetooth_name) << '\n';
-    }
-    out.flush();
-    if (!out) {
-      std::remove(aside.c_str());
-      return false;
-    }
+  std::string out =
+      "# The serial device behind each COM name, and the last Bluetooth sensor chosen.\n";
+  for (int i = 0; i < kComSlots; ++i)
+    if (!c.com_device[i].empty())
+      out += "COM" + std::to_string(i + 1) + '=' + OneLine(c.com_device[i]) + '\n';
+  if (c.bluetooth_address != 0) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%012llx",
+                  static_cast<unsigned long long>(c.bluetooth_address & 0xFFFFFFFFFFFFull));
+    out += std::string(kBluetoothAddress) + '=' + hex + '\n';
+    out += std::string(kBluetoothName) + '=' + OneLine(c.bluetooth_name) + '\n';
   }
-  return std::rename(aside.c_str(), path.c_str()) == 0;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+  return platform::ReplaceRegularFile(path, bytes) == platform::FileStatus::kOk;
 }
 
 void ApplyPortAssignments(const ConnectionChoices& c, platform::PortMap& map) {

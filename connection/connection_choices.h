@@ -23,9 +23,11 @@ struct ConnectionChoices {
   std::string bluetooth_name;
 };
 
-// A missing or unreadable file gives no choices; lines that are not understood are skipped.
+// A missing or unreadable file, or anything but a regular file, gives no choices; lines that are
+// not understood are skipped.
 ConnectionChoices ReadConnectionChoices(const std::string& path);
-// Replaces the file as a whole (written aside, then renamed); false when it cannot be written.
+// Replaces the regular file as a whole (platform::ReplaceRegularFile); false when it was not
+// written: a link, FIFO or read-only file in its place, or a failed write.
 bool WriteConnectionChoices(const std::string& path, const ConnectionChoices& choices);
 // Hands the COM assignments to the port map.
 void ApplyPortAssignments(const ConnectionChoices& choices, platform::PortMap& map);

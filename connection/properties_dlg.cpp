@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/files.h"
-#include "state/state_files.h"
 #include "connection/hart_search.h"
 #include "connection/search_result_text.h"
 #include "resources/dialogs.h"
 #include "resources/progress_ids.h"
 #include "resources/properties_ids.h"
 #include "resources/strings.h"
+#include "state/state_files.h"
 #include "ui/number_text.h"
 #include "ui/progress_dialog.h"
 
@@ -385,16 +384,16 @@ void CPropertiesNew::OnOK() {
       MessageBox("Please select a channel !");
       return;
   }
-  // A state file that is not a regular file was reported at start; any other failure is said
-  // here, once, as the choice then only lasts until the program ends.
-  const bool params_saved =
-      app::WriteCommParameters(comm_parameter_file_, params) ||
-      platform::CheckRegularFile(comm_parameter_file_) == platform::FileStatus::kNotRegular;
+  // A state file that is not a regular file, or is read-only, was reported at start; any other
+  // failure is said here, once, as the choice then only lasts until the program ends.
+  const bool params_saved = app::WriteCommParameters(comm_parameter_file_, params) ||
+                            app::StateFileLeftAlone(comm_parameter_file_);
   if (params.mode == transport::kModeBluetooth) {
     choices_.bluetooth_address = selected_device.address;
     choices_.bluetooth_name = NameEntryText(selected_device.name);
   }
-  const bool choices_saved = WriteConnectionChoices(ChoicesFile(), choices_);
+  const bool choices_saved =
+      WriteConnectionChoices(ChoicesFile(), choices_) || app::StateFileLeftAlone(ChoicesFile());
   if (!params_saved)
     MessageBox("The channel settings could not be saved in " + comm_parameter_file_ +
                    "; they are used until the program ends.",

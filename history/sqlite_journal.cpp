@@ -1,16 +1,15 @@
 #include "history/sqlite_journal.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <utility>
 
 #include "history/entry_text.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace history {
 namespace {
@@ -27,15 +26,6 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return "";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Creates `folder` and its parents where missing (mode 0700: the history is the user's own).
-bool MakeFolders(const std::string& folder) {
-  if (folder.empty()) return true;
-  struct stat st {};
-  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  if (!MakeFolders(FolderOf(folder))) return false;
-  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 bool IsDamage(int code) {
@@ -139,8 +129,12 @@ std::string DefaultHistoryPath() {
   return "";
 }
 
-SqliteJournal::SqliteJournal(std::string path, Report report, std::function<int64_t()> now_ms)
-    : path_(std::move(path)), report_(std::move(report)), now_ms_(std::move(now_ms)) {
+SqliteJournal::SqliteJournal(std::string path, Report report, std::function<int64_t()> now_ms,
+                             Access access)
+    : path_(std::move(path)),
+      report_(std::move(report)),
+      now_ms_(std::move(now_ms)),
+      access_(access) {
   if (!now_ms_) now_ms_ = platform::UtcNowMs;
 }
 
@@ -156,13 +150,15 @@ void SqliteJournal::Close() {
 bool SqliteJournal::Open() {
   if (failed_) return false;
   if (db_) return true;
+  if (access_ == Access::kListOnly) return OpenForListing();
   if (path_.empty()) {
     Fail(SQLITE_CANTOPEN, "no folder for it: neither XDG_DATA_HOME nor HOME names one");
     return false;
   }
-  if (!MakeFolders(FolderOf(path_))) {
-    Fail(SQLITE_CANTOPEN,
-         std::string("its folder cannot be created (") + std::strerror(errno) + ")");
+  // Mode 0700: the history is the user's own.
+  std::string folder_error;
+  if (!FolderOf(path_).empty() && !platform::MakeFolders(FolderOf(path_), 0700, folder_error)) {
+    Fail(SQLITE_CANTOPEN, "its folder cannot be created (" + folder_error + ")");
     return false;
   }
   int rc =
@@ -211,6 +207,60 @@ bool SqliteJournal::Open() {
   }
   if (rc != SQLITE_OK) {
     Fail(rc, "it cannot be prepared for use");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The schema version, or the SQLite code of the failure as a negative number.
+int ReadUserVersion(sqlite3* db) {
+  Statement s(db, "PRAGMA user_version");
+  int rc = s.prepare_code();
+  if (rc == SQLITE_OK) rc = s.Step();
+  return rc == SQLITE_ROW ? static_cast<int>(s.Int(0)) : -rc;
+}
+
+// A path as an SQLite URI: the characters the URI syntax gives a meaning are escaped.
+std::string UriPath(const std::string& path) {
+  std::string out = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool SqliteJournal::OpenForListing() {
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI;
+  int rc = sqlite3_open_v2(UriPath(path_).c_str(), &db_, flags, nullptr);
+  int version = rc == SQLITE_OK ? ReadUserVersion(db_) : -rc;
+  if (version < 0 &&
+      ((-version & 0xFF) == SQLITE_CANTOPEN || (-version & 0xFF) == SQLITE_READONLY)) {
+    // A history in write-ahead-log mode needs its shared-memory file, which cannot be made in a
+    // folder the user may not write; with no writer there (the log would lie beside it) the file
+    // is read as it is.
+    Close();
+    rc = sqlite3_open_v2((UriPath(path_) + "?immutable=1").c_str(), &db_, flags, nullptr);
+    version = rc == SQLITE_OK ? ReadUserVersion(db_) : -rc;
+  }
+  if (version < 0) {
+    Fail(-version, "it cannot be read");
+    return false;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (version > kSchemaVersion) {
+    Fail(SQLITE_OK, "it was written by a newer version of this program (history version " +
+                        std::to_string(version) + ")");
     return false;
   }
   return true;

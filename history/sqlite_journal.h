@@ -21,8 +21,12 @@ std::string DefaultHistoryPath();
 class SqliteJournal : public Journal {
  public:
   using Report = std::function<void(const std::string& message)>;
+  // kListOnly opens an existing database read-only, for listing: it then needs no write
+  // permission on the file or its folder, creates nothing and writes no entries.
+  enum class Access { kReadWrite, kListOnly };
   // `now_ms` gives the UTC time stamps (milliseconds since 1970); the host's calendar by default.
-  SqliteJournal(std::string path, Report report, std::function<int64_t()> now_ms = {});
+  SqliteJournal(std::string path, Report report, std::function<int64_t()> now_ms = {},
+                Access access = Access::kReadWrite);
   ~SqliteJournal() override;
   SqliteJournal(const SqliteJournal&) = delete;
   SqliteJournal& operator=(const SqliteJournal&) = delete;
@@ -42,6 +46,7 @@ class SqliteJournal : public Journal {
 
  private:
   bool Open();
+  bool OpenForListing();
   bool CreateSchema();
   // Ends the use of the database after `code` from `what`; one message, the file moved aside
   // when it is damaged.
@@ -52,6 +57,7 @@ class SqliteJournal : public Journal {
   std::string path_;
   Report report_;
   std::function<int64_t()> now_ms_;
+  Access access_;
   sqlite3* db_ = nullptr;
   bool failed_ = false;
   std::string moved_to_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -24,21 +25,16 @@ class Fd {
     fd_ = -1;
     return ::close(fd) == 0;
   }
+  // Hands the descriptor over to the caller.
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
 };
-
-bool WriteAll(int fd, std::span<const uint8_t> data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -75,23 +71,70 @@ bool ReadUpTo(int fd, size_t max, std::vector<uint8_t>& data) {
 
 FileStatus OpenFailure() {
   if (errno == ENOENT) return FileStatus::kMissing;
-  // O_NOFOLLOW refuses a symbolic link with ELOOP; a folder cannot be opened for writing.
-  if (errno == ELOOP || errno == EISDIR) return FileStatus::kNotRegular;
+  // O_NOFOLLOW refuses a symbolic link with ELOOP; a folder cannot be opened for writing; a FIFO
+  // opened for writing without blocking has no reader (ENXIO).
+  if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return FileStatus::kNotRegular;
   return FileStatus::kFailed;
 }
 
+// A file without any write permission is kept as it is even by root, who may write it anyway:
+// its owner made it read-only on purpose.
+bool MayReplace(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return false;
+  return ::access(path.c_str(), W_OK) == 0;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0644 & ~mask;
+}
+
 }  // namespace
+
+const char* WriteFailureReason(FileStatus status) {
+  switch (status) {
+    case FileStatus::kOk:
+      return "was written";
+    case FileStatus::kMissing:
+      return "is missing";
+    case FileStatus::kNotRegular:
+      return "is not a regular file (a link, FIFO, device or folder), left alone";
+    case FileStatus::kReadOnly:
+      return "is read-only, kept as it is";
+    case FileStatus::kTooLarge:
+      return "is too large";
+    case FileStatus::kFailed:
+      break;
+  }
+  return "could not be written (no room on the disk, or no permission)";
+}
+
+int WriteAll(int fd, std::span<const uint8_t> data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
 
 FileStatus CheckRegularFile(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0)
     return errno == ENOENT ? FileStatus::kMissing : FileStatus::kFailed;
-  return S_ISREG(st.st_mode) ? FileStatus::kOk : FileStatus::kNotRegular;
+  if (!S_ISREG(st.st_mode)) return FileStatus::kNotRegular;
+  return MayReplace(path, st) ? FileStatus::kOk : FileStatus::kReadOnly;
 }
 
-FileStatus ReadRegularFile(const std::string& path, size_t max, std::vector<uint8_t>& data) {
+FileStatus ReadRegularFile(const std::string& path, size_t max, std::vector<uint8_t>& data,
+                           Links links) {
   data.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  const int follow = links == Links::kRefuse ? O_NOFOLLOW : 0;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | follow | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return OpenFailure();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return FileStatus::kFailed;
@@ -117,24 +160,22 @@ FileStatus ReadWholeFile(const std::string& path, size_t max, std::vector<uint8_
 FileStatus ReplaceRegularFile(const std::string& path, std::span<const uint8_t> data) {
   struct stat st {};
   mode_t mode = 0;
-  bool keep_mode = false;
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return FileStatus::kNotRegular;
+    if (!MayReplace(path, st)) return FileStatus::kReadOnly;
     mode = st.st_mode & 07777;
-    keep_mode = true;
-  } else if (errno != ENOENT) {
+  } else if (errno == ENOENT) {
+    mode = NewFileMode();
+  } else {
     return FileStatus::kFailed;
   }
-  if (!keep_mode) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0644 & ~mask;
-  }
 
+  // mkostemp creates the file exclusively: nothing planted under the temporary name is followed.
   std::string temp = path + ".XXXXXX";
   Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) return FileStatus::kFailed;
-  bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
+  bool ok =
+      ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), data) == 0 && ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
   // rename() replaces the name itself: had a link taken the name meanwhile, its target is kept.
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -143,6 +184,52 @@ FileStatus ReplaceRegularFile(const std::string& path, std::span<const uint8_t> 
   }
   SyncFolder(FolderOf(path));
   return FileStatus::kOk;
+}
+
+FileStatus OpenRegularFileForWriting(const std::string& path, WriteStart start, int& fd) {
+  fd = -1;
+  int flags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  flags |= start == WriteStart::kAppend ? O_APPEND : O_CREAT;
+  Fd file(::open(path.c_str(), flags, NewFileMode()));
+  if (file.get() < 0) {
+    const bool denied = errno == EACCES;
+    const FileStatus status = OpenFailure();
+    return denied && CheckRegularFile(path) == FileStatus::kReadOnly ? FileStatus::kReadOnly
+                                                                     : status;
+  }
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) return FileStatus::kFailed;
+  if (!S_ISREG(st.st_mode)) return FileStatus::kNotRegular;
+  if (!MayReplace(path, st)) return FileStatus::kReadOnly;
+  if (start == WriteStart::kEmpty && ::ftruncate(file.get(), 0) != 0) return FileStatus::kFailed;
+  // The descriptor blocks from here on, as a regular file's always does.
+  const int status_flags = ::fcntl(file.get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(file.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0)
+    return FileStatus::kFailed;
+  fd = file.Release();
+  return FileStatus::kOk;
+}
+
+bool MakeFolders(const std::string& folder, mode_t mode, std::string& error) {
+  if (folder.empty()) {
+    error = "no folder given";
+    return false;
+  }
+  for (size_t pos = 1;; ++pos) {
+    pos = folder.find('/', pos);
+    const std::string part = folder.substr(0, pos);
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+      error = "cannot create the folder " + part + " (" + std::strerror(errno) + ")";
+      return false;
+    }
+    if (pos == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = folder + " is not a folder";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -5,13 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/shell.h"
 
 extern char** environ;
@@ -35,10 +36,10 @@ bool ExitsWithin(pid_t pid, int timeout_ms) {
 }
 
 bool LooksLikeHtml(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[64] = {};
-  in.read(head, sizeof head - 1);
-  std::string start(head);
+  std::vector<uint8_t> head;
+  if (ReadRegularFile(path, 63, head, Links::kFollow) != FileStatus::kOk) return false;
+  // Up to the first NUL, as a text file's start.
+  std::string start(head.begin(), std::find(head.begin(), head.end(), uint8_t{0}));
   for (char& c : start) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return start.find("<!doctype html") != std::string::npos ||
          start.find("<html") != std::string::npos;

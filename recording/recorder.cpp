@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 
+#include "platform/files.h"
 #include "recording/csv_text.h"
 #include "recording/settings_check.h"
 
@@ -151,25 +153,19 @@ std::string Recorder::RowText(uint64_t elapsed_ms) {
 
 bool Recorder::Append(const std::string& text) {
   // Opened for each row: a folder removed or made unwritable since the start shows at once, and
-  // nothing stays buffered in the program.
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) {
-    error_ = "Recording stopped: " + path_ + " cannot be opened (" + Reason(errno) + ").";
+  // nothing stays buffered in the program. Whatever took the file's name meanwhile (a link, a
+  // FIFO) is refused, never written through or waited on.
+  int fd = -1;
+  const platform::FileStatus status =
+      platform::OpenRegularFileForWriting(path_, platform::WriteStart::kAppend, fd);
+  if (status != platform::FileStatus::kOk) {
+    error_ = "Recording stopped: " + path_ + " " + platform::WriteFailureReason(status) + ".";
     return false;
   }
   struct stat st {};
   off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-  size_t done = 0;
-  int failure = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  int failure =
+      platform::WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   // A row cut off by a full disk is taken back, so the file ends with a whole row.
   if (failure && before >= 0) (void)::ftruncate(fd, before);
   if (::close(fd) != 0 && !failure) failure = errno;

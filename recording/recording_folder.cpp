@@ -1,11 +1,11 @@
 #include "recording/recording_folder.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <span>
+#include <sstream>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace recording {
 namespace {
@@ -21,8 +21,23 @@ std::string ConfigHome() {
   return Home() + "/.config";
 }
 
+std::string SettingFolder() {
+  return ConfigHome() + "/velmor";
+}
+
 std::string SettingPath() {
-  return ConfigHome() + "/velmor/recording-folder";
+  return SettingFolder() + "/recording-folder";
+}
+
+// A folder name, or user-dirs.dirs, is far shorter than this; more is not read.
+constexpr size_t kLargestFile = 64 * 1024;
+
+// The text of a regular file (following a link when `links` says so); "" when there is none.
+std::string ReadText(const std::string& path, platform::Links links) {
+  std::vector<uint8_t> bytes;
+  if (platform::ReadRegularFile(path, kLargestFile, bytes, links) != platform::FileStatus::kOk)
+    return {};
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -30,7 +45,9 @@ std::string SettingPath() {
 std::string DocumentsFolder() {
   if (const char* env = std::getenv("XDG_DOCUMENTS_DIR"); env && *env == '/') return env;
   // Lines like XDG_DOCUMENTS_DIR="$HOME/Documents".
-  std::ifstream in(ConfigHome() + "/user-dirs.dirs");
+  // The desktop's file: a link to it is followed (dotfiles are often linked), a FIFO never waited
+  // on.
+  std::istringstream in(ReadText(ConfigHome() + "/user-dirs.dirs", platform::Links::kFollow));
   std::string line;
   const std::string key = "XDG_DOCUMENTS_DIR=";
   while (std::getline(in, line)) {
@@ -45,40 +62,26 @@ std::string DocumentsFolder() {
 }
 
 std::string LoadRecordingFolder() {
-  std::ifstream in(SettingPath());
+  std::istringstream in(ReadText(SettingPath(), platform::Links::kRefuse));
   std::string folder;
-  if (in && std::getline(in, folder) && !folder.empty()) return folder;
+  if (std::getline(in, folder) && !folder.empty()) return folder;
   return DocumentsFolder();
 }
 
-bool SaveRecordingFolder(const std::string& folder) {
-  std::string error;
-  if (!MakeFolders(ConfigHome() + "/velmor", error)) return false;
-  std::ofstream out(SettingPath(), std::ios::trunc);
-  out << folder << "\n";
-  return static_cast<bool>(out.flush());
-}
-
-bool MakeFolders(const std::string& folder, std::string& error) {
-  if (folder.empty()) {
-    error = "No folder given.";
+bool SaveRecordingFolder(const std::string& folder, std::string& error) {
+  const std::string path = SettingPath();
+  // The configuration folder is the user's own, as the state folder is.
+  if (!platform::MakeFolders(SettingFolder(), 0700, error)) {
+    error = "The recording folder is not kept for the next start: " + error + ".";
     return false;
   }
-  for (size_t pos = 1;; ++pos) {
-    pos = folder.find('/', pos);
-    std::string part = folder.substr(0, pos);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      error = "Cannot create the folder " + part + " (" + std::strerror(errno) + ").";
-      return false;
-    }
-    if (pos == std::string::npos) break;
-  }
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = folder + " is not a folder.";
-    return false;
-  }
-  return true;
+  const std::string text = folder + "\n";
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const platform::FileStatus status = platform::ReplaceRegularFile(path, bytes);
+  if (status == platform::FileStatus::kOk) return true;
+  error = "The recording folder is not kept for the next start: " + path + " " +
+          platform::WriteFailureReason(status) + ".";
+  return false;
 }
 
 }  // namespace recording

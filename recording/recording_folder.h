@@ -1,7 +1,8 @@
 #pragma once
 // The folder recordings go to: chosen once by the user and kept in a file of our own in the
 // user's configuration folder ($XDG_CONFIG_HOME/velmor/recording-folder, one line); until then the
-// user's documents folder.
+// user's documents folder. The file is one of the program's own: read and written only when it is
+// a regular file (platform/files.h).
 #include <string>
 
 namespace recording {
@@ -10,8 +11,8 @@ namespace recording {
 std::string DocumentsFolder();
 // The folder chosen last, or the documents folder.
 std::string LoadRecordingFolder();
-bool SaveRecordingFolder(const std::string& folder);
-// Creates the folder and its parents where missing; false with the reason.
-bool MakeFolders(const std::string& folder, std::string& error);
+// Keeps `folder` for the next runs; false with a message for the user in `error` when it could not
+// be kept (a link, FIFO or read-only file in the way, a full disk, ...).
+bool SaveRecordingFolder(const std::string& folder, std::string& error);
 
 }  // namespace recording

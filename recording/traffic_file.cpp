@@ -1,10 +1,11 @@
 #include "recording/traffic_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+#include <span>
+
+#include "platform/files.h"
 
 namespace recording {
 
@@ -14,9 +15,12 @@ TrafficFile::~TrafficFile() {
 
 bool TrafficFile::Open(const std::string& path, std::string& error) {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    error = "cannot write the traffic file " + path + " (" + std::strerror(errno) + ")";
+  fd_ = -1;
+  const platform::FileStatus status =
+      platform::OpenRegularFileForWriting(path, platform::WriteStart::kEmpty, fd_);
+  if (status != platform::FileStatus::kOk) {
+    error =
+        "cannot write the traffic file " + path + ": it " + platform::WriteFailureReason(status);
     return false;
   }
   path_ = path;
@@ -31,18 +35,14 @@ bool TrafficFile::Write(std::string_view line) {
   text.reserve(line.size() + 1);
   text.append(line);
   text += '\n';
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = "the traffic file " + path_ + " could not be written (" +
-               std::strerror(n < 0 ? errno : EIO) + "); traffic is no longer written to it";
-      ::close(fd_);
-      fd_ = -1;
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  const int failure = platform::WriteAll(
+      fd_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (failure != 0) {
+    error_ = "the traffic file " + path_ + " could not be written (" + std::strerror(failure) +
+             "); traffic is no longer written to it";
+    ::close(fd_);
+    fd_ = -1;
+    return false;
   }
   return true;
 }

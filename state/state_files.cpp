@@ -140,14 +140,28 @@ bool CreateEmptyFile(const std::string& path) {
   return WriteAtStart(path, {}, true);
 }
 
-std::vector<std::string> StateFilesNotRegular() {
-  std::vector<std::string> names;
-  for (const char* name : {kVelmorIni, kCommunicationModeIni, kCommParameterIni, kHartDeviceNoIni,
-                           kManualModbusDeviceNoIni, kModbusDeviceNoIni}) {
-    if (platform::CheckRegularFile(name) == platform::FileStatus::kNotRegular)
-      names.push_back(name);
+FilesLeftAlone StateFilesLeftAlone(const std::string& folder,
+                                   const std::vector<std::string>& names) {
+  FilesLeftAlone found;
+  for (const std::string& name : names) {
+    const std::string path = folder.empty() ? name : folder + "/" + name;
+    switch (platform::CheckRegularFile(path)) {
+      case platform::FileStatus::kNotRegular:
+        found.not_regular.push_back(name);
+        break;
+      case platform::FileStatus::kReadOnly:
+        found.read_only.push_back(name);
+        break;
+      default:
+        break;
+    }
   }
-  return names;
+  return found;
+}
+
+bool StateFileLeftAlone(const std::string& path) {
+  const platform::FileStatus status = platform::CheckRegularFile(path);
+  return status == platform::FileStatus::kNotRegular || status == platform::FileStatus::kReadOnly;
 }
 
 void RemoveFileIfPresent(const std::string& path) {

@@ -15,6 +15,9 @@ inline constexpr char kCommParameterIni[] = "CommParameter.ini";
 inline constexpr char kHartDeviceNoIni[] = "HartDeviceNo.ini";
 inline constexpr char kManualModbusDeviceNoIni[] = "ManualModbusDeviceNo.ini";
 inline constexpr char kModbusDeviceNoIni[] = "ModbusDeviceNo.ini";
+inline constexpr const char* kStateFileNames[] = {
+    kVelmorIni,       kCommunicationModeIni,    kCommParameterIni,
+    kHartDeviceNoIni, kManualModbusDeviceNoIni, kModbusDeviceNoIni};
 
 inline constexpr int kVelmorIniSize = 160;
 inline constexpr int kRecordSettingsSize = 136;
@@ -52,7 +55,8 @@ struct CommParameters {
 };
 
 // Every state file is read and written only when it is a regular file: a link, FIFO or device of
-// that name is left alone (reads fail, writes are refused). Writes replace the file as a whole.
+// that name is left alone (reads fail, writes are refused), and a read-only file is read but never
+// replaced. Writes replace the file as a whole; false when the file was not written.
 
 // Reads velmor.ini field by field: a field the file is too short for keeps what `ini` held.
 // False when the file cannot be opened.
@@ -70,8 +74,18 @@ bool WriteCommParameters(const std::string& path, const CommParameters& p);
 
 // Creates the file anew, empty (an existing one is replaced by an empty one).
 bool CreateEmptyFile(const std::string& path);
-// The state files of the working directory that are there but not regular files.
-std::vector<std::string> StateFilesNotRegular();
+// The files of `names` in `folder` that the program leaves alone: those that are there but not
+// regular files, and the read-only ones.
+struct FilesLeftAlone {
+  std::vector<std::string> not_regular;
+  std::vector<std::string> read_only;
+  bool empty() const { return not_regular.empty() && read_only.empty(); }
+};
+FilesLeftAlone StateFilesLeftAlone(const std::string& folder,
+                                   const std::vector<std::string>& names);
+// Whether a state file is one of those (the start told the user about it, so a write to it that
+// fails needs no message of its own).
+bool StateFileLeftAlone(const std::string& path);
 // Deletes the file if it exists; failures are ignored.
 void RemoveFileIfPresent(const std::string& path);
 

@@ -1,12 +1,15 @@
 // Recording, trend and copy from the main window, against virtual sensors in virtual time.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "app/record_command.h"
@@ -15,6 +18,7 @@
 #include "recording/csv_text.h"
 #include "recording/recording_folder.h"
 #include "resources/record_settings_ids.h"
+#include "testing/file_faults.h"
 
 namespace app {
 namespace {
@@ -465,6 +469,67 @@ TEST_F(RecordingTest, SettingsDialogWritesEditedFieldsInTheirPlacesAndChecksEver
   // The folder went to our own setting, not into velmor.ini.
   EXPECT_EQ(recording::LoadRecordingFolder(), folder + "/sub");
 }
+
+// What can stand in for the file that keeps the recording folder, and why it is then not kept.
+struct FolderFileCase {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  bool full_disk;
+  const char* reason;
+};
+void PrintTo(const FolderFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RecordingFolderFile : public RecordingTest,
+                            public ::testing::WithParamInterface<FolderFileCase> {};
+
+// The dialog opens at once (a FIFO is never waited on), the folder chosen holds for this run,
+// and why it could not be kept is said once; the file (or a link's target) stays as it was.
+TEST_P(RecordingFolderFile, IsNeverWaitedOnNorWrittenThroughAndAFailureIsSaid) {
+  const std::string config = (fs::current_path() / "config" / "velmor").string();
+  fs::create_directories(config);
+  const std::string path = config + "/recording-folder";
+  const std::vector<uint8_t> old_text{'/', 'o', 'l', 'd', '\n'};
+  TempWorkingDir::Write("target", old_text);
+  GetParam().make(path);
+  const fs::file_type type = fs::symlink_status(path).type();
+  std::optional<vtest::FullDisk> full;
+  Run(Steps{Click(kRecordSettings), [&](ui::HeadlessToolkit& t) {
+              ui::Dialog& d = *t.Topmost();
+              d.UserType(rs::kFolder, folder + "/new");
+              w.toolkit.ClearMessages();
+              if (GetParam().full_disk) full.emplace();
+              d.UserClick(ui::kIdOk);
+              full.reset();
+              ASSERT_EQ(w.toolkit.MessageTexts().size(), 1u);
+              EXPECT_NE(w.toolkit.MessageTexts()[0].find(GetParam().reason), std::string::npos)
+                  << w.toolkit.MessageTexts()[0];
+            }});
+  EXPECT_EQ(fs::symlink_status(path).type(), type);
+  if (type == fs::file_type::regular) EXPECT_EQ(TempWorkingDir::Read(path), old_text);
+  EXPECT_EQ(TempWorkingDir::Read("target"), old_text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RecordingFolderFile,
+    ::testing::Values(
+        FolderFileCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, false,
+                       "not a regular file"},
+        FolderFileCase{
+            "Link",
+            [](const std::string& p) { fs::create_symlink(fs::current_path() / "target", p); },
+            false, "not a regular file"},
+        FolderFileCase{"ReadOnly",
+                       [](const std::string& p) {
+                         fs::copy_file("target", p);
+                         fs::permissions(p, fs::perms::owner_read | fs::perms::group_read |
+                                                fs::perms::others_read);
+                       },
+                       false, "read-only"},
+        FolderFileCase{"FullDisk", [](const std::string& p) { fs::copy_file("target", p); }, true,
+                       "could not be written"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingTest, AShortVelmorIniGivesTheDefaultInterval) {
   TempWorkingDir::Write(kVelmorIni, {1, 0, 0, 0});

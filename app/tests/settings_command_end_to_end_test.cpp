@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,12 +14,15 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "configuration/settings_document.h"
 #include "history/entry_text.h"
+#include "history/sqlite_journal.h"
 #include "testing/child_process.h"
+#include "testing/file_faults.h"
 
 namespace {
 
@@ -331,5 +335,79 @@ INSTANTIATE_TEST_SUITE_P(
                           {2, 2, 0, 0, 3, 0, 0, 0},
                           "bluetooth.address=00802512ABCD\nbluetooth.name=LUMEN_23456789Tank\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The files a command reads or writes, as an attacker of them or a full disk leaves them: a FIFO
+// is never waited on, a failed write is never reported as done, and a history is listed also
+// where the user may not write.
+using CommandFiles = SettingsCommand;
+
+std::set<std::string> Entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST_F(CommandFiles, AFifoInAFilesPlaceIsNeverWaitedOn) {
+  // The serial devices' choices, read before anything else.
+  ASSERT_EQ(::mkfifo((dir / "VelmorConnection.conf").c_str(), 0644), 0);
+  EXPECT_EQ(Velmor({"save-settings", (dir / "tank.json").string()}), 0) << err;
+  ASSERT_EQ(::mkfifo((dir / "traffic.txt").c_str(), 0644), 0);
+  EXPECT_EQ(Velmor({"save-settings", (dir / "tank.json").string(), "--traffic-file",
+                    (dir / "traffic.txt").string()}),
+            2);
+  EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+  ASSERT_EQ(::mkfifo((dir / "report.pdf").c_str(), 0644), 0);
+  EXPECT_EQ(Velmor({"report", (dir / "report.pdf").string()}), 1);
+  EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+  EXPECT_EQ(fs::status(dir / "report.pdf").type(), fs::file_type::fifo);
+}
+
+TEST_F(CommandFiles, AReportOnAFullDiskIsNotSaidWrittenAndTheOldFileStays) {
+  const fs::path report = dir / "report.pdf";
+  std::ofstream(report) << "old";
+  {
+    // Room for the small files of a run, none for the report.
+    vtest::FullDisk full(4096);
+    EXPECT_EQ(Velmor({"report", report.string()}), 1) << out << err;
+  }
+  EXPECT_EQ(out.find("written"), std::string::npos) << out;
+  EXPECT_NE(err.find("report.pdf"), std::string::npos) << err;
+  EXPECT_EQ(ReadAll(report), "old");
+  for (const std::string& name : Entries(dir))
+    EXPECT_TRUE(name == "report.pdf" || name.rfind("report.pdf", 0) != 0) << name << " was left";
+  // With room it is written.
+  EXPECT_EQ(Velmor({"report", report.string()}), 0) << err;
+  EXPECT_EQ(ReadAll(report).rfind("%PDF", 0), 0u);
+}
+
+// A technician lists a history kept in a folder only its owner may write.
+TEST_F(CommandFiles, AHistoryIsListedFromAFolderTheUserMayNotWrite) {
+  const fs::path folder = dir / "shared";
+  fs::create_directory(folder);
+  const fs::path path = folder / "history.sqlite";
+  {
+    history::SqliteJournal journal(path.string(), nullptr);
+    history::Entry e;
+    e.sensor.serial_number = 4711;
+    e.area = "flow";
+    e.channel = "service kit";
+    ASSERT_NE(journal.Begin(e), 0);
+  }
+  // Readable by all, writable by none but root (and root drops its privileges below).
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  vtest::ChildSetup setup = VelmorSetup({"history"});
+  setup.argv = vtest::UnprivilegedCommand({VELMOR_BIN, "history", "--history", path.string()});
+  if (setup.argv.empty()) GTEST_SKIP() << "no way to run the program without privileges here";
+  const vtest::ChildResult r = vtest::RunChild(setup, seconds(60));
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_TRUE(r.status.exited) << r.err;
+  EXPECT_EQ(r.status.code, 0) << r.err;
+  EXPECT_NE(r.out.find("4711"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"history.sqlite"}));
+}
 
 }  // namespace

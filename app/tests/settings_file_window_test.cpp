@@ -1,9 +1,13 @@
 // The main window's settings-file buttons against a virtual sensor in virtual time: save, a
 // change behind the program's back, compare, restore.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "app/settings_file_dlg.h"
 #include "app/tests/main_window_fixture.h"
 #include "device/memory_map.h"
 #include "resources/settings_file_ids.h"
@@ -96,6 +100,29 @@ TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
 
 // A restore that writes the flow area brings its unit selection back: the window shows the units
 // the sensor now has, not those it had before the restore.
+// The folder Save settings proposes is made as the history's is: the user's own (0700), whatever
+// the umask would allow.
+TEST_F(SettingsFileWindow, TheSettingsFolderIsMadeForTheUserAlone) {
+  UseServiceKit(0);
+  sensors.ServiceKit(4, 1);
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string saved_data = data ? data : "";
+  ::setenv("XDG_DATA_HOME", (w.dir.path() + "/data").c_str(), 1);
+  const mode_t old_mask = ::umask(022);
+  Run(ToggleConnection() + ChooseFile(kSaveSettings, SettingsFolder() + "/tank.json") +
+      ToggleConnection());
+  ::umask(old_mask);
+  if (saved_data.empty()) {
+    ::unsetenv("XDG_DATA_HOME");
+  } else {
+    ::setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  }
+  namespace fs = std::filesystem;
+  for (const char* folder : {"/data/velmor", "/data/velmor/settings"})
+    EXPECT_EQ(fs::status(w.dir.path() + folder).permissions(), fs::perms::owner_all) << folder;
+  EXPECT_TRUE(fs::exists(w.dir.path() + "/data/velmor/settings/tank.json"));
+}
+
 TEST_F(SettingsFileWindow, ARestoredFlowAreaBringsItsUnitsIntoTheWindow) {
   UseServiceKit(0);
   sim::SimSensor& sensor = sensors.ServiceKit(4, 1);

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "app/velmor_app.h"
 #include "app/velmor_dlg.h"
 #include "resources/main_window_ids.h"
 #include "testing/app_world.h"
+#include "testing/file_faults.h"
 #include "velmor_version.h"
 
 namespace app {
@@ -231,6 +234,53 @@ TEST_F(StartupTest, StateFilesThatAreNotRegularFilesAreLeftAloneWithOneMessage) 
   EXPECT_EQ(TempWorkingDir::Read("target"), target);
   // The regular ones are handled as always.
   EXPECT_TRUE(TempWorkingDir::Read(kManualModbusDeviceNoIni).empty());
+}
+
+// The state files kept in the user's folder ($XDG_CONFIG_HOME/velmor, not the working directory):
+// a link, FIFO or folder there, and a read-only file, are named at the start by their paths, and
+// none of them is written at the end.
+TEST_F(StartupTest, StateFilesLeftAloneInTheUsersFolderAreNamedAtTheStart) {
+  namespace fs = std::filesystem;
+  const std::string folder = w.dir.path() + "/config/velmor";
+  fs::create_directories(folder);
+  w.context.state_folder = folder;
+  // The working directory's own files are not the ones in use.
+  TempWorkingDir::Write(kVelmorIni, std::vector<uint8_t>(160, 0));
+  ASSERT_EQ(::mkfifo((folder + "/" + kVelmorIni).c_str(), 0644), 0);
+  TempWorkingDir::Write("target", {'k', 'e', 'e', 'p'});
+  fs::create_symlink(w.dir.path() + "/target", folder + "/VelmorConnection.conf");
+  fs::create_directory(folder + "/" + kCommParameterIni);
+  // An unknown channel: the window would write 0 over it.
+  const std::string mode = folder + "/" + kCommunicationModeIni;
+  std::ofstream(mode).put(7);
+  fs::permissions(mode, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunMainWindow([&](CVelmorDlg& dlg) { EXPECT_EQ(dlg.channel_mode(), 0); });
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{
+                "Not a regular file, left alone (settings are neither read from it nor saved to "
+                "it):\n" +
+                folder + "/velmor.ini\n" + folder + "/CommParameter.ini\n" + folder +
+                "/VelmorConnection.conf\n\nRead-only, kept as it is (settings are read from it "
+                "but not saved to it):\n" +
+                folder + "/CommunicationMode.ini"}));
+  EXPECT_EQ(fs::symlink_status(folder + "/" + kVelmorIni).type(), fs::file_type::fifo);
+  EXPECT_EQ(TempWorkingDir::Read(mode), (std::vector<uint8_t>{7}));
+  EXPECT_EQ(TempWorkingDir::Read("target"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+// The window's state written at its end on a full disk: said once, and the old files stay whole.
+TEST_F(StartupTest, StateThatCannotBeSavedAtTheEndIsSaidAndTheOldFilesKept) {
+  const std::vector<uint8_t> old_ini(160, 'x');
+  TempWorkingDir::Write(kVelmorIni, old_ini);
+  TempWorkingDir::Write(kCommunicationModeIni, {7});
+  std::optional<vtest::FullDisk> full;
+  RunMainWindow([&](CVelmorDlg&) { full.emplace(); });
+  full.reset();
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"The settings could not be saved (the next start uses the "
+                                      "old ones):\nvelmor.ini\nCommunicationMode.ini"}));
+  EXPECT_EQ(TempWorkingDir::Read(kVelmorIni), old_ini);
+  EXPECT_EQ(TempWorkingDir::Read(kCommunicationModeIni), (std::vector<uint8_t>{7}));
 }
 
 struct HelpCase {

@@ -1,7 +1,9 @@
 // Save, compare and restore against the in-process virtual sensors in virtual time.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "configuration/compare.h"
@@ -10,7 +12,9 @@
 #include "device/identification.h"
 #include "device/memory_map.h"
 #include "device/service_frames.h"
+#include "testing/file_faults.h"
 #include "testing/memory_journal.h"
+#include "testing/temp_dir.h"
 #include "testing/virtual_sensors.h"
 #include "transport/transport.h"
 
@@ -433,4 +437,31 @@ TEST(SettingsDocument, DamagedOrForeignFilesGetAClearMessage) {
 }
 
 }  // namespace
+// A settings file is the user's: its mode is what the umask leaves of 0644, a read-only one is
+// kept, and nothing is written through a link or left half written.
+TEST(SettingsDocument, AFileIsWrittenAsTheUmaskSaysAndNeverOverAReadOnlyOne) {
+  vtest::TempWorkingDir dir;
+  namespace fs = std::filesystem;
+  std::string error;
+  const mode_t old_mask = ::umask(077);
+  EXPECT_TRUE(WriteTextFile("private.json", "{}", error)) << error;
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status("private.json").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  vtest::TempWorkingDir::Write("kept.json", {'{', '}'});
+  fs::permissions("kept.json",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(WriteTextFile("kept.json", "{\"a\": 1}", error));
+  EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+  EXPECT_EQ(vtest::TempWorkingDir::Read("kept.json"), (std::vector<uint8_t>{'{', '}'}));
+  {
+    vtest::FullDisk full;
+    EXPECT_FALSE(WriteTextFile("private.json", "{\"a\": 1}", error));
+  }
+  EXPECT_EQ(vtest::TempWorkingDir::Read("private.json"), (std::vector<uint8_t>{'{', '}'}));
+  ASSERT_EQ(::mkfifo("fifo.json", 0644), 0);
+  EXPECT_FALSE(ReadTextFile("fifo.json", error));
+}
+
 }  // namespace configuration

@@ -2,12 +2,15 @@
 #include "connection/properties_dlg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
-#include "state/state_files.h"
 #include "resources/properties_ids.h"
+#include "state/state_files.h"
+#include "testing/file_faults.h"
 #include "testing/virtual_sensors.h"
 
 namespace connection {
@@ -528,6 +531,76 @@ TEST(ConnectionChoicesFile, KeepsWhatItUnderstandsAndSkipsTheRest) {
   EXPECT_EQ(back.bluetooth_address, 0x0012A1B2C3D4u);
   EXPECT_EQ(back.bluetooth_name, "LU line COM2=/dev/evil");
   EXPECT_EQ(ReadConnectionChoices("missing.conf").com_device[0], "");
+}
+
+// The names in the test's folder: a failed write must leave nothing new beside its file.
+std::set<std::string> Entries() {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+// The file of choices is one of the program's own: a FIFO in its place never stops the start, a
+// link is neither followed nor made its replacement, and a write is whole or not at all.
+TEST(ConnectionChoicesFile, IsReadAndWrittenOnlyAsARegularFileAndWholeOrNotAtAll) {
+  TempWorkingDir dir;
+  const std::vector<uint8_t> target{'k', 'e', 'e', 'p'};
+  ConnectionChoices c;
+  c.com_device[0] = "/dev/serial/by-id/a";
+
+  ASSERT_EQ(::mkfifo("fifo.conf", 0644), 0);
+  EXPECT_EQ(ReadConnectionChoices("fifo.conf").com_device[0], "");
+  EXPECT_FALSE(WriteConnectionChoices("fifo.conf", c));
+
+  TempWorkingDir::Write("target", target);
+  std::filesystem::create_symlink("target", "link.conf");
+  EXPECT_FALSE(WriteConnectionChoices("link.conf", c));
+  EXPECT_TRUE(std::filesystem::is_symlink("link.conf"));
+
+  // A link planted under the name the file was once written aside to.
+  std::filesystem::create_symlink("target", "planted.conf.new");
+  ASSERT_TRUE(WriteConnectionChoices("planted.conf", c));
+  EXPECT_FALSE(std::filesystem::is_symlink("planted.conf"));
+  EXPECT_EQ(ReadConnectionChoices("planted.conf").com_device[0], "/dev/serial/by-id/a");
+  EXPECT_EQ(TempWorkingDir::Read("target"), target);
+
+  // A full disk: the old file stays as it was and nothing is left beside it.
+  const std::set<std::string> before = Entries();
+  {
+    vtest::FullDisk full;
+    c.com_device[0] = "/dev/serial/by-id/b";
+    EXPECT_FALSE(WriteConnectionChoices("planted.conf", c));
+  }
+  EXPECT_EQ(ReadConnectionChoices("planted.conf").com_device[0], "/dev/serial/by-id/a");
+  EXPECT_EQ(Entries(), before);
+}
+
+// OK on a full disk: one message, the files as they were, nothing half written beside them.
+TEST_F(PortDeviceTest, AFailedWriteIsSaidOnceAndLeavesTheOldFiles) {
+  Open([&](CPropertiesNew& d) {
+    d.UserClick(kServiceKit);
+    d.UserSelect(kPort, 1);
+    d.UserSelect(kPortDevice, 2);
+    d.UserClick(ui::kIdOk);
+  });
+  const std::vector<uint8_t> params = TempWorkingDir::Read(app::kCommParameterIni);
+  const std::vector<uint8_t> choices = TempWorkingDir::Read(kConnectionChoicesFile);
+  const std::set<std::string> before = Entries();
+  {
+    vtest::FullDisk full;
+    Open([&](CPropertiesNew& d) {
+      d.UserSelect(kPort, 2);
+      d.UserSelect(kPortDevice, 1);
+      d.UserClick(ui::kIdOk);
+    });
+  }
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"The channel settings could not be saved in "
+                                      "CommParameter.ini; they are used until the program ends."}));
+  EXPECT_EQ(TempWorkingDir::Read(app::kCommParameterIni), params);
+  EXPECT_EQ(TempWorkingDir::Read(kConnectionChoicesFile), choices);
+  EXPECT_EQ(Entries(), before);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "testing/file_faults.h"
 #include "testing/temp_dir.h"
 
 namespace platform {
@@ -54,6 +56,12 @@ TEST_P(NotRegular, IsRefusedWithoutBlockingAndLeftAsItWas) {
   EXPECT_EQ(CheckRegularFile("state"), FileStatus::kNotRegular);
   const std::vector<uint8_t> bytes{1, 2, 3};
   EXPECT_EQ(ReplaceRegularFile("state", bytes), FileStatus::kNotRegular);
+  // A log or recording opened on it: refused the same, never waited on nor written through.
+  for (WriteStart start : {WriteStart::kEmpty, WriteStart::kAppend}) {
+    int fd = -1;
+    EXPECT_EQ(OpenRegularFileForWriting("state", start, fd), FileStatus::kNotRegular);
+    EXPECT_EQ(fd, -1);
+  }
 
   EXPECT_EQ(fs::symlink_status("state").type(), type_before);
   if (fs::exists(fs::symlink_status("target"))) {
@@ -110,6 +118,90 @@ TEST(RegularFile, WriteIntoAMissingFolderFails) {
   const std::vector<uint8_t> bytes{1};
   EXPECT_EQ(ReplaceRegularFile("nowhere/state", bytes), FileStatus::kFailed);
   EXPECT_FALSE(fs::exists("nowhere"));
+}
+
+// A FIFO with a reader waiting on it opens at once for writing: it is refused all the same.
+TEST(RegularFile, AFifoWithAReaderIsRefusedForWriting) {
+  TempWorkingDir dir;
+  ASSERT_EQ(::mkfifo("log", 0644), 0);
+  const int reader = ::open("log", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int fd = -1;
+  EXPECT_EQ(OpenRegularFileForWriting("log", WriteStart::kEmpty, fd), FileStatus::kNotRegular);
+  EXPECT_EQ(fd, -1);
+  ::close(reader);
+}
+
+// A file nobody may write was made read-only on purpose: it is kept, also when the program runs
+// as root (who could write it all the same).
+TEST(RegularFile, AReadOnlyFileIsKeptAsItIs) {
+  TempWorkingDir dir;
+  TempWorkingDir::Write("state", kTarget);
+  fs::permissions("state", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(CheckRegularFile("state"), FileStatus::kReadOnly);
+  const std::vector<uint8_t> bytes{1, 2, 3};
+  EXPECT_EQ(ReplaceRegularFile("state", bytes), FileStatus::kReadOnly);
+  int fd = -1;
+  EXPECT_EQ(OpenRegularFileForWriting("state", WriteStart::kEmpty, fd), FileStatus::kReadOnly);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(TempWorkingDir::Read("state"), kTarget);
+  std::vector<uint8_t> data;
+  EXPECT_EQ(ReadRegularFile("state", 10, data), FileStatus::kOk);
+  EXPECT_EQ(data, kTarget);
+}
+
+// A full disk: the old file stays whole and nothing is left beside it.
+TEST(RegularFile, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
+  TempWorkingDir dir;
+  TempWorkingDir::Write("state", kTarget);
+  {
+    vtest::FullDisk full;
+    const std::vector<uint8_t> bytes(100, 1);
+    EXPECT_EQ(ReplaceRegularFile("state", bytes), FileStatus::kFailed);
+    int fd = -1;
+    ASSERT_EQ(OpenRegularFileForWriting("log", WriteStart::kEmpty, fd), FileStatus::kOk);
+    EXPECT_EQ(WriteAll(fd, bytes), EFBIG);
+    ::close(fd);
+  }
+  EXPECT_EQ(TempWorkingDir::Read("state"), kTarget);
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(".")) ++entries;
+  EXPECT_EQ(entries, 2);  // state and the empty log
+}
+
+// The umask decides the mode of a new file: under 077 nobody else may read it.
+TEST(RegularFile, ANewFileAndFolderFollowTheUmask) {
+  TempWorkingDir dir;
+  const mode_t old_mask = ::umask(077);
+  const std::vector<uint8_t> bytes{1};
+  EXPECT_EQ(ReplaceRegularFile("state", bytes), FileStatus::kOk);
+  int fd = -1;
+  EXPECT_EQ(OpenRegularFileForWriting("log", WriteStart::kEmpty, fd), FileStatus::kOk);
+  ::close(fd);
+  std::string error;
+  EXPECT_TRUE(MakeFolders("a/b", 0755, error)) << error;
+  ::umask(old_mask);
+  const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(fs::status("state").permissions(), owner);
+  EXPECT_EQ(fs::status("log").permissions(), owner);
+  EXPECT_EQ(fs::status("a/b").permissions(), fs::perms::owner_all);
+  EXPECT_TRUE(MakeFolders("a/b", 0700, error)) << error;  // there already
+  EXPECT_FALSE(MakeFolders("state/c", 0700, error));
+  EXPECT_NE(error.find("state/c"), std::string::npos) << error;
+}
+
+// A file the user named is read through a link; the program's own files never are.
+TEST(RegularFile, ALinkIsFollowedOnlyWhenAsked) {
+  TempWorkingDir dir;
+  TempWorkingDir::Write("target", kTarget);
+  fs::create_symlink("target", "named");
+  std::vector<uint8_t> data;
+  EXPECT_EQ(ReadRegularFile("named", 10, data), FileStatus::kNotRegular);
+  EXPECT_EQ(ReadRegularFile("named", 10, data, Links::kFollow), FileStatus::kOk);
+  EXPECT_EQ(data, kTarget);
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  fs::create_symlink("fifo", "to-fifo");
+  EXPECT_EQ(ReadRegularFile("to-fifo", 10, data, Links::kFollow), FileStatus::kNotRegular);
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 #include "recording/recorder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "recording/csv_text.h"
+#include "testing/file_faults.h"
 #include "testing/temp_dir.h"
 
 namespace recording {
@@ -191,11 +195,23 @@ TEST_F(RecorderTest, AFileIsNeverOverwritten) {
 }
 
 TEST_F(RecorderTest, AFullDeviceOrARemovedFolderStopsTheRecordingWithTheReason) {
-  // A device that is always full: the header cannot be written.
-  EXPECT_FALSE(recorder.Start("/dev/full", Plan(6, false), kWallStart));
+  // A full disk: the header cannot be written.
+  {
+    std::string error;
+    auto full = CreateNewFile("full.csv", error);
+    ASSERT_TRUE(full) << error;
+    vtest::FullDisk disk;
+    EXPECT_FALSE(recorder.Start(*full, Plan(6, false), kWallStart));
+  }
   EXPECT_FALSE(recorder.running());
-  EXPECT_NE(recorder.error().find("No space left on device"), std::string::npos)
-      << recorder.error();
+  EXPECT_NE(recorder.error().find(std::strerror(EFBIG)), std::string::npos) << recorder.error();
+  // Not a regular file (a device, or a FIFO planted in the recording's place): refused, never
+  // written to or waited on.
+  ASSERT_EQ(::mkfifo("fifo.csv", 0644), 0);
+  for (const char* path : {"/dev/full", "fifo.csv"}) {
+    EXPECT_FALSE(recorder.Start(path, Plan(6, false), kWallStart));
+    EXPECT_NE(recorder.error().find("not a regular file"), std::string::npos) << recorder.error();
+  }
 
   // The folder goes away while recording.
   std::filesystem::create_directory("sub");

@@ -3,11 +3,14 @@
 #include "recording/traffic_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "recording/traffic_file.h"
+#include "testing/file_faults.h"
 #include "testing/temp_dir.h"
 
 namespace recording {
@@ -111,11 +114,32 @@ TEST(TrafficFile, SaysWhyItCannotBeOpenedOrWritten) {
   EXPECT_FALSE(file.Write("1 HART > FF"));
 
   // A full disk: the first failed line closes the file and says so, once.
-  ASSERT_TRUE(file.Open("/dev/full", error)) << error;
-  EXPECT_FALSE(file.Write("1 HART > FF"));
+  vtest::TempWorkingDir dir;
+  ASSERT_TRUE(file.Open("t.txt", error)) << error;
+  {
+    vtest::FullDisk full;
+    EXPECT_FALSE(file.Write("1 HART > FF"));
+  }
   EXPECT_FALSE(file.is_open());
-  EXPECT_NE(file.error().find("/dev/full"), std::string::npos) << file.error();
+  EXPECT_NE(file.error().find("t.txt"), std::string::npos) << file.error();
   EXPECT_FALSE(file.Write("2 HART > FF"));
+}
+
+// A FIFO (with or without a reader), a device or a link in the file's place: refused at once
+// with the reason, the link's target untouched.
+TEST(TrafficFile, OnlyARegularFileIsWritten) {
+  vtest::TempWorkingDir dir;
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  vtest::TempWorkingDir::Write("target", {'k', 'e', 'e', 'p'});
+  std::filesystem::create_symlink("target", "link");
+  for (const char* path : {"fifo", "/dev/full", "link"}) {
+    TrafficFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open(path, error)) << path;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(file.is_open());
+  }
+  EXPECT_EQ(vtest::TempWorkingDir::Read("target"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
 }  // namespace

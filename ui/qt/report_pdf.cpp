@@ -1,13 +1,17 @@
 #include "ui/qt/report_pdf.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
+#include <QByteArray>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "platform/files.h"
 
 namespace ui {
 namespace {
@@ -144,28 +148,16 @@ void DrawTable(Pages& p, const ReportTable& t) {
   p.y += p.line() / 2;
 }
 
-}  // namespace
-
-bool WriteReportPdf(const ServiceReport& report, const std::string& path, std::string& error) {
-  {
-    // QPdfWriter says nothing when it cannot write: look first.
-    QFile probe(Q(path));
-    if (!probe.open(QIODevice::WriteOnly)) {
-      error = "The report cannot be written to " + path + ": " + probe.errorString().toStdString();
-      return false;
-    }
-  }
-  QPdfWriter writer(Q(path));
+// Paints the report's pages as a PDF onto `device`; false when the painter fails.
+bool PaintReport(const ServiceReport& report, QIODevice& device) {
+  QPdfWriter writer(&device);
   writer.setPageSize(QPageSize(QPageSize::A4));
   writer.setPageMargins(QMarginsF(18, 15, 18, 15), QPageLayout::Millimeter);
   writer.setResolution(300);
   writer.setTitle(Q(report.title));
   writer.setCreator(Q(report.footer));
   QPainter painter;
-  if (!painter.begin(&writer)) {
-    error = "The report cannot be written to " + path + ".";
-    return false;
-  }
+  if (!painter.begin(&writer)) return false;
   Pages p(writer, painter, report.footer);
   p.Text(0, p.width(), Q(report.title), p.Font(16, true));
   p.y += p.line() * 2;
@@ -186,8 +178,28 @@ bool WriteReportPdf(const ServiceReport& report, const std::string& path, std::s
     p.y = bottom;
   }
   for (const ReportTable& t : report.tables) DrawTable(p, t);
-  if (!painter.end()) {
-    error = "The report could not be finished in " + path + ".";
+  return painter.end();
+}
+
+}  // namespace
+
+bool WriteReportPdf(const ServiceReport& report, const std::string& path, std::string& error) {
+  // Painted in memory, then written as a whole: QPdfWriter says nothing when its file fails, and
+  // a file of its own would follow a link and wait on a FIFO.
+  QByteArray pdf;
+  QBuffer buffer(&pdf);
+  buffer.open(QIODevice::WriteOnly);
+  if (!PaintReport(report, buffer)) {
+    error = "The report cannot be written to " + path + ".";
+    return false;
+  }
+  buffer.close();
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(pdf.constData()),
+                                       static_cast<size_t>(pdf.size()));
+  const platform::FileStatus status = platform::ReplaceRegularFile(path, bytes);
+  if (status != platform::FileStatus::kOk) {
+    error = "The report cannot be written to " + path + ": it " +
+            platform::WriteFailureReason(status) + ".";
     return false;
   }
   return true;

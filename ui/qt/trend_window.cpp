@@ -1,5 +1,7 @@
 #include "ui/qt/trend_window.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -16,7 +18,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 
+#include "platform/files.h"
 #include "ui/qt/app_icon.h"
 
 namespace ui {
@@ -518,7 +523,14 @@ void TrendWindow::ShowSeries(recording::Quantity q, bool on) {
 }
 
 bool TrendWindow::ExportPng(const QString& path) {
-  return plot_->grab().save(path, "PNG");
+  // Encoded in memory and written as a whole, as every file is (platform/files.h).
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!plot_->grab().save(&buffer, "PNG")) return false;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(png.constData()),
+                                       static_cast<size_t>(png.size()));
+  return platform::ReplaceRegularFile(path.toStdString(), bytes) == platform::FileStatus::kOk;
 }
 
 void TrendWindow::OnExport() {

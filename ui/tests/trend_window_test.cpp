@@ -2,6 +2,7 @@
 #include "ui/qt/trend_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <filesystem>
 
 #include "recording/trend_buffer.h"
+#include "testing/file_faults.h"
+#include "testing/temp_dir.h"
 
 namespace ui {
 namespace {
@@ -74,6 +77,27 @@ TEST(TrendWindow, DrawsADayOfSamplesWithGapsAndExportsIt) {
   window.ShowSeries(Quantity::kFlow, false);
   QApplication::processEvents();
   EXPECT_LT(BluePixels(window.plot()->grab().toImage()), 50);
+}
+
+// The export is written as every file is: a FIFO in its place is never waited on, and on a full
+// disk the old picture stays whole.
+TEST(TrendWindow, TheExportNeverWaitsOnAFifoNorLeavesHalfAPicture) {
+  vtest::TempWorkingDir dir;
+  recording::TrendBuffer buffer(100);
+  TrendWindow window(buffer, SampleSetup());
+  window.resize(600, 300);
+  window.show();
+  QApplication::processEvents();
+  ASSERT_EQ(::mkfifo("fifo.png", 0644), 0);
+  EXPECT_FALSE(window.ExportPng("fifo.png"));
+  vtest::TempWorkingDir::Write("old.png", {'o', 'l', 'd'});
+  {
+    vtest::FullDisk full;
+    EXPECT_FALSE(window.ExportPng("old.png"));
+  }
+  EXPECT_EQ(vtest::TempWorkingDir::Read("old.png"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_TRUE(window.ExportPng("old.png"));
+  EXPECT_FALSE(QImage("old.png").isNull());
 }
 
 TEST(TrendWindow, ItOpensBesideTheOwnerAndTheUserMayCloseAndReopenIt) {
