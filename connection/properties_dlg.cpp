@@ -49,9 +49,9 @@ bool RunSearch(ui::Dialog& owner, transport::Transport& t, const char* what,
         window.Report("Searching...", 0, 1);
         SearchProgress p;
         p.step = [&](int n, int total) {
-          window.Report(std::string(what) + " " + std::to_string(n) + " of " +
-                            std::to_string(total),
-                        n - 1, total);
+          window.Report(
+              std::string(what) + " " + std::to_string(n) + " of " + std::to_string(total), n - 1,
+              total);
         };
         p.stop = [&] { return window.cancel_requested(); };
         search(p);
@@ -157,17 +157,35 @@ void CPropertiesNew::ShowLastSearchResult() {
   if (params.mode == transport::kModeBluetooth && choices_.bluetooth_address != 0) {
     bt_found_ = {
         BluetoothSensor{choices_.bluetooth_address, MakeNameEntry(choices_.bluetooth_name)}};
-    ClearList(kResult);
-    AddItem(kResult, BluetoothResultLine(bt_found_[0]));
-    SetCurSel(kResult, 0);
+    SetResults(transport::kModeBluetooth, {BluetoothResultLine(bt_found_[0])});
   }
   if (params.mode == transport::kModeHart && params.address >= 0 &&
       params.address <= kMaxHartPollingAddress) {
     hart_found_ = {static_cast<uint8_t>(params.address)};
-    ClearList(kResult);
-    AddItem(kResult, HartResultLine(static_cast<uint8_t>(params.address)));
-    SetCurSel(kResult, 0);
+    SetResults(transport::kModeHart, {HartResultLine(static_cast<uint8_t>(params.address))});
   }
+}
+
+CPropertiesNew::SearchResults* CPropertiesNew::ResultsOf(int mode) {
+  if (mode == transport::kModeBluetooth) return &bt_results_;
+  if (mode == transport::kModeHart) return &hart_results_;
+  return nullptr;
+}
+
+void CPropertiesNew::SetResults(int mode, std::vector<std::string> lines) {
+  SearchResults* results = ResultsOf(mode);
+  if (results == nullptr) return;
+  results->lines = std::move(lines);
+  results->selected = results->lines.empty() ? -1 : 0;
+  if (mode == params.mode) ShowResultsOfChosenChannel();
+}
+
+void CPropertiesNew::ShowResultsOfChosenChannel() {
+  ClearList(kResult);
+  const SearchResults* results = ResultsOf(params.mode);
+  if (results == nullptr) return;
+  for (const std::string& line : results->lines) AddItem(kResult, line);
+  if (results->selected >= 0) SetCurSel(kResult, results->selected);
 }
 
 void CPropertiesNew::ShowPortDevice() {
@@ -226,7 +244,11 @@ void CPropertiesNew::OnSelChange(int id) {
 }
 
 void CPropertiesNew::SelectChannel(int mode) {
+  // The list keeps the channel it showed: its choice comes back with it.
+  if (SearchResults* shown = ResultsOf(params.mode)) shown->selected = GetCurSel(kResult);
+  const bool other_list = mode != params.mode;
   params.mode = mode;
+  if (other_list) ShowResultsOfChosenChannel();
   SetCheck(kServiceKit, mode == transport::kModeServiceKit);
   SetCheck(kBluetooth, mode == transport::kModeBluetooth);
   SetCheck(kHart, mode == transport::kModeHart);
@@ -283,9 +305,9 @@ void CPropertiesNew::SearchBluetooth() {
     return;
   }
   bt_found_ = found;
-  ClearList(kResult);
-  for (const BluetoothSensor& s : bt_found_) AddItem(kResult, BluetoothResultLine(s));
-  SetCurSel(kResult, 0);
+  std::vector<std::string> lines;
+  for (const BluetoothSensor& s : bt_found_) lines.push_back(BluetoothResultLine(s));
+  SetResults(transport::kModeBluetooth, std::move(lines));
 }
 
 bool CPropertiesNew::PreambleCount(int32_t& count) {
@@ -324,12 +346,12 @@ void CPropertiesNew::SearchHart() {
     return;
   }
   hart_found_.clear();
-  ClearList(kResult);
+  std::vector<std::string> lines;
   for (const HartSensor& sensor : found) {
     hart_found_.push_back(sensor.polling_address);
-    AddItem(kResult, HartResultLine(sensor));
+    lines.push_back(HartResultLine(sensor));
   }
-  SetCurSel(kResult, 0);
+  SetResults(transport::kModeHart, std::move(lines));
 }
 
 void CPropertiesNew::OnOK() {
@@ -399,9 +421,9 @@ void CPropertiesNew::OnOK() {
                    "; they are used until the program ends.",
                MbIcon::kWarning);
   else if (!choices_saved)
-    MessageBox(std::string("The choice of serial devices could not be saved in ") +
-                   ChoicesFile() + ".",
-               MbIcon::kWarning);
+    MessageBox(
+        std::string("The choice of serial devices could not be saved in ") + ChoicesFile() + ".",
+        MbIcon::kWarning);
   if (port_map_ != nullptr) ApplyPortAssignments(choices_, *port_map_);
   accepted = true;
   EndDialog(ui::kIdOk);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "state/state_files.h"
 #include "connection/bluetooth_discovery.h"
 #include "connection/connection_choices.h"
 #include "device/device_context.h"
+#include "state/state_files.h"
 #include "ui/dialog.h"
 
 namespace connection {
@@ -52,6 +52,17 @@ class CPropertiesNew : public ui::Dialog {
   bool SelectedPort(int32_t& index);
   void ShowModbusDefaults();
   void ShowLastSearchResult();
+  // The result list (1044) shows the chosen channel's own search results, or nothing: a list
+  // of Bluetooth sensors never stands under the HART choice, nor the other way round.
+  struct SearchResults {
+    std::vector<std::string> lines;
+    int selected = -1;
+  };
+  SearchResults* ResultsOf(int mode);
+  // Takes `lines` as the results of `mode`'s search (first line selected) and shows them when
+  // `mode` is the chosen channel.
+  void SetResults(int mode, std::vector<std::string> lines);
+  void ShowResultsOfChosenChannel();
   // Fills the device list for the COM name selected, with the device chosen for it selected.
   void ShowPortDevice();
 
@@ -61,6 +72,8 @@ class CPropertiesNew : public ui::Dialog {
   std::string ChoicesFile() const;
   std::vector<BluetoothSensor> bt_found_;
   std::vector<uint8_t> hart_found_;
+  SearchResults bt_results_;
+  SearchResults hart_results_;
   platform::SerialDeviceList* devices_ = nullptr;
   platform::PortMap* port_map_ = nullptr;
   std::vector<platform::SerialDeviceInfo> present_;

@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Two sensors that were given the same device name differ in serial number and address.
         BluetoothLineCase{"LUMEN_23051299Tank A", 0xA1, "Tank A, S/N 23051299, 00:00:00:00:00:A1"},
         // No device name: serial number and address alone.
-        BluetoothLineCase{"LUMEN_00000004", 0xFFFFFFFFFFFFull,
-                          "S/N 00000004, FF:FF:FF:FF:FF:FF"},
+        BluetoothLineCase{"LUMEN_00000004", 0xFFFFFFFFFFFFull, "S/N 00000004, FF:FF:FF:FF:FF:FF"},
         // The name entry is cut to 29 characters, so the device name to 15.
         BluetoothLineCase{"LUMEN_12345678Compressor hall 2", 0x1,
                           "Compressor hall, S/N 12345678, 00:00:00:00:00:01"},
@@ -270,6 +269,42 @@ TEST_F(DiscoveryInWindow, ResultListTellsSensorsApartAndOkStoresTheChosenOne) {
     ASSERT_EQ(d.ItemCount(kResult), 1);
     EXPECT_EQ(d.ItemText(kResult, 0), "Tank C, S/N 33333333, 00:00:00:00:00:C3");
   });
+}
+
+// Each channel keeps its own search results: the list shows the chosen channel's, or nothing,
+// and OK stores only what that list shows. Once a HART search's lines stood under the Bluetooth
+// choice, and OK with HART chosen stored a polling address from a list of Bluetooth sensors.
+TEST_F(DiscoveryInWindow, EachChannelShowsOnlyItsOwnSearchResults) {
+  sim::HartFrontend& line = sensors.HartLine(1);
+  sensors.OnHart(line, 2);
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
+  RunProperties(w, dlg, [&](CPropertiesNew& d) {
+    d.UserClick(kHart);
+    d.UserSelect(kPort, 0);
+    d.UserType(kPreambles, "5");
+    d.UserClick(kSearch);
+    ASSERT_EQ(d.ItemCount(kResult), 1);
+    EXPECT_EQ(d.ItemText(kResult, 0).rfind("SlaveAddress2", 0), 0u);
+    d.UserClick(kBluetooth);
+    EXPECT_EQ(d.ItemCount(kResult), 0) << "the HART results under the Bluetooth choice";
+    d.UserClick(kSearch);
+    ASSERT_EQ(d.ItemCount(kResult), 3);
+    d.UserSelect(kResult, 1);
+    d.UserClick(kServiceKit);
+    EXPECT_EQ(d.ItemCount(kResult), 0);
+    d.UserClick(kHart);
+    ASSERT_EQ(d.ItemCount(kResult), 1) << "the Bluetooth results under the HART choice";
+    EXPECT_EQ(d.ItemText(kResult, 0).rfind("SlaveAddress2", 0), 0u);
+    // Back on Bluetooth, its list comes back with the sensor chosen in it.
+    d.UserClick(kBluetooth);
+    ASSERT_EQ(d.ItemCount(kResult), 3);
+    EXPECT_EQ(d.GetCurSel(kResult), 1);
+    d.UserClick(kHart);
+    d.UserClick(ui::kIdOk);
+  });
+  ASSERT_TRUE(dlg.accepted);
+  EXPECT_EQ(dlg.params.mode, transport::kModeHart);
+  EXPECT_EQ(dlg.params.address, 2);
 }
 
 }  // namespace
