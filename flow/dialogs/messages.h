@@ -18,6 +18,8 @@ inline constexpr const char* kMsgCheckReferenceConditions =
     "or pipe diameter!";
 inline constexpr const char* kMsgRescalePrompt =
     "New setting is available.\nAnalog output is scaled as: \n4mA:\t0.0  %s\n20mA:\t%.1f %s";
+// Our own: the question after the rescaling text, asked before anything is written.
+inline constexpr const char* kMsgRescaleQuestion = "Scale the analog output to this range?";
 inline constexpr const char* kMsgWriteFailed = "Write for velocity setting failed! ";
 // Our own: the end of a write that went through, and the progress window's lines meanwhile.
 inline constexpr const char* kMsgFlowSettingsWritten =

@@ -361,7 +361,25 @@ int CVelocitySetting::ReadAll() {
   rc = ReadGasTypeName(device_, gas_name);
   count(rc);
   if (rc == kOk) gas_type_name_ = RecogniseGasName(gas_name, gas_list_);
+  ReadOutputsForRescaling();
   return failed ? 1 : 0;
+}
+
+void CVelocitySetting::ReadOutputsForRescaling() {
+  using namespace device;
+  const int type = input_.device_type;
+  OutputsRead read;
+  FirstFailure rc;
+  if (type == kDeviceTypeStructured) {
+    uint8_t scale[9] = {};
+    rc.Add(StructuredRead(device_, structured::kReadScale, scale, 9));
+    read.output1 = MeasurementFromCode(scale[0]);
+  } else {
+    rc.Add(ReadCell(device_, param::kOutput1Measurement, &read.output1));
+    if (type == kDeviceTypeMain) rc.Add(ReadCell(device_, reg::kOutput2Measurement, &read.output2));
+  }
+  read.known = rc.ok();
+  outputs_at_open_ = read;
 }
 
 void CVelocitySetting::Present() {
@@ -960,6 +978,24 @@ void CVelocitySetting::OnOK() {
   if (input_.device_type == device::kDeviceTypeMain)
     cut_off_ = FieldValue(kCutOff, [](double v) { return v; });
 
+  // The rescaling is settled before the first byte goes out: a No (or a missing maximum flow)
+  // leaves the sensor untouched and the dialog open.
+  rescaling_agreed_ = false;
+  if (outputs_at_open_.known) {
+    switch (RescalingFor(EffectiveOutput1(outputs_at_open_.output1), outputs_at_open_.output2)) {
+      case Rescaling::kNone:
+        break;
+      case Rescaling::kNoMaximum:
+        MessageBox(input_.device_type == device::kDeviceTypeSecond ? kMsgCheckProcessConditions
+                                                                   : kMsgCheckReferenceConditions);
+        return;
+      case Rescaling::kAsk:
+        if (!AskRescaling()) return;
+        rescaling_agreed_ = true;
+        break;
+    }
+  }
+
   const int64_t entry = BeginJournalEntry();
   bool leave_open = false;
   int failed = 0;
@@ -976,7 +1012,20 @@ void CVelocitySetting::OnOK() {
       false);
   progress.DoModal();
   CompleteJournalEntry(entry, failed, leave_open);
-  if (leave_open) return;
+  if (leave_open) {
+    // Stopped at the rescaling in the middle of the write (the outputs were not known when the
+    // dialog opened): what went out is said here, not only in the history.
+    std::string written;
+    for (const std::string& s : written_steps_)
+      if (s != "update mode" && s != "connection check" && s != "reading the analog outputs")
+        written += (written.empty() ? "" : ", ") + s;
+    if (!written.empty())
+      MessageBox("The flow settings were written only in part.\nWritten: " + written +
+                     ".\nNot written: the other flow settings and the consumption counters.\n"
+                     "Press OK to write them all.",
+                 platform::MbIcon::kWarning);
+    return;
+  }
   if (failed != 0) {
     result_flag_ = 0;
     MessageBox(FailureMessage());
@@ -1065,7 +1114,11 @@ void CVelocitySetting::Count(SettingsResult rc, const char* step) {
 
 void CVelocitySetting::Count(device::Result rc, const char* step) {
   ++steps_counted_;
-  if (rc == device::kOk) return;
+  if (rc == device::kOk) {
+    if (std::find(written_steps_.begin(), written_steps_.end(), step) == written_steps_.end())
+      written_steps_.emplace_back(step);
+    return;
+  }
   if (first_failed_step_ == 0) {
     first_failed_step_ = steps_counted_;
     first_failed_code_ = rc;
@@ -1094,6 +1147,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   const int type = input_.device_type;
   const bool bluetooth = input_.channel == transport::kModeBluetooth;
   failed_steps_.clear();
+  written_steps_.clear();
   nothing_written_ = false;
   steps_counted_ = first_failed_step_ = 0;
   first_failed_code_ = kOk;
@@ -1124,11 +1178,7 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   }
 
   if (type == kDeviceTypeSecond) {
-    const FlowType flow_type = FlowTypeFromByte(flow_type_);
-    if ((output1 & kCarriesVelocity) &&
-        (flow_type == FlowType::kDryAirFlow || flow_type == FlowType::kActualFlow)) {
-      output1 = static_cast<uint8_t>((output1 & ~kCarriesVelocity) | kCarriesFlow);
-    }
+    output1 = EffectiveOutput1(output1);
     if (non_center_known_) {
       Count(WriteNonCenterInstallation(device_, IsChecked(kNonCenterInstallation)),
             "non center installation");
@@ -1195,31 +1245,62 @@ int CVelocitySetting::WriteSequence(bool& leave_open) {
   return failed_steps_.empty() ? 0 : 1;
 }
 
+uint8_t CVelocitySetting::EffectiveOutput1(uint8_t output1) const {
+  using namespace device;
+  if (input_.device_type != kDeviceTypeSecond) return output1;
+  const FlowType flow_type = FlowTypeFromByte(flow_type_);
+  if ((output1 & kCarriesVelocity) &&
+      (flow_type == FlowType::kDryAirFlow || flow_type == FlowType::kActualFlow)) {
+    return static_cast<uint8_t>((output1 & ~kCarriesVelocity) | kCarriesFlow);
+  }
+  return output1;
+}
+
+CVelocitySetting::Rescaling CVelocitySetting::RescalingFor(uint8_t output1, uint8_t output2) const {
+  using namespace device;
+  if (!((output1 | output2) & kCarriesFlow)) return Rescaling::kNone;
+  // Without a maximum flow there is nothing sound to scale to, whatever the model; the message
+  // names what decides it on each model.
+  if (maximum_flow_ < 0.0) return Rescaling::kNoMaximum;
+  if (input_.device_type == kDeviceTypeStructured && !(output1 & kCarriesFlow))
+    return Rescaling::kNone;
+  return Rescaling::kAsk;
+}
+
+bool CVelocitySetting::AskRescaling() {
+  using namespace device;
+  const uint8_t a = record_.unit_flags_a, b = record_.unit_flags_b;
+  const int velocity_unit = (a & flags_a::kImperial) ? unit::kFeetPerMinute : unit::kMetrePerSecond;
+  const char* unit_text = PromptUnit(a, b, velocity_unit);
+  char prompt[256];
+  std::snprintf(prompt, sizeof prompt, kMsgRescalePrompt, unit_text, maximum_flow_, unit_text);
+  return MessageBox(std::string(prompt) + "\n\n" + kMsgRescaleQuestion, platform::MbIcon::kQuestion,
+                    platform::MbButtons::kYesNo) == platform::MbAnswer::kYes;
+}
+
 void CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open) {
   using namespace device;
   const int type = input_.device_type;
-  const uint8_t a = record_.unit_flags_a, b = record_.unit_flags_b;
+  const uint8_t a = record_.unit_flags_a;
   velocity_unit_out_ = (a & flags_a::kImperial) ? unit::kFeetPerMinute : unit::kMetrePerSecond;
-  const char* unit_text = PromptUnit(a, b, velocity_unit_out_);
-  char prompt[256];
-  std::snprintf(prompt, sizeof prompt, kMsgRescalePrompt, unit_text, maximum_flow_, unit_text);
-
-  // Without a maximum flow there is nothing sound to scale to, whatever the model; the message
-  // names what decides it on each model.
-  if (maximum_flow_ < 0.0) {
-    MessageBox(type == kDeviceTypeSecond ? kMsgCheckProcessConditions
-                                         : kMsgCheckReferenceConditions);
-    leave_open = true;
-    return;
+  switch (RescalingFor(output1, output2)) {
+    case Rescaling::kNone:
+      return;
+    case Rescaling::kNoMaximum:
+      MessageBox(type == kDeviceTypeSecond ? kMsgCheckProcessConditions
+                                           : kMsgCheckReferenceConditions);
+      leave_open = true;
+      return;
+    case Rescaling::kAsk:
+      // Asked before the write began; asked now only where the outputs were not known then.
+      if (!rescaling_agreed_ && !AskRescaling()) {
+        leave_open = true;
+        return;
+      }
+      break;
   }
   const bool flow1 = output1 & kCarriesFlow;
   const bool flow2 = output2 & kCarriesFlow;
-  if (type == kDeviceTypeStructured && !flow1) return;
-  if (MessageBox(prompt, platform::MbIcon::kNone, platform::MbButtons::kYesNo) !=
-      platform::MbAnswer::kYes) {
-    leave_open = true;
-    return;
-  }
 
   const float hi = static_cast<float>(maximum_flow_);
   auto scale = [&](int output) { return scale_ ? scale_(device_, output, 0.0f, hi) : kStepFailed; };

@@ -15,8 +15,8 @@
 #include "flow/settings/flow_settings_io.h"
 #include "history/journal_target.h"
 #include "ui/dialog.h"
-#include "ui/progress_dialog.h"
 #include "ui/number_text.h"
+#include "ui/progress_dialog.h"
 
 namespace flow {
 
@@ -107,7 +107,18 @@ class CVelocitySetting : public ui::Dialog {
   bool CheckTypedNumbers();
   void NonCenterClicked();
   int WriteSequence(bool& leave_open);
-  // The analog output rescaling prompt and, on Yes, its writes.
+  // What OK does about the analog outputs' scale, from their measurement bytes (the second
+  // model's first output already moved from velocity to flow where the flow type asks for it).
+  enum class Rescaling { kNone, kNoMaximum, kAsk };
+  Rescaling RescalingFor(uint8_t output1, uint8_t output2) const;
+  // The second model's first output carries flow, not velocity, under a dry-air or actual flow.
+  uint8_t EffectiveOutput1(uint8_t output1) const;
+  // The rescaling question; true for Yes.
+  bool AskRescaling();
+  // Reads the outputs' measurement bytes when the dialog opens, so that OK can ask its question
+  // before it writes anything; unknown after a failed read (the write then asks, as it goes).
+  void ReadOutputsForRescaling();
+  // The analog output rescaling (asked before the write, or now) and, on Yes, its writes.
   void OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open);
   // Works the main model's pressure compensation out into `record`.
   device::Result PressureCompensation(FlowSettingsRecord& record);
@@ -145,7 +156,15 @@ class CVelocitySetting : public ui::Dialog {
   bool non_center_known_ = false;
   ui::ShownValues shown_;
   std::vector<std::string> failed_steps_;
+  std::vector<std::string> written_steps_;
   bool nothing_written_ = false;
+  struct OutputsRead {
+    bool known = false;
+    uint8_t output1 = 0, output2 = 0;
+  };
+  OutputsRead outputs_at_open_;
+  // The technician said Yes to the rescaling before the write began.
+  bool rescaling_agreed_ = false;
   // The progress window while OK writes; null otherwise.
   ui::ProgressDialog* progress_ = nullptr;
   void ShowWritePhase(const char* text, int phase);

@@ -69,12 +69,12 @@ TEST_P(FlowSettingsEdit, BeforeAndAfterDifferInTheEditedFieldOnly) {
   EXPECT_EQ(history.journal.List(std::nullopt, 10).size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FlowSettingsEdit,
-                         ::testing::Values(
-                             EditCase{4, kCutOff, "0.2", {"cut_off_velocity"}},
-                             // The second model's minimum flow follows from its cut-off.
-                             EditCase{5, kCutOff, "30", {"cut_off_velocity", "minimum_flow"}},
-                             EditCase{6, kPipeDiameter, "60", {"pipe_diameter_mm"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Models, FlowSettingsEdit,
+    ::testing::Values(EditCase{4, kCutOff, "0.2", {"cut_off_velocity"}},
+                      // The second model's minimum flow follows from its cut-off.
+                      EditCase{5, kCutOff, "30", {"cut_off_velocity", "minimum_flow"}},
+                      EditCase{6, kPipeDiameter, "60", {"pipe_diameter_mm"}}));
 
 TEST_F(FlowSettingsJournalTest, ARefusedStepIsRecordedAsRefusedAtThatStep) {
   Connect(4);
@@ -96,12 +96,23 @@ TEST_F(FlowSettingsJournalTest, RefusedUpdateModeIsRefusedAtTheFirstStep) {
   EXPECT_FALSE(model().update_mode);
 }
 
-TEST_F(FlowSettingsJournalTest, NoToTheRescalingIsNotWritten) {
+// The rescaling is asked before anything is written: a No writes nothing, so there is nothing to
+// journal either.
+TEST_F(FlowSettingsJournalTest, NoToTheRescalingMakesNoEntry) {
   Connect(4);
   w.toolkit.QueueAnswer(platform::MbAnswer::kNo);
-  const history::Entry e = OkWith(4, {}, {Click(ui::kIdCancel)});
-  EXPECT_EQ(e.outcome, Outcome::kFailed);
-  EXPECT_NE(e.detail.find("rescaling"), std::string::npos);
+  FlowSettingsInput in;
+  in.device_type = 4;
+  in.channel = transport::kModeServiceKit;
+  in.flow_unit = unit::kNormCubicMetrePerHour;
+  in.velocity_unit = unit::kNormMetrePerSecond;
+  CVelocitySetting dlg(w.toolkit, w.device, in,
+                       [](device::DeviceContext&, int, float, float) { return device::kOk; });
+  dlg.UseJournal(history.Target(4, 4711));
+  w.Step(Click(ui::kIdOk));
+  w.Step(Click(ui::kIdCancel));
+  dlg.DoModal();
+  EXPECT_TRUE(history.journal.List(std::nullopt, 1).empty());
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include "app/tests/main_window_fixture.h"
 #include "device/service_frames.h"
 #include "flow/dialogs/messages.h"
-#include "units/unit_catalogue.h"
 #include "resources/flow_settings_ids.h"
 #include "sim/model/sensor_model.h"
+#include "units/unit_catalogue.h"
 
 namespace app {
 namespace {

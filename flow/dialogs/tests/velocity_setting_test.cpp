@@ -5,11 +5,11 @@
 #include "device/memory_map.h"
 #include "device/service_frames.h"
 #include "flow/dialogs/messages.h"
-#include "resources/progress_ids.h"
 #include "flow/dialogs/velocity_setting_dlg.h"
 #include "flow/flow_at_velocity.h"
 #include "flow/tests/flow_world.h"
 #include "resources/flow_settings_ids.h"
+#include "resources/progress_ids.h"
 #include "sim/model/sensor_model.h"
 #include "units/unit_catalogue.h"
 
@@ -547,8 +547,7 @@ TEST_F(VelocitySettingTest, OkShowsTheWriteInAProgressWindowAndConfirmsIt) {
       w.toolkit.ActAt(start + at, [&, at](ui::HeadlessToolkit& t) {
         ui::Dialog* top = t.Topmost();
         seen.push_back({at, top->resource_id(), top->GetText(res::progress::kText),
-                        top->ProgressPos(res::progress::kProgress),
-                        top->IsEnabled(ui::kIdCancel)});
+                        top->ProgressPos(res::progress::kProgress), top->IsEnabled(ui::kIdCancel)});
         top->UserClick(ui::kIdCancel);
         top->OnClose();
       });
@@ -575,7 +574,10 @@ TEST_F(VelocitySettingTest, OkShowsTheWriteInAProgressWindowAndConfirmsIt) {
   EXPECT_NE(w.transcript.str().find("close 240 1"), std::string::npos);
 }
 
-TEST_F(VelocitySettingTest, NoToTheRescalingKeepsTheDialogOpen) {
+// The rescaling question comes before the first write, worked out from the outputs read when the
+// dialog opened: No sends nothing at all and the dialog stays open. Once it came after update
+// mode and the cut-off, which stayed written without a word in the window.
+TEST_F(VelocitySettingTest, NoToTheRescalingSendsNothingAndKeepsTheDialogOpen) {
   Connect(4);
   w.toolkit.QueueAnswer(platform::MbAnswer::kNo);
   Open(4, [&](CVelocitySetting& d) {
@@ -583,17 +585,34 @@ TEST_F(VelocitySettingTest, NoToTheRescalingKeepsTheDialogOpen) {
     d.UserClick(ui::kIdOk);
     EXPECT_TRUE(d.IsOpen());
     EXPECT_FALSE(model().update_mode);
-    EXPECT_EQ(CountSent(Bytes(device::BuildReadRegisters(4, 90, 10))), 0);
   });
   EXPECT_EQ(last_result_flag, 0);
   EXPECT_TRUE(scalings.empty());
-  // The cut-off went out before the question; the gas name did not.
-  uint8_t cut[4];
-  device::WriteFloatLE(cut, 0.1f);
-  EXPECT_EQ(CountSent(Bytes(device::BuildWriteRegisters(3, 220, cut, 4))), 1);
-  uint8_t name[10] = {'A', 'i', 'r'};
-  EXPECT_EQ(CountSent(Bytes(device::BuildWriteRegisters(4, 90, name, 10))), 0);
-  EXPECT_EQ(CountSent(Leave()), 1);
+  EXPECT_TRUE(sent.empty()) << sent.size() << " requests after No";
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("New setting is available.\nAnalog output is scaled as: ", 0), 0u)
+      << Messages()[0];
+  EXPECT_NE(Messages()[0].find("\n\nScale the analog output to this range?"), std::string::npos)
+      << Messages()[0];
+}
+
+// Outputs the dialog could not read when it opened: the question comes in the write, as it
+// always did, and a No there says in the window what was written and what was not.
+TEST_F(VelocitySettingTest, NoInTheMiddleOfTheWriteSaysWhatWasWritten) {
+  Connect(4);
+  sensor->faults.refuse = {Bytes(device::BuildReadParameters(24, 1))};  // output 1's measurement
+  w.toolkit.QueueAnswer(platform::MbAnswer::kNo);
+  Open(4, [&](CVelocitySetting& d) {
+    sensor->faults.refuse.clear();
+    d.UserClick(ui::kIdOk);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_FALSE(model().update_mode);
+  });
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_NE(Messages()[0].find("Scale the analog output to this range?"), std::string::npos);
+  EXPECT_EQ(
+      Messages()[1].rfind("The flow settings were written only in part.\nWritten: cut-off.", 0), 0u)
+      << Messages()[1];
 }
 
 TEST_F(VelocitySettingTest, SecondModelWithoutFlowOutputWritesNoInletConditions) {
