@@ -1,7 +1,7 @@
 #include "app/history_dlg.h"
 
-#include "app/settings_file_dlg.h"
 #include "app/chosen_file.h"
+#include "app/settings_file_dlg.h"
 #include "history/entry_text.h"
 #include "recording/csv_text.h"
 #include "resources/dialogs.h"

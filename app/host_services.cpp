@@ -21,7 +21,9 @@ bool MakeHostServices(const Options& options, const std::string& state_folder, H
   // options is found in the user's own folder while it runs.
   const bool find_virtual_sensor = options.port_dir.empty() && options.bluetooth_sim.empty();
   const std::string virtual_folder = platform::DefaultVirtualSensorFolder();
-  auto virtual_live = [virtual_folder] { return platform::VirtualSensorFolderLive(virtual_folder); };
+  auto virtual_live = [virtual_folder] {
+    return platform::VirtualSensorFolderLive(virtual_folder);
+  };
   if (find_virtual_sensor) out.port_map.SetVirtualSensorFolder(virtual_folder, virtual_live);
   out.serial_devices = platform::MakeHostSerialDeviceList();
   out.port_map.SetDeviceList(out.serial_devices.get());

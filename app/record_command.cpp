@@ -5,6 +5,7 @@
 #include "app/command_connection.h"
 #include "app/velmor_app.h"
 #include "app/velmor_dlg.h"
+#include "recording/count_text.h"
 #include "recording/recorder.h"
 #include "resources/main_window_ids.h"
 
@@ -84,7 +85,8 @@ class RecordSteps : public ui::StepSource {
           told_ = dlg_.recorder().error();
           err_ << "velmor: " << (told_.empty() ? "the recording stopped" : told_) << "\n";
         }
-        err_ << "velmor: " << rows_ << " rows written to " << dlg_.recorder().path() << "\n";
+        err_ << "velmor: " << recording::CountText(rows_, "row", "rows") << " written to "
+             << dlg_.recorder().path() << "\n";
         if (dlg_.polling()) dlg_.UserClick(kOnOff);
         if (dlg_.connected()) dlg_.UserClick(kConnect);
         stage_ = kDone;

@@ -48,7 +48,8 @@ std::vector<SettingRow> AreaRows(const configuration::AreaSnapshot& area) {
       rows.push_back({title, Caption(name), ValueText(value)});
       continue;
     }
-    for (const auto& [field, v] : value.items()) rows.push_back({title, Caption(field), ValueText(v)});
+    for (const auto& [field, v] : value.items())
+      rows.push_back({title, Caption(field), ValueText(v)});
   }
   if (rows.empty()) rows.push_back({title, "Not read", "no settings"});
   return rows;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "recording/count_text.h"
 #include "resources/dialogs.h"
 #include "resources/settings_file_ids.h"
 
@@ -21,11 +22,12 @@ bool CCompareSettingsDlg::OnInitDialog() {
     AddItem(kDifferences, "(no differences)");
     return true;
   }
-  SetText(kSummary, std::to_string(differences_.size()) +
-                        " fields differ between the file (left) and the sensor (right): " + file_);
+  const long n = static_cast<long>(differences_.size());
+  SetText(kSummary, recording::CountText(n, "field differs", "fields differ") +
+                        " between the sensor now (left) and the file (right): " + file_);
   for (const configuration::Difference& d : differences_)
     AddItem(kDifferences,
-            d.area + " / " + d.field + ":   " + d.file_value + "   |   " + d.sensor_value);
+            configuration::DifferenceLine(d, configuration::DifferencesFor::kCompare));
   return true;
 }
 

@@ -125,8 +125,8 @@ void CTrafficDlg::ShowStatus() {
   }
   if (paused()) {
     const uint64_t waiting = log_.appended() - shown_up_to_;
-    text = "Paused, still collecting: " + Count(waiting, "new line", "new lines") +
-           " not shown. " + text;
+    text = "Paused, still collecting: " + Count(waiting, "new line", "new lines") + " not shown. " +
+           text;
   }
   SetText(kStatus, text + ".");
 }

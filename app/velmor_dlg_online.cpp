@@ -7,6 +7,7 @@
 #include "app/velmor_dlg.h"
 #include "device/measured_values.h"
 #include "device/service_commands.h"
+#include "recording/count_text.h"
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
 #include "transport/countdown.h"
@@ -194,8 +195,9 @@ void CVelmorDlg::SwitchPollingOn() {
 void CVelmorDlg::SwitchPollingOff() {
   // A recording needs the poll: it ends here with its file complete.
   if (recorder_.running()) {
-    StopRecording("Recording stopped with the polling: " + std::to_string(recorder_.rows()) +
-                  " rows in " + recorder_.path());
+    StopRecording("Recording stopped with the polling: " +
+                  recording::CountText(recorder_.rows(), "row", "rows") + " in " +
+                  recorder_.path());
   }
   polling_ = false;
   SetText(kOnOff, "On");

@@ -6,6 +6,7 @@
 #include "app/velmor_dlg.h"
 #include "device/device_type.h"
 #include "platform/files.h"
+#include "recording/count_text.h"
 #include "recording/recording_folder.h"
 #include "recording/settings_check.h"
 #include "resources/main_window_ids.h"
@@ -134,11 +135,12 @@ void CVelmorDlg::AfterPoll(bool ok) {
   if (!recorder_.AddPoll(s)) {
     // The poll goes on; only the recording ends, with one message once the poll has finished.
     recording_failure_ = recorder_.error();
-    StopRecording(recorder_.error() + " " + std::to_string(recorder_.rows()) + " rows written.");
+    StopRecording(recorder_.error() + " " + recording::CountText(recorder_.rows(), "row", "rows") +
+                  " written.");
     return;
   }
   SetText(kRecordStatus, "Recording to " + FileNameOf(recorder_.path()) + ": " +
-                             std::to_string(recorder_.rows()) + " rows");
+                             recording::CountText(recorder_.rows(), "row", "rows"));
 }
 
 void CVelmorDlg::ReportRecordingFailure() {
@@ -168,8 +170,8 @@ void CVelmorDlg::OnRecordSettings() {
 
 void CVelmorDlg::OnStartRecording() {
   if (recorder_.running()) {
-    StopRecording("Recording stopped: " + std::to_string(recorder_.rows()) + " rows in " +
-                  recorder_.path());
+    StopRecording("Recording stopped: " + recording::CountText(recorder_.rows(), "row", "rows") +
+                  " in " + recorder_.path());
     return;
   }
   const RecordSettings& r = persistent_.record;

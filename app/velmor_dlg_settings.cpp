@@ -171,8 +171,9 @@ void CVelmorDlg::OnRestoreSettings() {
     if (device::ReadOutputUnits(ctx_.device, output_unit) == device::kOk) {
       ShowSystemInformation();
     } else {
-      message += "\nThe sensor's units could not be read again: connect again before reading "
-                 "values.";
+      message +=
+          "\nThe sensor's units could not be read again: connect again before reading "
+          "values.";
       fine = false;
     }
   }

@@ -70,7 +70,8 @@ std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
     }
   }
   for (const AreaSnapshot& s : sensor) {
-    if (!FindArea(file, s.name)) out.push_back({s.name, "(whole area)", "not in the file", "present"});
+    if (!FindArea(file, s.name))
+      out.push_back({s.name, "(whole area)", "not in the file", "present"});
   }
   return out;
 }
@@ -82,11 +83,17 @@ std::vector<std::string> AreasThatDiffer(const std::vector<Difference>& differen
   return areas;
 }
 
-std::string DifferencesText(const std::vector<Difference>& differences) {
+std::string DifferenceLine(const Difference& d, DifferencesFor purpose) {
+  const char* between = purpose == DifferencesFor::kRestore ? " -> " : " | ";
+  return d.area + " / " + d.field + ": " + d.sensor_value + between + d.file_value;
+}
+
+std::string DifferencesText(const std::vector<Difference>& differences, DifferencesFor purpose) {
   if (differences.empty()) return "The sensor's settings are the same as the file's.";
-  std::string text = "Area / field: file -> sensor\n";
-  for (const Difference& d : differences)
-    text += d.area + " / " + d.field + ": " + d.file_value + " -> " + d.sensor_value + "\n";
+  std::string text = purpose == DifferencesFor::kRestore
+                         ? "Area / field: on the sensor now -> will be written\n"
+                         : "Area / field: on the sensor now | in the file\n";
+  for (const Difference& d : differences) text += DifferenceLine(d, purpose) + "\n";
   return text;
 }
 

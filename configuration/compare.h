@@ -21,7 +21,13 @@ std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
 // The names of the areas with at least one difference, in the order of `file`.
 std::vector<std::string> AreasThatDiffer(const std::vector<Difference>& differences);
 
-// "area  field  file -> sensor" lines under a heading.
-std::string DifferencesText(const std::vector<Difference>& differences);
+// The differences as lines under a heading, the sensor's value first: for Compare "area /
+// field: sensor | file", for Restore "area / field: sensor -> file" (what is there now, then
+// what will be written over it).
+enum class DifferencesFor { kCompare, kRestore };
+// One line of it: "area / field: sensor | file" (or "->" for a restore).
+std::string DifferenceLine(const Difference& d, DifferencesFor purpose);
+std::string DifferencesText(const std::vector<Difference>& differences,
+                            DifferencesFor purpose = DifferencesFor::kCompare);
 
 }  // namespace configuration

@@ -132,7 +132,8 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
   for (const Difference& d : differences) {
     if (std::find(to_write.begin(), to_write.end(), d.area) != to_write.end()) changes.push_back(d);
   }
-  if (!request.ask("These settings will change:\n" + DifferencesText(changes) +
+  if (!request.ask("These settings will change:\n" +
+                   DifferencesText(changes, DifferencesFor::kRestore) +
                    (cannot.empty() ? "" : "Left as they are: " + Join(cannot) + ".\n") +
                    "\nWrite the areas " + Join(to_write) + " now?")) {
     result.status = RestoreStatus::kCancelled;

@@ -156,23 +156,32 @@ Json CellValue(const device::SettingsCell& c) {
 
 const char* KindName(CellKind kind) {
   switch (kind) {
-    case CellKind::kByte: return "byte";
-    case CellKind::kFlags: return "flags";
-    case CellKind::kU16: return "u16";
-    case CellKind::kU32: return "u32";
-    case CellKind::kFloat: return "float";
-    case CellKind::kFloatBE: return "float_be";
-    case CellKind::kDeviceFloat: return "device_float";
-    case CellKind::kText: return "text";
-    case CellKind::kBytes: return "bytes";
+    case CellKind::kByte:
+      return "byte";
+    case CellKind::kFlags:
+      return "flags";
+    case CellKind::kU16:
+      return "u16";
+    case CellKind::kU32:
+      return "u32";
+    case CellKind::kFloat:
+      return "float";
+    case CellKind::kFloatBE:
+      return "float_be";
+    case CellKind::kDeviceFloat:
+      return "device_float";
+    case CellKind::kText:
+      return "text";
+    case CellKind::kBytes:
+      return "bytes";
   }
   return "bytes";
 }
 
 std::optional<CellKind> KindOf(const std::string& name) {
-  for (CellKind k : {CellKind::kByte, CellKind::kFlags, CellKind::kU16, CellKind::kU32,
-                     CellKind::kFloat, CellKind::kFloatBE, CellKind::kDeviceFloat, CellKind::kText,
-                     CellKind::kBytes}) {
+  for (CellKind k :
+       {CellKind::kByte, CellKind::kFlags, CellKind::kU16, CellKind::kU32, CellKind::kFloat,
+        CellKind::kFloatBE, CellKind::kDeviceFloat, CellKind::kText, CellKind::kBytes}) {
     if (name == KindName(k)) return k;
   }
   return std::nullopt;

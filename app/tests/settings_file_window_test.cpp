@@ -22,6 +22,7 @@ namespace sf = res::settings_file;
 struct SettingsFileWindow : MainWindowTest {
   vtest::MemoryJournal journal;
   std::vector<std::string> compare_lines;
+  std::string compare_summary;
 
   // Clicks `button` and chooses `path` in the file dialog it opens.
   static Steps ChooseFile(int button, const std::string& path) {
@@ -32,6 +33,7 @@ struct SettingsFileWindow : MainWindowTest {
     return [this](ui::HeadlessToolkit& t) {
       ui::Dialog& d = *t.Topmost();
       compare_lines.clear();
+      compare_summary = d.GetText(sf::kSummary);
       for (int i = 0; i < d.ItemCount(sf::kDifferences); ++i)
         compare_lines.push_back(d.ItemText(sf::kDifferences, i));
       d.UserClick(ui::kIdOk);
@@ -43,8 +45,8 @@ TEST_F(SettingsFileWindow, ACancelledFileDialogReadsAndWritesNothing) {
   UseServiceKit(0);
   w.context.journal = &journal;
   sensors.ServiceKit(4, 1);
-  Run(ToggleConnection() + Steps{Click(kSaveSettings), Click(kCompareSettings),
-                                 Click(kRestoreSettings)} +
+  Run(ToggleConnection() +
+      Steps{Click(kSaveSettings), Click(kCompareSettings), Click(kRestoreSettings)} +
       ToggleConnection());
   EXPECT_EQ(w.toolkit.file_choices().size(), 3u);
   EXPECT_TRUE(w.toolkit.MessageTexts().empty());
@@ -87,7 +89,13 @@ TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
   EXPECT_TRUE(enabled_connected);
   EXPECT_FALSE(enabled_polling);
   ASSERT_EQ(compare_lines.size(), 1u);
-  EXPECT_NE(compare_lines[0].find("display / contrast"), std::string::npos) << compare_lines[0];
+  // The sensor's value first, as the heading says, and one field in the singular.
+  EXPECT_EQ(compare_lines[0], "display / contrast: " + std::to_string(original + 3) + " | " +
+                                  std::to_string(original))
+      << compare_lines[0];
+  EXPECT_EQ(compare_summary.rfind("1 field differs between the sensor now (left) and the file", 0),
+            0u)
+      << compare_summary;
   EXPECT_EQ(*contrast, original);
   ASSERT_EQ(journal.entries.size(), 1u);
   EXPECT_EQ(journal.entries[0].area, "display");
@@ -132,15 +140,13 @@ TEST_F(SettingsFileWindow, ARestoredFlowAreaBringsItsUnitsIntoTheWindow) {
 
   Run(ToggleConnection() +
       Steps{OnMain([&](CVelmorDlg& d) { saved_unit = d.GetText(kFlowUnit); })} +
-      ChooseFile(kSaveSettings, file) + ToggleConnection() +
-      Steps{[&](ui::HeadlessToolkit&) {
+      ChooseFile(kSaveSettings, file) + ToggleConnection() + Steps{[&](ui::HeadlessToolkit&) {
         sim::SetCellByte(sensor.model, device::param::kUnitFlagsA, 0x25);  // m³/min
       }} +
       ToggleConnection() +
       Steps{OnMain([&](CVelmorDlg& d) { before_restore = d.GetText(kFlowUnit); }),
             [](ui::HeadlessToolkit& t) { t.QueueAnswer(platform::MbAnswer::kYes); }} +
-      ChooseFile(kRestoreSettings, file) +
-      Steps{OnMain([&](CVelmorDlg& d) {
+      ChooseFile(kRestoreSettings, file) + Steps{OnMain([&](CVelmorDlg& d) {
         EXPECT_EQ(sim::CellByte(sensor.model, device::param::kUnitFlagsA), saved_flags);
         EXPECT_EQ(d.GetText(kFlowUnit), saved_unit);
       })} +

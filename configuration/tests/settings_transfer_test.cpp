@@ -260,6 +260,32 @@ TEST_F(RestoreChecks, AnotherSerialNumberIsAskedAbout) {
   EXPECT_EQ(r.status, RestoreStatus::kWritten) << r.message;
 }
 
+// The sensor's value first, then the file's: Restore's question once read "contrast: 25 -> 22"
+// while the file's 25 was about to be written over the sensor's 22.
+TEST(DifferencesText, NamesWhatIsOnTheSensorAndWhatTheFileHolds) {
+  const std::vector<Difference> d = {{"display", "contrast", "25", "22"}};
+  EXPECT_EQ(DifferencesText(d, DifferencesFor::kCompare),
+            "Area / field: on the sensor now | in the file\ndisplay / contrast: 22 | 25\n");
+  EXPECT_EQ(DifferencesText(d, DifferencesFor::kRestore),
+            "Area / field: on the sensor now -> will be written\ndisplay / contrast: 22 -> 25\n");
+}
+
+TEST_F(RestoreChecks, TheQuestionShowsTheSensorsValueBecomingTheFiles) {
+  ServiceKit(4, 0x8000);
+  SettingsDocument saved = Save();
+  ChangeEveryArea(saved);
+  answer = false;
+  (void)RestoreFrom(saved, Identity());
+  ASSERT_EQ(questions.size(), 1u);
+  const std::vector<Difference> differences = Compare(saved.areas, Save().areas);
+  ASSERT_FALSE(differences.empty());
+  const Difference& first = differences.front();
+  EXPECT_NE(questions[0].find(first.area + " / " + first.field + ": " + first.sensor_value +
+                              " -> " + first.file_value),
+            std::string::npos)
+      << questions[0];
+}
+
 TEST_F(RestoreChecks, StopsAtTheFirstFailureAndSaysWhatWasWritten) {
   ServiceKit(4, 0x8000);
   const SettingsDocument saved = Save();
