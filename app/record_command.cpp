@@ -52,8 +52,10 @@ class RecordSteps : public ui::StepSource {
         }
         std::string error;
         auto path = recording::CreateNewFile(options_.record_file, error);
-        if (!path || !dlg_.StartRecordingFile(*path, static_cast<int>(options_.record_interval_s),
-                                              options_.record_average, error)) {
+        if (!path ||
+            !dlg_.StartRecordingFile(*path, static_cast<int>(options_.record_interval_s),
+                                     options_.record_average,
+                                     static_cast<int>(options_.record_duration_s), error)) {
           Fail(error, toolkit);
           return true;
         }

@@ -7,6 +7,7 @@
 #include "connection/connection_choices.h"
 #include "connection/properties_dlg.h"
 #include "outputs/mbus_config_file.h"
+#include "recording/count_text.h"
 #include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
 #include "resources/strings.h"
@@ -268,6 +269,13 @@ void CVelmorDlg::OnCancel() {
 }
 
 void CVelmorDlg::OnClose() {
+  // A recording ends with the window: the technician says so first.
+  if (recorder_.running() &&
+      MessageBox(
+          "A recording is running (" + recording::CountText(recorder_.rows(), "row", "rows") +
+              " in " + recorder_.path() + ").\nStop the recording and close the program?",
+          platform::MbIcon::kQuestion, platform::MbButtons::kYesNo) != platform::MbAnswer::kYes)
+    return;
   LeaveProgram(ui::kIdCancel);
 }
 

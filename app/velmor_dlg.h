@@ -66,7 +66,8 @@ class CVelmorDlg : public ui::Dialog {
   // --- recording and trend (velmor_dlg_recording.cpp) ------------------------------------
   // Records into `path`, a file just created, every `interval_s` seconds; switches polling on.
   // False with the reason when the file cannot be written.
-  bool StartRecordingFile(const std::string& path, int interval_s, bool average,
+  // `duration_s` (0: none): no row is written stamped after it.
+  bool StartRecordingFile(const std::string& path, int interval_s, bool average, int duration_s,
                           std::string& error);
   void StopRecording(const std::string& status);
   const recording::Recorder& recorder() const { return recorder_; }

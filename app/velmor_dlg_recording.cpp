@@ -1,5 +1,6 @@
 // The main window's recording of the online values to a CSV file, the trend plot beside it, and
 // the copy of what the window shows. Both are fed by the poll, failed polls included.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/record_settings_dlg.h"
@@ -190,15 +191,16 @@ void CVelmorDlg::OnStartRecording() {
   }
   auto path =
       recording::CreateRecordingFile(folder, FieldText(r.file_name), platform::UtcNowMs(), error);
-  if (!path || !StartRecordingFile(*path, interval, r.average != 0, error)) {
+  if (!path || !StartRecordingFile(*path, interval, r.average != 0, 0, error)) {
     MessageBox(error, platform::MbIcon::kWarning);
   }
 }
 
 bool CVelmorDlg::StartRecordingFile(const std::string& path, int interval_s, bool average,
-                                    std::string& error) {
+                                    int duration_s, std::string& error) {
   recording::RecordingPlan plan;
   plan.interval_s = interval_s;
+  plan.end_ms = static_cast<uint64_t>(std::max(duration_s, 0)) * 1000;
   plan.average = average;
   plan.description = FieldText(persistent_.record.description);
   plan.identity = {{"Device type", std::to_string(device_type_)},

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::string path = "/tmp/velmor-trend-bench-" + std::to_string(getpid()) + ".csv";
     recording::CreateNewFile(path, error);
-    dlg.StartRecordingFile(path, 2, true, error);
+    dlg.StartRecordingFile(path, 2, true, 0, error);
     double with_both = cpu_per_poll(t, n, true);
     dlg.StopRecording("");
     std::remove(path.c_str());

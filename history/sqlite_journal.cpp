@@ -360,6 +360,9 @@ void SqliteJournal::Complete(int64_t id, Outcome outcome, int failed_step,
 
 std::vector<Entry> SqliteJournal::List(std::optional<int32_t> serial_number, int limit) {
   std::vector<Entry> out;
+  // Nothing was ever journaled here: listing creates no database (it is made at the first write).
+  if (db_ == nullptr && platform::CheckRegularFile(path_) == platform::FileStatus::kMissing)
+    return out;
   if (limit <= 0 || !Open()) return out;
   const std::string sql =
       std::string("SELECT ") + kColumns +

@@ -99,6 +99,10 @@ bool Recorder::AddPoll(const LiveSample& sample) {
   if (!running_) return true;
   polls_.push_back(sample);
   uint64_t elapsed = session_->ElapsedMs();
+  if (plan_.end_ms != 0 && elapsed > plan_.end_ms) {
+    polls_.clear();
+    return true;
+  }
   if (elapsed + kRowToleranceMs < next_row_ms_) return true;
   const uint64_t interval = static_cast<uint64_t>(plan_.interval_s) * 1000;
   while (next_row_ms_ <= elapsed + kRowToleranceMs) next_row_ms_ += interval;

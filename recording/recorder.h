@@ -21,6 +21,8 @@ struct RecordingPlan {
   // The sensor's identity and the channel, as header lines of a name and a value.
   std::vector<std::pair<std::string, std::string>> identity;
   std::vector<Column> columns;
+  // A recording of a set duration (ms since its start; 0: none) writes no row stamped after it.
+  uint64_t end_ms = 0;
 };
 
 // The status column of a row.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,7 @@ TEST_F(RecordCommand, SigtermEndsTheRecordingWithACompleteFile) {
 TEST_F(RecordCommand, DurationEndsItAndAnExistingFileIsNeverOverwritten) {
   const fs::path csv = dir / "short.csv";
   auto velmor = StartVelmor({"record", "--interval", "00:00:02", "--average", "--duration",
-                             "00:00:07", "--port-dir", dir.string(), csv.string()},
+                             "00:00:09", "--port-dir", dir.string(), csv.string()},
                             dir);
   std::optional<vtest::ExitStatus> status = velmor->Wait(seconds(40));
   ASSERT_TRUE(status);
@@ -119,6 +120,15 @@ TEST_F(RecordCommand, DurationEndsItAndAnExistingFileIsNeverOverwritten) {
   std::string first = ReadAll(csv);
   EXPECT_NE(first.find("Record average value,yes\r\n"), std::string::npos) << first;
   EXPECT_GE(CountRows(first), 10 + 2);
+  // No row is stamped past the duration (one once read 9.5 s).
+  std::istringstream rows(first.substr(first.find("Local time,")));
+  std::string row;
+  std::getline(rows, row);
+  while (std::getline(rows, row)) {
+    const size_t comma = row.find(',');
+    ASSERT_NE(comma, std::string::npos) << row;
+    EXPECT_LE(std::stod(row.substr(comma + 1)), 9.0) << row;
+  }
 
   // The same file again: refused, the file untouched.
   velmor = StartVelmor({"record", "--interval", "00:00:02", "--duration", "00:00:04", "--port-dir",

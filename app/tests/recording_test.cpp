@@ -329,6 +329,28 @@ TEST_F(RecordingTest, TheRecordCommandTellsAFullDeviceOnce) {
   EXPECT_EQ(told, 1u) << said;
 }
 
+// Closing the window while it records asks first: No keeps both, Yes ends the recording with its
+// file complete and closes.
+TEST_F(RecordingTest, ClosingTheWindowWhileRecordingAsksFirst) {
+  Run(Connected(4) + Settings("02", false) +
+      Steps{Click(kStartRecording), Wait(7000), [this](ui::HeadlessToolkit& t) {
+              t.QueueAnswer(platform::MbAnswer::kNo);
+              dlg->OnClose();
+              EXPECT_TRUE(dlg->IsOpen());
+              EXPECT_TRUE(dlg->recorder().running());
+              t.QueueAnswer(platform::MbAnswer::kYes);
+              dlg->OnClose();
+            }});
+  EXPECT_FALSE(dlg->recorder().running());
+  const auto texts = w.toolkit.MessageTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("A recording is running (", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find("Stop the recording and close the program?"), std::string::npos);
+  auto files = CsvFiles(folder);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_GE(ReadCsv(files[0]).size(), 10u + 2u);
+}
+
 TEST_F(RecordingTest, ASecondRecordingNeverOverwritesTheFirst) {
   Run(Connected(4) + Settings("02", false) +
       Steps{Click(kStartRecording), Wait(7000), Click(kStartRecording), Click(kStartRecording),

@@ -94,6 +94,16 @@ TEST_F(JournalTest, AnEntryComesBackWithEveryFieldAndItsResult) {
   EXPECT_TRUE(messages.empty());
 }
 
+// A run that only reads (the service report, the History window) leaves no database behind.
+TEST_F(JournalTest, ListingBeforeTheFirstWriteCreatesNothing) {
+  auto journal = Open();
+  EXPECT_TRUE(journal->List(std::nullopt, 10).empty());
+  EXPECT_FALSE(fs::exists(fs::path(path).parent_path()));
+  EXPECT_TRUE(messages.empty());
+  ASSERT_NE(journal->Begin(MakeEntry(12345678, "Display")), 0);
+  EXPECT_EQ(journal->List(std::nullopt, 10).size(), 1u);
+}
+
 TEST_F(JournalTest, ListsOneSensorNewestFirstUpToTheLimit) {
   auto j = Open();
   for (int i = 0; i < 5; ++i) {

@@ -171,6 +171,21 @@ TEST_F(RecorderTest, TimerJitterNeitherShiftsNorMergesIntervals) {
   EXPECT_EQ(Lines(path).size(), 8u + 600u);
 }
 
+// `velmor record --duration 00:00:09` once wrote a row stamped 9.5 s.
+TEST_F(RecorderTest, ARecordingOfASetDurationWritesNoRowPastIt) {
+  std::string error;
+  auto path = CreateNewFile("rec.csv", error);
+  ASSERT_TRUE(path) << error;
+  RecordingPlan plan = Plan(2, false);
+  plan.end_ms = 9000;
+  ASSERT_TRUE(recorder.Start(*path, plan, kWallStart));
+  Poll(Sample(1, 1, 20), 1500);
+  for (int i = 0; i < 6; ++i) Poll(Sample(1, 2 + i, 20));  // 3.5 s ... 13.5 s
+  const std::vector<std::string> lines = Lines(*path);
+  ASSERT_EQ(lines.size(), 8u + 4u);
+  EXPECT_NE(lines.back().find(",7.5,"), std::string::npos) << lines.back();
+}
+
 TEST_F(RecorderTest, AFileIsNeverOverwritten) {
   std::string error;
   ASSERT_TRUE(CreateNewFile("taken.csv", error));
