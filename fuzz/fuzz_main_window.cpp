@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "app/sha256.h"
-#include "state/state_files.h"
 #include "app/velmor_dlg.h"
 #include "device/memory_map.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/memory_folder.h"
 #include "resources/main_window_ids.h"
 #include "resources/password_ids.h"
 #include "resources/properties_ids.h"
+#include "state/state_files.h"
 #include "testing/app_world.h"
 #include "testing/virtual_sensors.h"
 
@@ -58,7 +59,7 @@ void Tamper(fuzz::Input& in, std::vector<uint8_t>& reply) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const uint8_t setup = in.Byte();
-  vtest::AppWorld w;
+  vtest::AppWorld w{fuzz::MemoryFolder()};
   w.context.service_password_sha256 = app::Sha256Hex(kPassword);
   vtest::VirtualSensors sensors{w};
   app::CVelmorDlg dlg(w.context);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/velmor_dlg.h"
+#include "fuzz/memory_folder.h"
 #include "testing/app_world.h"
 #include "ui/headless/script.h"
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.size() > 120) __builtin_trap();
   }
   if (parsed.steps.size() > 64) parsed.steps.resize(64);
-  vtest::AppWorld w;
+  vtest::AppWorld w{fuzz::MemoryFolder()};
   std::ostringstream out;
   ui::ScriptRunner runner(parsed.steps, out);
   w.toolkit.SetStepSource(&runner);

@@ -6,24 +6,30 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "state/state_files.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/memory_folder.h"
 #include "outputs/mbus_config_file.h"
+#include "state/state_files.h"
 
 namespace {
 
-// One private folder for the whole run; each input works in it afresh.
+// One private folder for the whole run, in memory, removed at the end; each input works in it
+// afresh.
 const std::string& Folder() {
-  static const std::string folder = [] {
-    char tmpl[] = "/tmp/velmor-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    if (!made) std::abort();
-    return std::string(made);
-  }();
-  return folder;
+  static const struct Private {
+    std::string path;
+    Private() {
+      std::string tmpl = fuzz::MemoryFolder() + "/velmor-fuzz-XXXXXX";
+      if (!::mkdtemp(tmpl.data())) std::abort();
+      path = tmpl;
+    }
+    ~Private() { std::filesystem::remove_all(path); }
+  } folder;
+  return folder.path;
 }
 
 void Put(const std::string& path, const std::vector<uint8_t>& bytes) {

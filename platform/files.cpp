@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -51,12 +52,17 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-// Reads up to `max` bytes; false on a read error.
-bool ReadUpTo(int fd, size_t max, std::vector<uint8_t>& data) {
-  data.resize(max);
+// Reads up to `max` bytes; false on a read error. The buffer starts at the size the file had
+// (`expected`, 0 for a pipe or a /proc file) and grows as the bytes come, so that a small file
+// read under a large limit costs no more than its own size.
+bool ReadUpTo(int fd, size_t max, size_t expected, std::vector<uint8_t>& data) {
+  constexpr size_t kLeastGrowth = 4096;
+  // One byte more than expected, so that the end of the file is seen without growing.
+  data.resize(std::min(max, expected + 1));
   size_t got = 0;
   while (got < max) {
-    ssize_t n = ::read(fd, data.data() + got, max - got);
+    if (got == data.size()) data.resize(std::min(max, got + std::max(got, kLeastGrowth)));
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       data.clear();
@@ -139,7 +145,8 @@ FileStatus ReadRegularFile(const std::string& path, size_t max, std::vector<uint
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return FileStatus::kFailed;
   if (!S_ISREG(st.st_mode)) return FileStatus::kNotRegular;
-  return ReadUpTo(fd.get(), max, data) ? FileStatus::kOk : FileStatus::kFailed;
+  return ReadUpTo(fd.get(), max, static_cast<size_t>(st.st_size), data) ? FileStatus::kOk
+                                                                        : FileStatus::kFailed;
 }
 
 FileStatus ReadWholeFile(const std::string& path, size_t max, std::vector<uint8_t>& data) {
@@ -149,7 +156,8 @@ FileStatus ReadWholeFile(const std::string& path, size_t max, std::vector<uint8_
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return FileStatus::kFailed;
   if (S_ISDIR(st.st_mode)) return FileStatus::kNotRegular;
-  if (!ReadUpTo(fd.get(), max + 1, data)) return FileStatus::kFailed;
+  const size_t expected = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+  if (!ReadUpTo(fd.get(), max + 1, expected, data)) return FileStatus::kFailed;
   if (data.size() > max) {
     data.clear();
     return FileStatus::kTooLarge;

@@ -5,14 +5,20 @@
 
 namespace recording {
 
-TrendBuffer::TrendBuffer(size_t capacity) : ring_(capacity == 0 ? 1 : capacity) {}
+TrendBuffer::TrendBuffer(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
 
 void TrendBuffer::Add(int64_t wall_ms, const LiveSample& sample) {
-  size_t slot = (head_ + size_) % ring_.size();
-  if (size_ == ring_.size()) {
-    head_ = (head_ + 1) % ring_.size();
+  size_t slot = (head_ + size_) % capacity_;
+  if (size_ == capacity_) {
+    head_ = (head_ + 1) % capacity_;
   } else {
     ++size_;
+  }
+  // Until the ring is full the oldest point is at 0 (Clear starts there again), so a new slot is
+  // at most one past the points held so far.
+  if (slot == ring_.size()) {
+    if (ring_.empty()) ring_.reserve(capacity_);
+    ring_.emplace_back();
   }
   TrendPoint& p = ring_[slot];
   p.wall_ms = wall_ms;

@@ -1,6 +1,7 @@
 #pragma once
 // The samples behind the trend plot: a ring of fixed capacity (24 hours at one poll every
 // 2 seconds), oldest overwritten first, so that memory stays the same however long the poll runs.
+// The ring's memory is taken at the first point, so a window that never polls does not pay for it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,15 +27,17 @@ class TrendBuffer {
   void Add(int64_t wall_ms, const LiveSample& sample);
   void Clear();
   size_t size() const { return size_; }
-  size_t capacity() const { return ring_.size(); }
+  size_t capacity() const { return capacity_; }
   // The i-th point, oldest first.
-  const TrendPoint& at(size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+  const TrendPoint& at(size_t i) const { return ring_[(head_ + i) % capacity_]; }
   // Index of the first point at or after `wall_ms` (size() when there is none).
   size_t LowerBound(int64_t wall_ms) const;
   // Grows with every Add: lets a view tell that there is something new.
   uint64_t generation() const { return generation_; }
 
  private:
+  size_t capacity_;
+  // Filled up to the capacity by the first round of points, then overwritten in turn.
   std::vector<TrendPoint> ring_;
   size_t head_ = 0;  // the oldest point
   size_t size_ = 0;

@@ -44,8 +44,10 @@ for t in "${targets[@]}"; do
   seeds="fuzz/corpus/$t"
   corpus="build-fuzz/corpus/$t"
   mkdir -p "$corpus"
+  # An absolute path: the window-level targets run each input in a working directory of its own,
+  # and a crash or hang is written down from there.
   options=(-timeout=20 -rss_limit_mb=2048 -print_final_stats=1
-           -artifact_prefix="build-fuzz/findings/$t-")
+           -artifact_prefix="$PWD/build-fuzz/findings/$t-")
   [ -f "fuzz/$t.dict" ] && options+=(-dict="fuzz/$t.dict")
   echo "== $t: seeds"
   if ! "build-fuzz/fuzz/$t" "${options[@]}" -runs=0 "$seeds" >"build-fuzz/$t.log" 2>&1; then

@@ -3,6 +3,7 @@
 // serial devices, a fake Bluetooth stack (no devices until a test adds them), a fake shell, in a
 // fresh working directory.
 #include <sstream>
+#include <string>
 
 #include "app/app_context.h"
 #include "app/password_dlg.h"
@@ -32,7 +33,8 @@ struct AppWorld {
                      dir.path(), ""};
   ui::FunctionSteps steps;
 
-  AppWorld() {
+  // `temp_parent`: where the working directory is made (TempWorkingDir).
+  explicit AppWorld(const std::string& temp_parent = "/tmp") : dir(temp_parent) {
     toolkit.SetStepSource(&steps);
     device::AttachDeviceTypeReset(device);
   }

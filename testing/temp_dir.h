@@ -1,5 +1,6 @@
 #pragma once
-// Runs a test in a fresh, empty working directory of its own (the tests' state folder).
+// Runs a test in a fresh, empty working directory of its own (the tests' state folder), made in
+// /tmp or in the folder given.
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,9 +12,9 @@ namespace vtest {
 
 class TempWorkingDir {
  public:
-  TempWorkingDir() {
-    char tmpl[] = "/tmp/velmor-test-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
+  explicit TempWorkingDir(const std::string& parent = "/tmp") {
+    std::string tmpl = parent + "/velmor-test-XXXXXX";
+    dir_ = ::mkdtemp(tmpl.data());
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include "testing/file_faults.h"
 #include "testing/temp_dir.h"
@@ -111,6 +113,47 @@ TEST(RegularFile, ReadStopsAtTheLimit) {
   EXPECT_EQ(data.size(), 160u);
   EXPECT_EQ(ReadRegularFile("state", 1000, data), FileStatus::kOk);
   EXPECT_EQ(data.size(), 300u);
+}
+
+// The state files are read under a limit of a megabyte; a read takes memory by what the file
+// holds, not by the limit.
+TEST(RegularFile, ReadTakesMemoryByTheFileNotByTheLimit) {
+  TempWorkingDir dir;
+  const std::vector<uint8_t> bytes{1, 2, 3};
+  TempWorkingDir::Write("state", bytes);
+  std::vector<uint8_t> data;
+  EXPECT_EQ(ReadRegularFile("state", 1 << 20, data), FileStatus::kOk);
+  EXPECT_EQ(data, bytes);
+  EXPECT_LT(data.capacity(), 4096u);
+}
+
+// Files whose size is not known beforehand, or that hold more than they said, are read to their
+// end (or the limit) all the same.
+TEST(RegularFile, ReadsPastTheSizeTheFileHadWhenOpened) {
+  // A /proc file says it is empty.
+  std::vector<uint8_t> data;
+  ASSERT_EQ(ReadRegularFile("/proc/self/status", 1 << 20, data), FileStatus::kOk);
+  EXPECT_EQ(std::string(data.begin(), data.end()).rfind("Name:", 0), 0u);
+  EXPECT_GT(data.size(), 100u);
+  ASSERT_EQ(ReadWholeFile("/proc/self/status", 1 << 20, data), FileStatus::kOk);
+  EXPECT_GT(data.size(), 100u);
+
+  // A pipe brings many times the first piece read.
+  TempWorkingDir dir;
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  std::vector<uint8_t> sent(100000);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 7);
+  for (size_t limit : {sent.size(), sent.size() - 1}) {
+    std::thread writer([&] { TempWorkingDir::Write("pipe", sent); });
+    const FileStatus read = ReadWholeFile("pipe", limit, data);
+    writer.join();
+    if (limit == sent.size()) {
+      EXPECT_EQ(read, FileStatus::kOk);
+      EXPECT_EQ(data, sent);
+    } else {
+      EXPECT_EQ(read, FileStatus::kTooLarge);
+    }
+  }
 }
 
 TEST(RegularFile, WriteIntoAMissingFolderFails) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_measure.h"
 
 namespace recording {
 namespace {
@@ -38,6 +42,37 @@ TEST(TrendBuffer, StaysBoundedOverADayOfPollsAndKeepsTheNewest) {
   EXPECT_EQ(b.LowerBound(t + 1), 101u);
   EXPECT_EQ(b.LowerBound(0), 0u);
   EXPECT_EQ(b.LowerBound(b.at(b.size() - 1).wall_ms + 1), b.size());
+}
+
+// The main window holds a buffer from its start; its day of points costs memory only once the
+// values are read.
+TEST(TrendBuffer, TakesItsMemoryAtTheFirstPoint) {
+  constexpr int kBuffers = 16;  // 16 x 2 MB when full
+  const long before = bench::ResidentKiB();
+  std::vector<std::unique_ptr<TrendBuffer>> buffers;
+  for (int i = 0; i < kBuffers; ++i) buffers.push_back(std::make_unique<TrendBuffer>());
+  EXPECT_LT(bench::ResidentKiB() - before, 1024);
+  for (auto& b : buffers) {
+    b->Add(0, Flow(1));
+    EXPECT_EQ(b->capacity(), kTrendCapacity);
+  }
+}
+
+TEST(TrendBuffer, ClearedBufferFillsAndWrapsAgain) {
+  TrendBuffer b(5);
+  for (int i = 0; i < 3; ++i) b.Add(i, Flow(i));
+  b.Clear();
+  EXPECT_EQ(b.size(), 0u);
+  for (int i = 10; i < 17; ++i) b.Add(i, Flow(i));
+  ASSERT_EQ(b.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(b.at(i).wall_ms, static_cast<int64_t>(12 + i));
+    EXPECT_EQ(b.at(i).values[Index(Quantity::kFlow)], static_cast<float>(12 + i));
+  }
+  b.Clear();
+  b.Add(20, Flow(20));
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b.at(0).wall_ms, 20);
 }
 
 TEST(TrendBuffer, AColumnKeepsTheExtremesAndTheEndsOfItsPoints) {
