@@ -53,7 +53,7 @@ bool CVelmorDlg::OnInitDialog() {
   polling_ = false;
   connected_ = false;
   Enable(kOnOff, false);
-  SetText(kBanner, "");
+  ShowNotConnectedBanner();
   return true;
 }
 
@@ -236,6 +236,7 @@ void CVelmorDlg::OnProperties() {
     default:
       break;
   }
+  if (!connected_) ShowNotConnectedBanner();
 }
 
 void CVelmorDlg::OnHelp() {

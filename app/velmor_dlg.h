@@ -57,6 +57,8 @@ class CVelmorDlg : public ui::Dialog {
   const device::DeviceInfo& device_info() const { return info_; }
   int failure_count() const { return failure_count_; }
   bool poll_in_progress() const { return poll_in_progress_; }
+  // The channel chosen, as the recordings' header and the banner name it.
+  std::string ChannelText() const;
 
   // The poll of the online values: true when it read them (false when it failed, or when a poll
   // was already waiting for its replies).
@@ -165,7 +167,9 @@ class CVelmorDlg : public ui::Dialog {
   void UpdateRecordingControls();
   void UpdateReportControls();
   std::vector<recording::Column> ShownColumns() const;
-  std::string ChannelText() const;
+  // The banner while no sensor is connected: what to do first, or the channel chosen and the
+  // device behind its COM name.
+  void ShowNotConnectedBanner();
   const std::string& RecordFolder();
 
   AppContext& ctx_;

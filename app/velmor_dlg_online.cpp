@@ -151,7 +151,7 @@ void CVelmorDlg::ClearWindow() {
   ClearOnlineValues();
   for (int id : kUnitFields) SetText(id, "");
   for (int id : kSystemInfoFields) SetText(id, "");
-  SetText(kBanner, "");
+  ShowNotConnectedBanner();
   // The 2D flag belongs to the sensor that has gone, like the other check boxes.
   for (int id : {kExApproved, kCalibration2D, kStandardDirection, kReverseDirection}) {
     SetCheck(id, false);

@@ -93,6 +93,26 @@ std::string CVelmorDlg::ChannelText() const {
   return text;
 }
 
+void CVelmorDlg::ShowNotConnectedBanner() {
+  if (!IsEnabled(kConnect)) {
+    SetText(kBanner, "Choose the sensor's channel under Properties, then press Connect.");
+    return;
+  }
+  std::string text = "Not connected. Channel: " + ChannelText();
+  int com = 0;
+  if (channel_mode_ == transport::kModeServiceKit) com = service_kit_port_index_ + 1;
+  if (channel_mode_ == transport::kModeHart) com = persistent_.hart_port_index + 1;
+  if (channel_mode_ == transport::kModeModbus) com = modbus_port_index_ + 1;
+  if (com > 0 && ctx_.port_map != nullptr) {
+    std::string path = ctx_.port_map->DevicePath("COM" + std::to_string(com));
+    // The end of a long path tells the device (by-id names are long); the banner keeps its width.
+    constexpr size_t kLongestPath = 48;
+    if (path.size() > kLongestPath) path = "..." + path.substr(path.size() - (kLongestPath - 3));
+    text += path.empty() ? " (nothing behind that COM name)" : " (" + path + ")";
+  }
+  SetText(kBanner, text);
+}
+
 ui::TrendSetup CVelmorDlg::TrendSetupNow() const {
   ui::TrendSetup s;
   std::string name = GetText(kDeviceName);

@@ -95,7 +95,9 @@ TEST_P(ConnectEachChannel, ConnectsShowsTheSensorAndDisconnects) {
                            kZeroPressureCal, kCommSetting, kClear, kSetName}) {
               EXPECT_FALSE(d.IsEnabled(id)) << id;
             }
-            EXPECT_EQ(d.GetText(kBanner), "");
+            // Disconnected, the banner names the channel still chosen.
+            EXPECT_EQ(d.GetText(kBanner).rfind("Not connected. Channel: " + d.ChannelText(), 0), 0u)
+                << d.GetText(kBanner);
             EXPECT_EQ(d.GetText(kSerialNo), "");
             EXPECT_FALSE(d.IsChecked(kExApproved));
           })};
@@ -175,7 +177,8 @@ TEST_P(ConnectFailures, ShowTheirMessagesAndLeaveTheWindowDisconnected) {
         EXPECT_TRUE(d.IsEnabled(kProperties));
         EXPECT_TRUE(d.IsEnabled(kExit));
         EXPECT_FALSE(d.IsEnabled(kOnOff));
-        EXPECT_EQ(d.GetText(kBanner), "");
+        EXPECT_EQ(d.GetText(kBanner).rfind("Not connected. Channel: ", 0), 0u)
+            << d.GetText(kBanner);
       })});
   EXPECT_EQ(w.toolkit.MessageTexts(), GetParam().messages) << w.transcript.str();
 }
@@ -223,20 +226,21 @@ TEST_P(CancelWhileConnecting, EndsQuietlyAfterTheCurrentExchange) {
   EXPECT_FALSE(w.transport.abandoned);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Channels, CancelWhileConnecting,
-    ::testing::Values(CancelCase{"service_kit",
-                                 [](MainWindowTest& t) {
-                                   t.sensors.ServiceKit(4, 1).faults.silent = true;
-                                   MainWindowTest::UseServiceKit(0);
-                                   return Steps{};
-                                 }},
-                      CancelCase{"modbus",
-                                 [](MainWindowTest& t) {
-                                   t.sensors.OnModbus(t.sensors.ModbusLine(1), 4, 18);
-                                   return MainWindowTest::ChooseModbus(17);
-                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Channels, CancelWhileConnecting,
+                         ::testing::Values(CancelCase{"service_kit",
+                                                      [](MainWindowTest& t) {
+                                                        t.sensors.ServiceKit(4, 1).faults.silent =
+                                                            true;
+                                                        MainWindowTest::UseServiceKit(0);
+                                                        return Steps{};
+                                                      }},
+                                           CancelCase{"modbus",
+                                                      [](MainWindowTest& t) {
+                                                        t.sensors.OnModbus(t.sensors.ModbusLine(1),
+                                                                           4, 18);
+                                                        return MainWindowTest::ChooseModbus(17);
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConnectFailures,

@@ -8,6 +8,7 @@
 
 #include "app/velmor_app.h"
 #include "app/velmor_dlg.h"
+#include "platform/port_map.h"
 #include "resources/main_window_ids.h"
 #include "testing/app_world.h"
 #include "testing/file_faults.h"
@@ -45,7 +46,9 @@ TEST_F(StartupTest, FirstStartInAnEmptyDirectory) {
                    kCommSetting, kClear, kSetName}) {
       EXPECT_FALSE(dlg.IsEnabled(id)) << id;
     }
-    EXPECT_EQ(dlg.GetText(kBanner), "");
+    // Connect is grey: the banner says what to do first.
+    EXPECT_EQ(dlg.GetText(kBanner),
+              "Choose the sensor's channel under Properties, then press Connect.");
     EXPECT_EQ(dlg.persistent().record.seconds, (std::array<char, 3>{'0', '5', 0}));
     EXPECT_TRUE(TempWorkingDir::Exists(kHartDeviceNoIni));
     EXPECT_TRUE(TempWorkingDir::Exists(kManualModbusDeviceNoIni));
@@ -53,6 +56,19 @@ TEST_F(StartupTest, FirstStartInAnEmptyDirectory) {
   EXPECT_TRUE(w.toolkit.messages().empty());
   EXPECT_EQ(TempWorkingDir::Read(kVelmorIni).size(), 160u);
   EXPECT_EQ(TempWorkingDir::Read(kCommunicationModeIni), (std::vector<uint8_t>{0}));
+}
+
+// A stored channel is named in the banner with the device behind its COM name.
+TEST_F(StartupTest, AStoredChannelIsNamedInTheBannerWithItsDevice) {
+  TempWorkingDir::Write(kCommunicationModeIni, {1});
+  TempWorkingDir::Write(kCommParameterIni, vtest::CommParameterBytes({1, 1, 0, 0, 0, 0, 0}));
+  platform::PortMap ports;
+  ports.SetOverride(2, "/dev/ttyUSB7");
+  w.context.port_map = &ports;
+  RunMainWindow([&](CVelmorDlg& dlg) {
+    EXPECT_TRUE(dlg.IsEnabled(kConnect));
+    EXPECT_EQ(dlg.GetText(kBanner), "Not connected. Channel: Service kit COM2 (/dev/ttyUSB7)");
+  });
 }
 
 TEST_F(StartupTest, HartChannelRestoresPortAddressAndPreambles) {
