@@ -45,7 +45,8 @@ struct WriteReport {
       if (!steps[i].tried || steps[i].code != kOk) return static_cast<int>(i) + 1;
     return 0;
   }
-  // "written: a, b; failed: c; not tried: d" (parts left out when empty).
+  // "written: a, b; failed: c; not tried: d" (parts left out when empty); WrittenAndNot() gives
+  // it as a sentence for a message.
   std::string Summary() const {
     std::string written, failed, untried;
     for (const WriteStep& s : steps) {
@@ -66,5 +67,16 @@ struct WriteReport {
     return text;
   }
 };
+
+// The summary as a sentence for a message: "Written: a, b; failed: c; not tried: d.", or
+// "Nothing was written." when no step went through.
+inline std::string WrittenAndNot(const WriteReport& report) {
+  bool any_written = false;
+  for (const WriteStep& s : report.steps) any_written = any_written || (s.tried && s.code == kOk);
+  if (!any_written) return "Nothing was written.";
+  std::string text = report.Summary();
+  if (!text.empty()) text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text + ".";
+}
 
 }  // namespace device

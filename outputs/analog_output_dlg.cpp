@@ -38,6 +38,9 @@ constexpr char kMsgReadScale2Failed[] = "Read for Scale-2 failed !";
 constexpr char kMsgIllegalThreshold[] = "Illigal Threshold value !";
 constexpr char kMsgThresholdOutOfRange[] = "Input threshold is out of the range !";
 constexpr char kMsgSetScale1Failed[] = "set scale1 failed !";
+// Our own: a successful write is confirmed as the flow settings' is.
+constexpr char kMsgAnalogOutputsWritten[] =
+    "The analog output settings were written to the sensor.";
 constexpr char kMsgWriteEepromFailed[] = "Write Eeprom for scale failed !";
 constexpr char kMsgExternalPower[] =
     "please check if the external power source is connected to analog output1 ";
@@ -606,8 +609,8 @@ bool CScale::Collect(Choice& c) {
   if (input_.device_type == device::kDeviceTypeSecond) {
     c.output2 = second_model_output2_;  // none of its controls can be changed
   } else {
-    const uint8_t shown = sel2 >= 0 && sel2 < 3 ? kMeasurementBits[sel2]
-                                                : read_.output2 & kOutput2MeasurementBits;
+    const uint8_t shown =
+        sel2 >= 0 && sel2 < 3 ? kMeasurementBits[sel2] : read_.output2 & kOutput2MeasurementBits;
     c.output2 = static_cast<uint8_t>((read_.output2 & kOutput2UnshownBits) | shown);
     if (IsChecked(kPassiveCurrent)) c.output2 |= kOutput1Passive;
   }
@@ -658,25 +661,28 @@ void CScale::OnOK() {
   const int type = input_.device_type;
   AnalogOutputsRecord before = read_;
   if (type == device::kDeviceTypeSecond) before.output2 = second_model_output2_;
-  const int64_t entry = configuration::BeginAreaEntry(
-      journal_, configuration::AnalogOutputsSnapshot(type, before),
-      configuration::AnalogOutputsSnapshot(type, record));
+  const int64_t entry =
+      configuration::BeginAreaEntry(journal_, configuration::AnalogOutputsSnapshot(type, before),
+                                    configuration::AnalogOutputsSnapshot(type, record));
   device::WriteReport report;
   {
     ui::BusyScope busy(*this);
     report = WriteAnalogOutputs(device_, input_.channel, record);
   }
   configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
+  // A failure keeps its own text and says, on a line of its own, what was and was not written.
+  const std::string what = "\n" + device::WrittenAndNot(report);
   if (report.stopped) {
     // The dialog stays open for another try; the sensor has been taken out of update mode.
-    MessageBox(kMsgSetScale1Failed);
+    MessageBox(std::string(kMsgSetScale1Failed) + what);
     return;
   }
   if (!report.ok()) {
-    MessageBox(kMsgWriteEepromFailed);
+    MessageBox(std::string(kMsgWriteEepromFailed) + what);
     EndDialog(ui::kIdCancel);
     return;
   }
+  MessageBox(kMsgAnalogOutputsWritten, platform::MbIcon::kInformation);
   EndDialog(ui::kIdOk);
 }
 

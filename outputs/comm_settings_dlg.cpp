@@ -493,8 +493,7 @@ void CCommSettings::WriteOnBluetooth() {
   } else if (IsModbus()) {
     ModbusSettings s = modbus_;
     if (CollectModbusFields(s, true)) {
-      const int64_t entry =
-          BeginEntry(ModbusWriteRecord(device_.device_type, input_.channel, s));
+      const int64_t entry = BeginEntry(ModbusWriteRecord(device_.device_type, input_.channel, s));
       ui::BusyScope busy(*this);
       const device::WriteReport report = outputs::WriteModbusModule(device_, input_.channel, s);
       configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);

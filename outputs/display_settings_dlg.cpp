@@ -66,10 +66,11 @@ void CAlarm::OnOK() {
   }
   configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
   if (!report.ok()) {
-    MessageBox(kMsgWriteCommunicationError);
+    MessageBox(kMsgWriteCommunicationError + ("\n" + device::WrittenAndNot(report)));
     EndDialog(ui::kIdCancel);
     return;
   }
+  MessageBox(kMsgDisplayWritten, platform::MbIcon::kInformation);
   EndDialog(ui::kIdOk);
 }
 

@@ -6,6 +6,8 @@ namespace outputs {
 
 // --- communication settings (Modbus and HART modules) ----------------------------------------
 inline constexpr char kMsgAsciiNotAvailable[] = "ASCII is not available now !";
+// Our own: a successful write is confirmed as the flow settings' is.
+inline constexpr char kMsgDisplayWritten[] = "The display settings were written to the sensor.";
 inline constexpr char kMsgUnknownBaudrate[] = "unknown baudrate !";
 inline constexpr char kMsgUnknownBaudrateIndex[] = "unknown bausrate index !";
 inline constexpr char kMsgUnknownOptionBoard[] = "Unknown option board !";

@@ -39,7 +39,10 @@ TEST_F(AnalogButtonTest, OpensTheDialogAndItsOkWritesTheSensor) {
                                 4};
   EXPECT_EQ(sim::CellFloat(sensor.model, high), 60.0f);
   EXPECT_FALSE(sensor.model.update_mode);
-  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+  // The write is confirmed.
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            std::vector<std::string>{"The analog output settings were written to the sensor."})
+      << w.transcript.str();
 }
 
 TEST_F(AnalogButtonTest, HandsOverTheHartPollingAddress) {

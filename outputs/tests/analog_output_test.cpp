@@ -185,7 +185,7 @@ TEST_F(AnalogTest, OkWritesTheScalingStagesAndLeavesUpdateMode) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{"The analog output settings were written to the sensor."});
   EXPECT_EQ(Byte(Bank0(param::kOutput1Measurement)), 0x04);
   EXPECT_EQ(Float(Bank0(param::kScaleLow)), -50.0f);
   EXPECT_EQ(Float(Bank0(param::kScaleHigh)), 200.0f);
@@ -257,7 +257,7 @@ TEST_P(CounterThreshold, OnlyOneTo1999999999IsAcceptedAndWrittenAsAnInteger) {
   });
   if (GetParam().accepted) {
     EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), Texts{"The analog output settings were written to the sensor."});
     EXPECT_EQ(sim::CellU32(sensor->model, reg::kAlarmThreshold),
               static_cast<uint32_t>(std::atoll(GetParam().typed)));
     EXPECT_EQ(Byte(reg::kAlarmPulseRouting), kRouteReverseCounter | kRouteUp);
@@ -435,7 +435,7 @@ TEST_F(AnalogTest, UntouchedValuesGoBackExactlyAsRead) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{"The analog output settings were written to the sensor."});
   EXPECT_EQ(Float(Bank0(param::kScaleLow)), 0.37f);
   EXPECT_EQ(Float(Bank0(param::kScaleHigh)), 123.456f);
   EXPECT_EQ(Float(reg::kOutput2ScaleLow), -0.004f);
@@ -523,7 +523,11 @@ TEST_F(AnalogTest, AFailedSwitchingWriteKeepsTheDialogOpen) {
     d.UserClick(ui::kIdOk);
     EXPECT_EQ(w.toolkit.Topmost(), &d);
   });
-  EXPECT_EQ(Messages(), Texts{"set scale1 failed !"});
+  // The text of old, and on a line of its own what was and was not written.
+  EXPECT_EQ(Messages(), Texts{"set scale1 failed !\nWritten: update mode, switching output flags, "
+                              "output 1 measurement; failed: output 2 measurement; not tried: "
+                              "alarm threshold, hysteresis, alarm and pulse routing, output 1 "
+                              "scaling, output 2 scaling."});
   // The dialog stays open for another try, but the sensor leaves update mode: the last request
   // was the leave.
   EXPECT_FALSE(sensor->model.update_mode);
@@ -543,7 +547,10 @@ TEST_F(AnalogTest, AFailedScalingWriteClosesAsCancelledAfterLeavingUpdateMode) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_EQ(Messages(), Texts{"Write Eeprom for scale failed !"});
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("Write Eeprom for scale failed !\nWritten: ", 0), 0u)
+      << Messages()[0];
+  EXPECT_NE(Messages()[0].find("failed: output 1 scaling"), std::string::npos) << Messages()[0];
   EXPECT_FALSE(sensor->model.update_mode);
   // Output 2 is scaled even after output 1 failed.
   EXPECT_EQ(Float(reg::kOutput2ScaleHigh), 50.0f);
@@ -601,9 +608,9 @@ TEST_P(Output2Byte, BitsNoControlShowsGoBackAsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Output2Byte,
-    ::testing::Values(Output2Case{0x49, -1, false, 0x49},  // velocity, bits 3 and 6 kept
-                      Output2Case{0x49, 1, true, 0xCA},    // flow and passive chosen
-                      Output2Case{0x88, -1, true, 0x88},   // no measurement the list shows
+    ::testing::Values(Output2Case{0x49, -1, false, 0x49},   // velocity, bits 3 and 6 kept
+                      Output2Case{0x49, 1, true, 0xCA},     // flow and passive chosen
+                      Output2Case{0x88, -1, true, 0x88},    // no measurement the list shows
                       Output2Case{0x30, 2, false, 0x34}));  // temperature chosen
 
 TEST_F(AnalogTest, HartWithAPollingAddressWritesOutput1BackUnchanged) {
@@ -620,7 +627,8 @@ TEST_F(AnalogTest, HartWithAPollingAddressWritesOutput1BackUnchanged) {
   });
   EXPECT_EQ(result, ui::kIdOk);
   EXPECT_EQ(Messages(),
-            Texts{"please check if the external power source is connected to analog output1 "});
+            (Texts{"please check if the external power source is connected to analog output1 ",
+                   "The analog output settings were written to the sensor."}));
   EXPECT_EQ(Float(Bank0(param::kScaleLow)), 1.25f);
   EXPECT_EQ(Float(Bank0(param::kScaleHigh)), 87.5f);
   EXPECT_EQ(Byte(Bank0(param::kOutput1Measurement)), kMeasureFlow);
@@ -655,7 +663,7 @@ TEST_F(AnalogTest, BluetoothRoundTrip) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{"The analog output settings were written to the sensor."});
   EXPECT_EQ(Float(Bank0(param::kScaleHigh)), 1.5f);
 }
 
@@ -679,7 +687,7 @@ TEST_F(AnalogTest, StructuredModelUsesItsOwnCommands) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{"The analog output settings were written to the sensor."});
   EXPECT_EQ(Byte(param::kOutput1Measurement), kMeasureVelocity);
   EXPECT_EQ(Float(param::kScaleHigh), 60.0f);
   EXPECT_EQ(Byte(param::kSwitchingOutputFlags) & (kFlagsPer10 | kFlagsPer100), 0);

@@ -46,7 +46,7 @@ TEST_F(DisplayTest, ChoicesBecomeTheFlagsByteAndTheContrast) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{"The display settings were written to the sensor."});
   EXPECT_EQ(Flags(), 0x07);
   EXPECT_EQ(Contrast(), 40);
   EXPECT_FALSE(sensor->model.update_mode);
@@ -74,7 +74,7 @@ TEST_P(ContrastRange, OutsideTenToFortyIsRefusedAndNothingIsSent) {
   });
   if (GetParam().written >= 0) {
     EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), Texts{"The display settings were written to the sensor."});
     EXPECT_EQ(RegisterWrites(device::reg::kDisplayValue, writes_before),
               Frames{std::vector<uint8_t>{static_cast<uint8_t>(GetParam().written)}});
     EXPECT_EQ(Contrast(), GetParam().written);
@@ -106,7 +106,7 @@ TEST_F(DisplayTest, AContrastTextThatIsNotANumberKeepsThePreviousValue) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{"The display settings were written to the sensor."});
   EXPECT_EQ(RegisterWrites(device::reg::kDisplayValue, from), Frames{std::vector<uint8_t>{25}});
 }
 
@@ -144,7 +144,8 @@ TEST_F(DisplayTest, AFailedContrastWriteDoesNotStopTheFlagsWrite) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_EQ(Messages(), Texts{"Write communication error !"});
+  EXPECT_EQ(Messages(), Texts{"Write communication error !\nWritten: update mode, display unit, "
+                              "leaving update mode; failed: display settings."});
   EXPECT_EQ(Flags(), 0x05);
   EXPECT_FALSE(sensor->model.update_mode);
 }

@@ -162,7 +162,9 @@ TEST_F(OutputButtonsTest, DisplayButtonOpensTheDisplaySettings) {
             OnMain([](CVelmorDlg&) {})} +
       ToggleConnection());
   EXPECT_EQ(sim::CellByte(sensor.model, device::reg::kDisplayValue), 33);
-  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            std::vector<std::string>{"The display settings were written to the sensor."})
+      << w.transcript.str();
 }
 
 }  // namespace
