@@ -217,14 +217,20 @@ TEST_F(SettingsCommand, TheReportPrintsWhatASettingsFileOfTheSameSensorHolds) {
             0)
       << err;
   vtest::ChildSetup text;
-  text.argv = {"/usr/bin/pdftotext", report.string(), "-"};
+  text.argv = {"/usr/bin/pdftotext", "-layout", report.string(), "-"};
   const vtest::ChildResult pdf = vtest::RunChild(text, seconds(30));
   ASSERT_TRUE(pdf.status.exited && pdf.status.code == 0) << pdf.err;
-  // Lines joined, as a value wrapped over two lines reads.
+  // The page as laid out, spaces and lines as one space each (a caption and its value stand on
+  // one line), the font's ligatures as their letters.
   std::string flat;
   for (char ch : pdf.out) {
     const bool space = ch == '\n' || ch == ' ';
     if (!(space && (flat.empty() || flat.back() == ' '))) flat += space ? ' ' : ch;
+  }
+  for (const auto& [ligature, letters] : std::vector<std::pair<std::string, std::string>>{
+           {"\xef\xac\x80", "ff"}, {"\xef\xac\x81", "fi"}, {"\xef\xac\x82", "fl"}}) {
+    for (size_t at; (at = flat.find(ligature)) != std::string::npos;)
+      flat.replace(at, ligature.size(), letters);
   }
   for (const char* expected : {"Profile factor 0.82", "User offset 0.37 mV", "Type of gas CO2",
                                "Cut-Off value 0.25 Nm/s", "Anna Example", "Signature:"}) {
@@ -232,10 +238,14 @@ TEST_F(SettingsCommand, TheReportPrintsWhatASettingsFileOfTheSameSensorHolds) {
   }
   const auto file = configuration::ParseDocument(ReadAll(saved), error);
   ASSERT_TRUE(file) << error;
+  // A row that fits on its line reads caption and value side by side; a longer one wraps within
+  // its columns (between the lines of the other column's row), so its value's first word is
+  // looked for.
   for (const app::SettingRow& r : app::SettingsRows(4, file->areas)) {
-    EXPECT_NE(flat.find(r.field + " " + r.value), std::string::npos)
-        << r.field << " " << r.value << " not in:\n"
-        << pdf.out;
+    const bool fits = r.field.size() <= 18 && r.value.size() <= 18;
+    const std::string wanted =
+        fits ? r.field + " " + r.value : r.value.substr(0, r.value.find(' '));
+    EXPECT_NE(flat.find(wanted), std::string::npos) << wanted << " not in:\n" << pdf.out;
   }
   EXPECT_EQ(flat.find("Not read"), std::string::npos);
 

@@ -118,15 +118,18 @@ class Pages {
   QFont body_, bold_, heading_;
 };
 
-// A caption's share of a section's width; the value gets the rest.
+// Where a section's values begin; the caption gets the room before it less a gap.
+int ValueX(int w) {
+  return w * 9 / 20;
+}
 int CaptionWidth(const Pages& p, int w) {
-  return w / 2 - p.line() / 2;
+  return ValueX(w) - p.line() / 2;
 }
 
 int RowHeight(const Pages& p, const ReportRow& r, int w) {
   const int caption_w = CaptionWidth(p, w);
   return std::max(p.WrappedHeight(Q(r.caption), p.body(), caption_w),
-                  p.WrappedHeight(Q(r.value), p.bold(), w - w / 2));
+                  p.WrappedHeight(Q(r.value), p.bold(), w - ValueX(w)));
 }
 
 int SectionHeight(const Pages& p, const ReportSection& s, int w) {
@@ -148,7 +151,7 @@ int DrawSection(Pages& p, const ReportSection& s, int x, int w) {
   for (const ReportRow& r : s.rows) {
     const int h = RowHeight(p, r, w);
     p.Wrapped(x, caption_w, Q(r.caption), p.body());
-    p.Wrapped(x + w / 2, w - w / 2, Q(r.value), p.bold());
+    p.Wrapped(x + ValueX(w), w - ValueX(w), Q(r.value), p.bold());
     p.y += h;
   }
   if (!s.note.empty()) p.y += p.Wrapped(x, w, Q(s.note), p.body());
