@@ -119,9 +119,12 @@ std::vector<OutputLine> DescribeAnalogOutputs(int device_type, const AnalogOutpu
   const std::string threshold =
       counter_alarm ? std::to_string(device::ReadU32(r.threshold.data())) + " " + unit
                     : Number(device::UnpackDeviceFloat(r.threshold.data()), unit);
-  out.push_back({"Threshold", threshold, {"alarm_threshold"}});
-  out.push_back(
-      {"Hysteresis", Number(device::UnpackDeviceFloat(r.hysteresis.data()), unit), {"hysteresis"}});
+  const bool alarm = !(r.flags & kFlagsNoMode) && !pulse;
+  const std::string unused = alarm ? "" : " (not in use)";
+  out.push_back({"Threshold" + unused, threshold, {"alarm_threshold"}});
+  out.push_back({"Hysteresis" + unused,
+                 Number(device::UnpackDeviceFloat(r.hysteresis.data()), unit),
+                 {"hysteresis"}});
   return out;
 }
 

@@ -232,8 +232,7 @@ bool PaintReport(const ServiceReport& report, QIODevice& device) {
   Pages p(writer, painter, report.footer);
   p.Text(0, p.width(), Q(report.title), p.Font(16, true));
   p.y += p.line() * 2;
-  p.Text(0, p.width(), Q(report.subtitle), p.body());
-  p.y += p.line() * 2;
+  p.y += p.Wrapped(0, p.width(), Q(report.subtitle), p.body()) + p.line();
 
   // The sections two by two, side by side.
   const int gap = p.line() * 2;
