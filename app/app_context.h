@@ -29,6 +29,8 @@ struct AppContext {
   platform::PortMap* port_map = nullptr;
   // The service history every write to a sensor is journaled in; null when there is none.
   history::Journal* journal = nullptr;
+  // The technician named on the service report (--technician, else the login account's name).
+  std::string technician{};
 };
 
 }  // namespace app

@@ -23,6 +23,7 @@
 #include "app/state_folder.h"
 #include "app/velmor_app.h"
 #include "history/sqlite_journal.h"
+#include "platform/account.h"
 #include "platform/virtual_sensor_folder.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
@@ -134,6 +135,8 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
                           host.serial_devices.get(),
                           &host.port_map,
                           journal.get()};
+  context.technician =
+      options.technician.empty() ? platform::AccountPersonName() : options.technician;
   return body(context);
 }
 

@@ -44,7 +44,8 @@ const char* UsageText() {
          "              [--traffic] [--traffic-file PATH]\n"
          "              [--service-password-sha256 HEX | --service-password-file FILE]\n"
          "       velmor history [--serial N] [--csv FILE]\n"
-         "       velmor report [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] FILE.pdf\n"
+         "       velmor report [--technician NAME] [--port COMn=PATH]... [--port-dir DIR]\n"
+         "              [--bt-sim PATH] FILE.pdf\n"
          "       velmor --help | --version\n"
          "       velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS]\n"
          "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
@@ -72,6 +73,8 @@ const char* UsageText() {
          "  --history PATH     keep the service history in the database PATH (default:\n"
          "                     $XDG_DATA_HOME/velmor/history.sqlite)\n"
          "  --no-history       run without a service history\n"
+         "  --technician NAME  the technician named on the service report (default: the\n"
+         "                     login account's full name, else its login name)\n"
          "  --help             print this text and the folders this run would use\n"
          "  --version          print the version\n"
          "  record             connect with the stored channel settings and record the online\n"
@@ -188,6 +191,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         error = "--history needs a file name";
         return false;
       }
+    } else if (arg == "--technician") {
+      if (!value(out.technician)) return false;
     } else if (arg == "--no-history") {
       out.no_history = true;
     } else if (out.history && arg == "--serial") {

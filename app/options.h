@@ -38,6 +38,8 @@ struct Options {
   // velmor report FILE.pdf
   bool report = false;
   std::string report_file;
+  // The technician named on the service report (window and report); empty: the login account's.
+  std::string technician;
   // An empty command line drives the service-kit lines differently (every DTR/RTS change
   // clears both); any argument, our own options included, counts as a command line.
   bool empty_command_line = true;

@@ -1,11 +1,10 @@
 #pragma once
-// The parts of the service report that do not need the window: the settings areas as sections
-// and the last history entries as a table.
+// The parts of the service report that do not need the window: the settings areas as sections,
+// in the words and units of their dialogs, and the last history entries as a table.
 #include <string>
 #include <vector>
 
 #include "configuration/sensor_areas.h"
-#include "flow/flow_settings_record.h"
 #include "history/journal.h"
 #include "ui/service_report.h"
 
@@ -16,17 +15,18 @@ struct SettingRow {
   std::string area;   // "Flow settings"
   std::string field;  // "Pipe diameter"
   std::string value;  // "80.0 mm"
+  // The settings file's fields it shows, as AREA.FIELD ("flow.pipe_cross_section_mm2").
+  std::vector<std::string> sources;
 };
 
 // A section per area, in the order the areas first appear.
 std::vector<ui::ReportSection> SettingsSections(const std::vector<SettingRow>& rows);
 
-// The flow settings record in engineering units.
-std::vector<SettingRow> FlowSettingsRows(const flow::FlowSettingsRecord& record);
-
-// Any settings area as a settings file names it: a row per field, the fields of a block (the
-// Modbus or M-Bus module's) one by one.
-std::vector<SettingRow> AreaRows(const configuration::AreaSnapshot& area);
+// Every area as read (configuration::ReadAllAreas) told field by field: the flow settings and
+// analog outputs in their dialogs' words with units (taken from the flow area), the display's
+// bits by name, the bus settings field by field. Every cell of every area is shown.
+std::vector<SettingRow> SettingsRows(int device_type,
+                                     const std::vector<configuration::AreaSnapshot>& areas);
 
 // The entries newest first: time, area, result, and what changed.
 ui::ReportTable HistoryTable(const std::vector<history::Entry>& entries);

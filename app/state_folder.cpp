@@ -1,6 +1,5 @@
 #include "app/state_folder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/account.h"
 #include "state/state_files.h"
 
 namespace app {
@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-std::string AccountHome() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-      !found->pw_dir) {
-    return {};
-  }
-  return found->pw_dir;
 }
 
 bool IsAbsolute(const std::string& path) {
@@ -46,7 +35,7 @@ StateFolderInputs CurrentStateFolderInputs() {
   if (!ec) in.working_directory = cwd.string();
   in.xdg_config_home = Environment("XDG_CONFIG_HOME");
   in.home = Environment("HOME");
-  if (in.home.empty()) in.home = AccountHome();
+  if (in.home.empty()) in.home = platform::AccountHome();
   return in;
 }
 

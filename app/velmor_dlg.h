@@ -90,8 +90,11 @@ class CVelmorDlg : public ui::Dialog {
   // --- service history and report (velmor_dlg_history.cpp) -------------------------------
   // The journal with the connected sensor and channel, for a write about to be made.
   history::JournalTarget JournalTargetNow() const;
-  // The service report of the connected sensor: reads the online values once and the settings
-  // areas, and writes the PDF to `path`. False with the reason (nothing is shown).
+  // The service report of the connected sensor: reads the online values once and every settings
+  // area (as Save settings reads them). False with the reason when the sensor does not answer
+  // (nothing is shown, nothing is written).
+  bool ReadServiceReport(ui::ServiceReport& report, std::string& error);
+  // ReadServiceReport, then the PDF to `path`. False with the reason (nothing is shown).
   bool WriteServiceReport(const std::string& path, std::string& error);
   // What the trend window shows for the sensor connected now.
   ui::TrendSetup TrendSetupNow() const;

@@ -8,7 +8,7 @@
 #include "app/system_info_format.h"
 #include "app/velmor_dlg.h"
 #include "configuration/sensor_areas.h"
-#include "flow/settings/flow_settings_io.h"
+#include "device/result_codes.h"
 #include "history/entry_text.h"
 #include "platform/clock.h"
 #include "recording/csv_text.h"
@@ -50,6 +50,13 @@ void CVelmorDlg::UpdateReportControls() {
 
 void CVelmorDlg::OnPrint() {
   if (!connected_ || polling_) return;
+  // Read first: a sensor that no longer answers gets no file dialog and no report.
+  ui::ServiceReport report;
+  std::string error;
+  if (!ReadServiceReport(report, error)) {
+    MessageBox(error, platform::MbIcon::kWarning);
+    return;
+  }
   ui::FileChoice choice;
   choice.title = "Save service report";
   choice.suggested_name = "service-report-" + std::to_string(info_.serial_number) + "-" +
@@ -57,8 +64,7 @@ void CVelmorDlg::OnPrint() {
   choice.filter = "PDF files (*.pdf)";
   const std::string path = ctx_.toolkit.ChooseFile(*this, choice);
   if (path.empty()) return;
-  std::string error;
-  if (WriteServiceReport(path, error)) {
+  if (ctx_.toolkit.PrintReport(report, path, error)) {
     MessageBox("The service report was written to " + path + ".", platform::MbIcon::kInformation);
   } else {
     MessageBox(error, platform::MbIcon::kWarning);
@@ -66,81 +72,70 @@ void CVelmorDlg::OnPrint() {
 }
 
 bool CVelmorDlg::WriteServiceReport(const std::string& path, std::string& error) {
+  ui::ServiceReport report;
+  return ReadServiceReport(report, error) && ctx_.toolkit.PrintReport(report, path, error);
+}
+
+bool CVelmorDlg::ReadServiceReport(ui::ServiceReport& report, std::string& error) {
+  constexpr char kNotWritten[] = " No service report was written.";
   if (!connected_) {
-    error = "No sensor is connected.";
+    error = std::string("No sensor is connected.") + kNotWritten;
     return false;
   }
-  const int64_t now = platform::UtcNowMs();
-  ui::ServiceReport report;
-  {
-    ui::WaitCursorScope wait(*this);
-    // The values at this moment: one poll, counted as the polls are (a sensor that no longer
-    // answers says so in the report, not in a second message).
-    bool values_read = polling_;
-    if (!polling_) {
-      const int saved_failures = failure_count_;
-      failure_count_ = 0;
-      values_read = Poll();
-      if (values_read) {
-        ShowOnlineValues();
-      } else {
-        failure_count_ = saved_failures;
-      }
+  ui::WaitCursorScope wait(*this);
+  // The values at this moment: one poll, counted as the polls are.
+  if (!polling_) {
+    const int saved_failures = failure_count_;
+    failure_count_ = 0;
+    if (!Poll()) {
+      failure_count_ = saved_failures;
+      error = std::string("The sensor does not answer (online values).") + kNotWritten +
+              " Check the cable and the channel, then try again.";
+      return false;
     }
-    const std::string name = DeviceNameText(info_.device_name);
-    report.title = "Service report";
-    report.subtitle = "Sensor serial no. " + std::to_string(info_.serial_number) +
-                      (name.empty() ? "" : " \"" + recording::ValidUtf8(name) + "\"") + " - " +
-                      ChannelText() + " - " + platform::UtcText(now, "%Y-%m-%d %H:%M:%S UTC");
-    report.footer = "Velmor " VELMOR_VERSION;
-
-    ui::ReportSection identity{"Sensor", {}, ""};
-    identity.rows = {{"Device type:", std::to_string(device_type_)},
-                     {"Serial no.:", std::to_string(info_.serial_number)},
-                     {"Device name:", recording::ValidUtf8(name)},
-                     {"Channel:", ChannelText()}};
-    ui::ReportSection online{"Online values", OnlineValueRows(), ""};
-    if (!values_read || online.rows.empty())
-      online.note = "The sensor did not answer: no values at this moment.";
-    ui::ReportSection system{"System information", SystemInfoRows(), ""};
-    for (ui::ReportRow& r : system.rows) r.value = recording::ValidUtf8(r.value);
-    report.sections = {identity, online, system};
-
-    std::vector<SettingRow> settings;
-    if (channel_mode_ != transport::kModeModbus) {
-      flow::FlowSettingsRecord record;
-      if (flow::ReadFlowSettings(ctx_.device, record) == flow::SettingsResult::kOk) {
-        // The service models keep their units as flag bytes: the codes are the window's.
-        record.flow_unit_code = static_cast<uint8_t>(ctx_.device.units.flow);
-        record.velocity_unit_code = static_cast<uint8_t>(ctx_.device.units.velocity);
-        record.consumption_unit_code = static_cast<uint8_t>(ctx_.device.units.consumption);
-        const auto rows = FlowSettingsRows(record);
-        settings.insert(settings.end(), rows.begin(), rows.end());
-      } else {
-        settings.push_back({"Flow settings", "Not read", "the sensor did not answer"});
-      }
-    }
-    // Every other area the sensor has, as a settings file names it.
-    configuration::SensorLink link = SettingsLink();
-    for (const std::string& area :
-         configuration::AreasOf(device_type_, info_.option_identifier, channel_mode_)) {
-      if (area == configuration::kAreaFlow) continue;
-      configuration::AreaSnapshot snapshot;
-      if (configuration::ReadArea(link, area, snapshot) == device::kOk) {
-        const auto rows = AreaRows(snapshot);
-        settings.insert(settings.end(), rows.begin(), rows.end());
-      } else {
-        settings.push_back({history::AreaTitle(area), "Not read", "the sensor did not answer"});
-      }
-    }
-    for (ui::ReportSection& s : SettingsSections(settings)) report.sections.push_back(s);
-
-    std::vector<history::Entry> entries;
-    if (ctx_.journal) entries = ctx_.journal->List(info_.serial_number, kReportHistoryEntries);
-    report.tables.push_back(HistoryTable(entries));
-    if (!ctx_.journal) report.tables.back().note = "No service history in this run.";
+    ShowOnlineValues();
   }
-  return ctx_.toolkit.PrintReport(report, path, error);
+  // Every area, through the same reads as Save settings.
+  configuration::SensorLink link = SettingsLink();
+  std::vector<configuration::AreaSnapshot> areas;
+  std::string failed;
+  if (const auto rc = configuration::ReadAllAreas(link, areas, failed); rc != device::kOk) {
+    error = "Reading the " + history::AreaTitle(failed) + " failed (code " +
+            std::to_string(device::Code(rc)) + "): the sensor does not answer." + kNotWritten +
+            " Check the cable and the channel, then try again.";
+    return false;
+  }
+
+  const int64_t now = platform::UtcNowMs();
+  std::string local = recording::LocalIso8601(now);
+  if (local.size() > 10 && local[10] == 'T') local[10] = ' ';
+  const std::string name = recording::ValidUtf8(DeviceNameText(info_.device_name));
+  report.title = "Service report";
+  report.subtitle = "Sensor serial no. " + std::to_string(info_.serial_number) +
+                    (name.empty() ? "" : " \"" + name + "\"") + " - " + ChannelText() + " - " +
+                    local + " (local time, UTC offset)";
+  report.footer = "Velmor " VELMOR_VERSION;
+  report.technician = ctx_.technician;
+
+  ui::ReportSection identity{"Sensor", {}, ""};
+  identity.rows = {{"Device type:", std::to_string(device_type_)},
+                   {"Serial no.:", std::to_string(info_.serial_number)},
+                   {"Device name:", name},
+                   {"Channel:", ChannelText()},
+                   {"Printed:", local}};
+  ui::ReportSection online{"Online values", OnlineValueRows(), ""};
+  if (online.rows.empty()) online.note = "No values at this moment.";
+  ui::ReportSection system{"System information", SystemInfoRows(), ""};
+  for (ui::ReportRow& r : system.rows) r.value = recording::ValidUtf8(r.value);
+  report.sections = {identity, online, system};
+  for (ui::ReportSection& s : SettingsSections(SettingsRows(device_type_, areas)))
+    report.sections.push_back(s);
+
+  std::vector<history::Entry> entries;
+  if (ctx_.journal) entries = ctx_.journal->List(info_.serial_number, kReportHistoryEntries);
+  report.tables.push_back(HistoryTable(entries));
+  if (!ctx_.journal) report.tables.back().note = "No service history in this run.";
+  return true;
 }
 
 }  // namespace app

@@ -149,6 +149,11 @@ bool BusRecord(uint16_t option, const SettingsCells& cells, outputs::BusSettings
 
 }  // namespace
 
+bool AnalogOutputsRecordOf(int device_type, const device::SettingsCells& cells,
+                           outputs::AnalogOutputsRecord& record) {
+  return AnalogRecord(device_type, cells, record);
+}
+
 AreaSnapshot AnalogOutputsSnapshot(int device_type, const outputs::AnalogOutputsRecord& record) {
   return {kAreaAnalogOutputs, AnalogCells(device_type, record)};
 }
@@ -221,7 +226,7 @@ device::WriteReport WriteArea(SensorLink& link, const AreaSnapshot& area) {
   if (area.name == kAreaFlow) return flow::WriteFlowArea(link.device, link.channel, area.cells);
   if (area.name == kAreaAnalogOutputs) {
     outputs::AnalogOutputsRecord r;
-    if (!AnalogRecord(type, area.cells, r)) return incomplete;
+    if (!AnalogOutputsRecordOf(type, area.cells, r)) return incomplete;
     return outputs::WriteAnalogOutputs(link.device, link.channel, r);
   }
   if (area.name == kAreaDisplay) {

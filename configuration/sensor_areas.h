@@ -30,6 +30,11 @@ AreaSnapshot AnalogOutputsSnapshot(int device_type, const outputs::AnalogOutputs
 AreaSnapshot DisplaySnapshot(const outputs::DisplayRecord& record);
 AreaSnapshot BusSnapshot(const outputs::BusSettingsRecord& record);
 
+// The record an analog outputs area's cells hold (as ReadArea gives them for `device_type`);
+// false when a cell is missing or of the wrong size.
+bool AnalogOutputsRecordOf(int device_type, const device::SettingsCells& cells,
+                           outputs::AnalogOutputsRecord& record);
+
 // What the areas need to know of the connection.
 struct SensorLink {
   device::DeviceContext& device;

@@ -18,6 +18,7 @@
 #include "flow/flow_at_velocity.h"
 #include "flow/profile_factor.h"
 #include "flow/settings/flow_settings_io.h"
+#include "outputs/settings/analog_outputs_words.h"
 #include "resources/analog_output_ids.h"
 #include "resources/dialogs.h"
 #include "transport/transport.h"
@@ -55,35 +56,6 @@ constexpr double kMaxMagnitude = 1.0e9;
 constexpr double kLowestTemperature = -273.15;
 constexpr double kHighestTemperature = 1000.0;
 
-// Measurement lists: position and the bit it stands for.
-constexpr std::array<const char*, 3> kMeasurements = {"Velocity", "Flow", "Temperature"};
-constexpr std::array<uint8_t, 3> kMeasurementBits = {kMeasureVelocity, kMeasureFlow,
-                                                     kMeasureTemperature};
-constexpr int kPositionVelocity = 0;
-constexpr int kPositionFlow = 1;
-constexpr int kPositionTemperature = 2;
-
-// Routing list entries and the source bit each stands for.
-constexpr char kEntryFlow[] = "Flow";
-constexpr char kEntryStandardCounter[] = "Std. Counter";
-constexpr char kEntryReverseCounter[] = "Rev. Counter";
-constexpr char kEntryTemperature[] = "Temperature";
-constexpr char kEntryVelocity[] = "Velocity";
-struct RoutingEntry {
-  const char* text;
-  uint8_t bit;
-};
-constexpr std::array<RoutingEntry, 5> kAlarmSources = {{
-    {kEntryFlow, kRouteFlow},
-    {kEntryStandardCounter, kRouteStandardCounter},
-    {kEntryReverseCounter, kRouteReverseCounter},
-    {kEntryTemperature, kRouteTemperature},
-    {kEntryVelocity, kRouteVelocity},
-}};
-constexpr std::array<RoutingEntry, 2> kPulseCounters = {{
-    {kEntryStandardCounter, kRouteStandardCounter},
-    {kEntryReverseCounter, kRouteReverseCounter},
-}};
 constexpr uint8_t kSourceBits = 0x1F;
 
 // Unit-flag conversions of a flow in m3/h into the flow unit the sensor shows.
@@ -100,14 +72,6 @@ std::string Format(const char* format, double value) {
 
 std::string FormatInt(int64_t value) {
   return std::to_string(value);
-}
-
-// The position of the first set bit among the lowest `count` bits; -1 when none is set.
-int FirstSetBit(uint8_t byte, int count) {
-  for (int bit = 0; bit < count; ++bit) {
-    if (byte & (1u << bit)) return bit;
-  }
-  return -1;
 }
 
 // A hysteresis shown as a whole number: the fraction cut off, far-out values held at the ends.

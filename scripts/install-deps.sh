@@ -18,6 +18,7 @@ packages=(
   libudev-dev             # the serial devices present, with maker, product and by-id name
   nlohmann-json3-dev      # settings files (JSON)
   libsqlite3-dev          # the service history
+  poppler-utils           # the report tests: pdftotext reads the service report's text, pdftoppm renders its pages
 )
 if [ "${1:-}" = "--package" ]; then
   packages+=(

@@ -32,6 +32,7 @@ struct ServiceReport {
   std::vector<ReportSection> sections;  // identity, system information, online values, settings
   std::vector<ReportTable> tables;      // the last history entries
   std::string footer;                   // the program and its version
+  std::string technician;               // who printed it; a signature line follows
 };
 
 // What to ask the user for when a file is to be chosen.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_report.h"
 #include "configuration/settings_document.h"
 #include "history/entry_text.h"
 #include "history/sqlite_journal.h"
@@ -185,6 +186,81 @@ TEST_F(SettingsCommand, RestoreOfAFileWithoutAnAreaNamesItAndFails) {
             std::string::npos)
       << err;
   EXPECT_FALSE(fs::exists(history)) << "a restore that wrote nothing made history entries";
+}
+
+// `velmor report` on a sensor whose flow settings are not the factory's: the PDF's text holds
+// every row a settings file saved from the same sensor gives, in the same words, the technician
+// and the signature line; its traffic holds every request of the save.
+TEST_F(SettingsCommand, TheReportPrintsWhatASettingsFileOfTheSameSensorHolds) {
+  const fs::path factory = dir / "factory.json", edited = dir / "edited.json";
+  ASSERT_EQ(Velmor({"save-settings", factory.string()}), 0) << err;
+  std::string error;
+  auto d = configuration::ParseDocument(ReadAll(factory), error);
+  ASSERT_TRUE(d) << error;
+  for (device::SettingsCell& c : d->areas.front().cells) {
+    auto put_float = [&c](float v) { std::memcpy(c.bytes.data(), &v, 4); };
+    if (c.name == "profile_factor") put_float(0.82f);
+    if (c.name == "user_offset") put_float(0.37f);
+    if (c.name == "cut_off_velocity") put_float(0.25f);
+    if (c.name == "gas_type_name") c.bytes = {'C', 'O', '2', 0, 0, 0, 0, 0, 0, 0};
+  }
+  ASSERT_TRUE(configuration::WriteTextFile(edited.string(), configuration::ToText(*d), error));
+  ASSERT_EQ(Velmor({"restore", edited.string()}), 0) << err;
+
+  const fs::path report = dir / "report.pdf", saved = dir / "saved.json";
+  ASSERT_EQ(Velmor({"report", report.string(), "--technician", "Anna Example", "--traffic-file",
+                    (dir / "report-traffic.txt").string()}),
+            0)
+      << err;
+  ASSERT_EQ(Velmor({"save-settings", saved.string(), "--traffic-file",
+                    (dir / "save-traffic.txt").string()}),
+            0)
+      << err;
+  vtest::ChildSetup text;
+  text.argv = {"/usr/bin/pdftotext", "-layout", report.string(), "-"};
+  const vtest::ChildResult pdf = vtest::RunChild(text, seconds(30));
+  ASSERT_TRUE(pdf.status.exited && pdf.status.code == 0) << pdf.err;
+  // The page as laid out, spaces and lines as one space each (a caption and its value stand on
+  // one line), the font's ligatures as their letters.
+  std::string flat;
+  for (char ch : pdf.out) {
+    const bool space = ch == '\n' || ch == ' ';
+    if (!(space && (flat.empty() || flat.back() == ' '))) flat += space ? ' ' : ch;
+  }
+  for (const auto& [ligature, letters] : std::vector<std::pair<std::string, std::string>>{
+           {"\xef\xac\x80", "ff"}, {"\xef\xac\x81", "fi"}, {"\xef\xac\x82", "fl"}}) {
+    for (size_t at; (at = flat.find(ligature)) != std::string::npos;)
+      flat.replace(at, ligature.size(), letters);
+  }
+  for (const char* expected : {"Profile factor 0.82", "User offset 0.37 mV", "Type of gas CO2",
+                               "Cut-Off value 0.25 Nm/s", "Anna Example", "Signature:"}) {
+    EXPECT_NE(flat.find(expected), std::string::npos) << expected << " not in:\n" << pdf.out;
+  }
+  const auto file = configuration::ParseDocument(ReadAll(saved), error);
+  ASSERT_TRUE(file) << error;
+  // A row that fits on its line reads caption and value side by side; a longer one wraps within
+  // its columns (between the lines of the other column's row), so its value's first word is
+  // looked for.
+  for (const app::SettingRow& r : app::SettingsRows(4, file->areas)) {
+    const bool fits = r.field.size() <= 18 && r.value.size() <= 18;
+    const std::string wanted =
+        fits ? r.field + " " + r.value : r.value.substr(0, r.value.find(' '));
+    EXPECT_NE(flat.find(wanted), std::string::npos) << wanted << " not in:\n" << pdf.out;
+  }
+  EXPECT_EQ(flat.find("Not read"), std::string::npos);
+
+  auto requests = [](const fs::path& traffic) {
+    std::set<std::string> sent;
+    for (const std::string& line : Lines(ReadAll(traffic))) {
+      const size_t at = line.find(" > ");
+      if (at != std::string::npos) sent.insert(line.substr(line.find(' ')));
+    }
+    return sent;
+  };
+  const std::set<std::string> by_report = requests(dir / "report-traffic.txt");
+  const std::set<std::string> by_save = requests(dir / "save-traffic.txt");
+  ASSERT_FALSE(by_save.empty());
+  for (const std::string& r : by_save) EXPECT_TRUE(by_report.count(r)) << r;
 }
 
 // SIGKILL while the flow settings are written (the write ends with a wait of seconds for the

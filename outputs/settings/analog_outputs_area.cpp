@@ -50,13 +50,6 @@ bool ConverterCode(float value, uint16_t& code) {
   return true;
 }
 
-int FirstSetBit(uint8_t byte, int count) {
-  for (int bit = 0; bit < count; ++bit) {
-    if (byte & (1u << bit)) return bit;
-  }
-  return -1;
-}
-
 bool IsStructured(const device::DeviceContext& ctx) {
   return ctx.device_type == device::kDeviceTypeStructured;
 }
@@ -141,6 +134,13 @@ device::Result WriteAnalogScaling(device::DeviceContext& ctx, int output, float 
     return device::kStepFailed;
   }
   return device::kOk;
+}
+
+int FirstSetBit(uint8_t byte, int count) {
+  for (int bit = 0; bit < count; ++bit) {
+    if (byte & (1u << bit)) return bit;
+  }
+  return -1;
 }
 
 bool HasAnalogOutputs(int device_type, uint16_t option) {

@@ -77,6 +77,9 @@ struct AnalogOutputsRecord {
   uint8_t pulse_divider = 1;            // structured model: the output factor as read
 };
 
+// The position of the first set bit among the lowest `count` bits; -1 when none is set.
+int FirstSetBit(uint8_t byte, int count);
+
 // Whether a sensor of `device_type` with option module `option` has the area.
 bool HasAnalogOutputs(int device_type, uint16_t option);
 

@@ -7,6 +7,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -58,6 +60,37 @@ class Pages {
     painter_.drawText(QRect(x, y, w, line_), flags | Qt::AlignVCenter | Qt::TextSingleLine,
                       QFontMetrics(font, &writer_).elidedText(text, Qt::ElideRight, w));
   }
+  // `text` broken into lines of at most `w` units: at word boundaries, inside a word only where
+  // the word alone is wider.
+  QStringList Lines(const QString& text, const QFont& font, int w) const {
+    QStringList lines;
+    QTextLayout layout(text, font, &writer_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+      l.setLineWidth(w);
+      lines << text.mid(l.textStart(), l.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines << QString();
+    return lines;
+  }
+  // The height `text` takes wrapped into `w`.
+  int WrappedHeight(const QString& text, const QFont& font, int w) const {
+    return line_ * static_cast<int>(Lines(text, font, w).size());
+  }
+  // `text` wrapped into `w` from y down, y left as it was; returns its height.
+  int Wrapped(int x, int w, const QString& text, const QFont& font) {
+    painter_.setFont(font);
+    const QStringList lines = Lines(text, font, w);
+    for (int i = 0; i < lines.size(); ++i) {
+      painter_.drawText(QRect(x, y + i * line_, w, line_),
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
+    }
+    return line_ * static_cast<int>(lines.size());
+  }
   void Rule(int x, int w) {
     painter_.setPen(QPen(Qt::gray, std::max(1, line_ / 20)));
     painter_.drawLine(x, y, x + w, y);
@@ -85,28 +118,43 @@ class Pages {
   QFont body_, bold_, heading_;
 };
 
-int SectionHeight(const ReportSection& s, int line) {
-  const int rows = static_cast<int>(s.rows.size()) + (s.note.empty() ? 0 : 1);
-  return line * (2 + rows) + line / 2;
+// Where a section's values begin; the caption gets the room before it less a gap.
+int ValueX(int w) {
+  return w * 9 / 20;
+}
+int CaptionWidth(const Pages& p, int w) {
+  return ValueX(w) - p.line() / 2;
+}
+
+int RowHeight(const Pages& p, const ReportRow& r, int w) {
+  const int caption_w = CaptionWidth(p, w);
+  return std::max(p.WrappedHeight(Q(r.caption), p.body(), caption_w),
+                  p.WrappedHeight(Q(r.value), p.bold(), w - ValueX(w)));
+}
+
+int SectionHeight(const Pages& p, const ReportSection& s, int w) {
+  int h = p.line() * 2 + p.line() / 2;
+  for (const ReportRow& r : s.rows) h += RowHeight(p, r, w);
+  if (!s.note.empty()) h += p.WrappedHeight(Q(s.note), p.body(), w);
+  return h;
 }
 
 // A section in a column of width `w` at `x`, from the pages' current y; returns the y below it.
+// Captions and values wrap within their columns, never cut.
 int DrawSection(Pages& p, const ReportSection& s, int x, int w) {
   const int top = p.y;
   p.Text(x, w, Q(s.title), p.heading());
   p.y += p.line() * 5 / 4;
   p.Rule(x, w);
   p.y += p.line() / 4;
-  const int caption_w = w / 2;
+  const int caption_w = CaptionWidth(p, w);
   for (const ReportRow& r : s.rows) {
-    p.Text(x, caption_w, Q(r.caption), p.body());
-    p.Text(x + caption_w, w - caption_w, Q(r.value), p.bold());
-    p.y += p.line();
+    const int h = RowHeight(p, r, w);
+    p.Wrapped(x, caption_w, Q(r.caption), p.body());
+    p.Wrapped(x + ValueX(w), w - ValueX(w), Q(r.value), p.bold());
+    p.y += h;
   }
-  if (!s.note.empty()) {
-    p.Text(x, w, Q(s.note), p.body());
-    p.y += p.line();
-  }
+  if (!s.note.empty()) p.y += p.Wrapped(x, w, Q(s.note), p.body());
   const int bottom = p.y + p.line() / 2;
   p.y = top;
   return bottom;
@@ -137,15 +185,38 @@ void DrawTable(Pages& p, const ReportTable& t) {
   }
   x[n] = p.width();
   auto row = [&](const std::vector<std::string>& cells, const QFont& font) {
-    p.Need(p.line());
-    for (int i = 0; i < n && i < static_cast<int>(cells.size()); ++i) {
-      p.Text(x[i], x[i + 1] - x[i] - p.line() / 2, Q(cells[i]), font);
-    }
-    p.y += p.line();
+    const int m = std::min(n, static_cast<int>(cells.size()));
+    int h = p.line();
+    for (int i = 0; i < m; ++i)
+      h = std::max(h, p.WrappedHeight(Q(cells[i]), font, x[i + 1] - x[i] - p.line() / 2));
+    p.Need(h);
+    for (int i = 0; i < m; ++i) p.Wrapped(x[i], x[i + 1] - x[i] - p.line() / 2, Q(cells[i]), font);
+    p.y += h;
   };
   row(t.columns, p.bold());
   for (const auto& r : t.rows) row(r, p.body());
   p.y += p.line() / 2;
+}
+
+// The technician's name and lines for the signature and the date, kept together on one page.
+void DrawSignature(Pages& p, const std::string& technician) {
+  p.Need(p.line() * 7);
+  p.y += p.line();
+  p.Text(0, p.width(), "Technician", p.heading());
+  p.y += p.line() * 5 / 4;
+  p.Rule(0, p.width());
+  p.y += p.line() / 2;
+  const int caption_w = p.width() / 6;
+  p.Text(0, caption_w, "Name:", p.body());
+  p.y += p.Wrapped(caption_w, p.width() - caption_w,
+                   Q(technician.empty() ? std::string() : technician), p.bold());
+  p.y += p.line() * 2;
+  const int half = p.width() / 2;
+  p.Text(0, caption_w, "Signature:", p.body());
+  p.Text(half, caption_w, "Date:", p.body());
+  p.y += p.line();
+  p.Rule(caption_w, half - caption_w - p.line());
+  p.Rule(half + caption_w, half - caption_w);
 }
 
 // Paints the report's pages as a PDF onto `device`; false when the painter fails.
@@ -161,8 +232,7 @@ bool PaintReport(const ServiceReport& report, QIODevice& device) {
   Pages p(writer, painter, report.footer);
   p.Text(0, p.width(), Q(report.title), p.Font(16, true));
   p.y += p.line() * 2;
-  p.Text(0, p.width(), Q(report.subtitle), p.body());
-  p.y += p.line() * 2;
+  p.y += p.Wrapped(0, p.width(), Q(report.subtitle), p.body()) + p.line();
 
   // The sections two by two, side by side.
   const int gap = p.line() * 2;
@@ -170,14 +240,14 @@ bool PaintReport(const ServiceReport& report, QIODevice& device) {
   for (size_t i = 0; i < report.sections.size(); i += 2) {
     const ReportSection& left = report.sections[i];
     const ReportSection* right = i + 1 < report.sections.size() ? &report.sections[i + 1] : nullptr;
-    const int h =
-        std::max(SectionHeight(left, p.line()), right ? SectionHeight(*right, p.line()) : 0);
+    const int h = std::max(SectionHeight(p, left, col), right ? SectionHeight(p, *right, col) : 0);
     p.Need(h);
     int bottom = DrawSection(p, left, 0, col);
     if (right) bottom = std::max(bottom, DrawSection(p, *right, col + gap, col));
     p.y = bottom;
   }
   for (const ReportTable& t : report.tables) DrawTable(p, t);
+  DrawSignature(p, report.technician);
   return painter.end();
 }
 

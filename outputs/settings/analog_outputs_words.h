@@ -1,0 +1,57 @@
+#pragma once
+// The analog outputs area in the words of the "Analogue output / Alarm" dialog: the names of its
+// measurement and routing lists and the bits they stand for (the dialog fills its lists from
+// these), and a record told line by line as the dialog shows it, for the service report.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "outputs/settings/analog_outputs_area.h"
+#include "units/unit_catalogue.h"
+
+namespace outputs {
+
+// The measurement lists, by position, and the bit each position stands for.
+inline constexpr std::array<const char*, 3> kMeasurements = {"Velocity", "Flow", "Temperature"};
+inline constexpr std::array<uint8_t, 3> kMeasurementBits = {kMeasureVelocity, kMeasureFlow,
+                                                            kMeasureTemperature};
+inline constexpr int kPositionVelocity = 0;
+inline constexpr int kPositionFlow = 1;
+inline constexpr int kPositionTemperature = 2;
+
+// The routing list's entries and the source bit each stands for.
+inline constexpr char kEntryFlow[] = "Flow";
+inline constexpr char kEntryStandardCounter[] = "Std. Counter";
+inline constexpr char kEntryReverseCounter[] = "Rev. Counter";
+inline constexpr char kEntryTemperature[] = "Temperature";
+inline constexpr char kEntryVelocity[] = "Velocity";
+struct RoutingEntry {
+  const char* text;
+  uint8_t bit;
+};
+inline constexpr std::array<RoutingEntry, 5> kAlarmSources = {{
+    {kEntryFlow, kRouteFlow},
+    {kEntryStandardCounter, kRouteStandardCounter},
+    {kEntryReverseCounter, kRouteReverseCounter},
+    {kEntryTemperature, kRouteTemperature},
+    {kEntryVelocity, kRouteVelocity},
+}};
+inline constexpr std::array<RoutingEntry, 2> kPulseCounters = {{
+    {kEntryStandardCounter, kRouteStandardCounter},
+    {kEntryReverseCounter, kRouteReverseCounter},
+}};
+
+// One line of the area as the report shows it; `source` names the cell it comes from.
+struct OutputLine {
+  std::string caption;               // "Output 1"
+  std::string value;                 // "Flow, 4–20 mA, active"
+  std::vector<std::string> sources;  // the cells it tells: "output1_measurement"
+};
+
+// The record of a sensor of `device_type` told as the dialog shows it, scalings and thresholds
+// with the units of `units` (the sensor's flow settings).
+std::vector<OutputLine> DescribeAnalogOutputs(int device_type, const AnalogOutputsRecord& record,
+                                              const flow::UnitCodes& units);
+
+}  // namespace outputs
