@@ -1,10 +1,15 @@
 // The main window in virtual time against the in-process virtual sensor on one channel (service
 // kit with each model, HART, Modbus, Bluetooth), with the sensor's replies changed in flight by
-// the fuzzer: flipped, cut, lengthened or lost. The session connects, polls, opens every
-// settings dialog and presses its OK (the write sequences), clears the error code and
-// disconnects. Whatever comes back, the program must neither crash nor hang.
+// the fuzzer: flipped, cut, lengthened or lost. The session connects, runs the part the input
+// chooses (polls; or opens one settings dialog and presses its OK, the write sequence; or clears
+// the error code) and disconnects. Whatever comes back, the program must neither crash nor hang.
+//
+// Input: a byte for the channel, model and option module; a byte for the part; then the bytes
+// that change the replies. One part per input keeps an input short (a whole session is about
+// eight times as long), so that a few seconds of fuzzing reach deep into each part.
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,11 +59,17 @@ void Tamper(fuzz::Input& in, std::vector<uint8_t>& reply) {
   }
 }
 
+// The parts of a session between connect and disconnect: On, a while of polling, Off; the
+// settings dialogs' buttons, each opening its dialog; Clear.
+constexpr int kParts[] = {kOnOff,   kFlowSettings, kAnalogOutput,    kCommSetting,
+                          kDisplay, kZeroFlowCal,  kZeroPressureCal, kClear};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const uint8_t setup = in.Byte();
+  const int part = kParts[in.Byte() % std::size(kParts)];
   vtest::AppWorld w{fuzz::MemoryFolder()};
   w.context.service_password_sha256 = app::Sha256Hex(kPassword);
   vtest::VirtualSensors sensors{w};
@@ -120,12 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   click_main(kConnect);
   wait(120000);
-  click_main(kOnOff);
-  wait(9000);
-  click_main(kOnOff);
-  for (int button :
-       {kFlowSettings, kAnalogOutput, kCommSetting, kDisplay, kZeroFlowCal, kZeroPressureCal}) {
-    click_main(button);
+  if (part == kOnOff) {
+    click_main(kOnOff);
+    wait(9000);
+    click_main(kOnOff);
+  } else if (part == kClear) {
+    click_main(kClear);
+  } else {
+    click_main(part);
     // The steps below run inside the dialog the click opened (if it did).
     w.Step([&](HeadlessToolkit& t) {
       ui::Dialog* top = t.Topmost();
@@ -150,7 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       });
     }
   }
-  click_main(kClear);
   click_main(kConnect);  // Disconnect
   wait(120000);
   w.Step([](HeadlessToolkit& t) { t.Quit(); });
