@@ -18,6 +18,9 @@ packages=(
   libudev-dev             # the serial devices present, with maker, product and by-id name
   nlohmann-json3-dev      # settings files (JSON)
   libsqlite3-dev          # the service history
+  # Test tools: the trend window is driven with real clicks on an X display (tests/ under ui/qt).
+  xvfb xdotool openbox x11-utils
+  imagemagick             # screenshots of the X display for the window tests
 )
 if [ "${1:-}" = "--package" ]; then
   packages+=(
