@@ -82,7 +82,7 @@ class TrendPlot : public QWidget {
  public:
   TrendPlot(const recording::TrendBuffer& buffer, QWidget* parent) : QWidget(parent), b_(buffer) {
     setMouseTracking(true);
-    setMinimumSize(480, 260);
+    setMinimumSize(400, 260);
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
@@ -101,6 +101,8 @@ class TrendPlot : public QWidget {
   // 24 hours a column holds about 100 s of polls, so most polls need no repaint.
   bool NeedsRepaint() const {
     if (paused) return false;
+    // The first values replace the "No values yet" at once.
+    if (painted_empty_) return b_.size() > 0;
     const int64_t column_ms = span_ms / std::max(1, width() - kAxisWidth);
     return NewestMs() - painted_end_ms_ >= column_ms;
   }
@@ -132,6 +134,7 @@ class TrendPlot : public QWidget {
   const recording::TrendBuffer& b_;
   int cursor_x_ = -1;
   int64_t painted_end_ms_ = 0;
+  bool painted_empty_ = true;
 };
 
 void TrendPlot::paintEvent(QPaintEvent*) {
@@ -144,6 +147,7 @@ void TrendPlot::paintEvent(QPaintEvent*) {
   const int64_t t1 = EndMs() > 0 ? EndMs() : QDateTime::currentMSecsSinceEpoch();
   const int64_t t0 = t1 - span_ms;
   painted_end_ms_ = t1;
+  painted_empty_ = b_.size() == 0;
   const int columns = area.width();
   const int64_t gap = static_cast<int64_t>(poll_period_ms) * kGapPeriods;
 

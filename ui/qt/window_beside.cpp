@@ -25,7 +25,7 @@ void ShowBeside(QWidget& window, QWidget* owner) {
     // The window's frame is not known before it is shown: it gets the same as its owner's.
     QMargins frame;
     QRect owner_frame(free.center(), QSize(0, 0));
-    if (owner && owner->isVisible()) {
+    if (owner) {
       owner_frame = owner->frameGeometry();
       const QRect inner = owner->geometry();
       frame = QMargins(inner.left() - owner_frame.left(), inner.top() - owner_frame.top(),
