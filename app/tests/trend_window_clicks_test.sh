@@ -7,6 +7,7 @@
 #
 #   trend_window_clicks_test.sh VELMOR VELMOR_SIM none|openbox WIDTHxHEIGHT [SHOTS_DIR]
 #
+# VELMOR_FONT_DPI (default 96) renders the program at another font resolution.
 # Exit status 77 (skipped) when Xvfb, xdotool, ImageMagick or the window manager are missing.
 set -uo pipefail
 velmor=$(realpath "$1") sim=$(realpath "$2") wm=$3 screen=$4 shots=${5:-}
@@ -66,7 +67,7 @@ wait_for 20 grep -sqx ready "$work/sim.out" || fail "velmor-sim did not start"
 # The service kit on COM1 chosen, as after Properties and OK.
 printf '\001\000\000\000\000\000\000\000\001\000\000\000\003\000\000\000''\000\000\000\000\000\000\000\000\005\000\000\000' >CommParameter.ini
 printf '\001' >CommunicationMode.ini
-QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 "$velmor" --port-dir "$work/run/sim" \
+QT_QPA_PLATFORM=xcb QT_FONT_DPI="${VELMOR_FONT_DPI:-96}" "$velmor" --port-dir "$work/run/sim" \
   --traffic-file "$work/traffic.txt" >"$work/velmor.log" 2>&1 &
 pids+=($!)
 

@@ -14,7 +14,6 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -39,9 +38,6 @@ class TrendWindow : public QWidget {
   void SetSpanSeconds(int seconds);
   void ShowSeries(recording::Quantity q, bool on);
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-
  private:
   void RebuildSeriesBoxes();
   void UpdateScrollBar();
@@ -60,7 +56,6 @@ class TrendWindow : public QWidget {
   QCheckBox* auto_scale_;
   QDoubleSpinBox* axis_min_;
   QDoubleSpinBox* axis_max_;
-  QPushButton* export_png_;
   QScrollBar* scroll_;
   bool updating_ = false;
 };
