@@ -142,7 +142,7 @@ wait_for 5 eval 'shot; test "$(pixels_of "$kVelocity" | count_left_of "$plot_rig
 
 # --- a click on Pause (left end of the row under the plot) shows "Paused" ------------------------
 [ -z "$(pixels_of "$kPaused")" ] || fail "\"Paused\" is shown before Pause was clicked"
-xdotool mousemove --window "$trend" 20 $((th - 16)) click 1
+xdotool mousemove --window "$trend" 24 $((th - 22)) click 1
 wait_for 5 eval 'shot; test -n "$(pixels_of "$kPaused")"' || fail "a click on Pause did not pause"
 [ -n "$shots" ] && cp "$work/screen.png" "$shots/paused-$wm.png"
 
