@@ -19,6 +19,9 @@ packages=(
   nlohmann-json3-dev      # settings files (JSON)
   libsqlite3-dev          # the service history
   poppler-utils           # the report tests: pdftotext reads the service report's text, pdftoppm renders its pages
+  # Test tools: the trend window is driven with real clicks on an X display (tests/ under ui/qt).
+  xvfb xdotool openbox x11-utils
+  imagemagick             # screenshots of the X display for the window tests
 )
 if [ "${1:-}" = "--package" ]; then
   packages+=(

@@ -36,6 +36,7 @@
 #include "ui/qt/dialog_look.h"
 #include "ui/qt/report_pdf.h"
 #include "ui/qt/trend_window.h"
+#include "ui/qt/window_beside.h"
 
 namespace ui {
 namespace {
@@ -122,7 +123,9 @@ QtToolkit::QtToolkit(platform::Clock& clock) : clock_(clock) {
   platform::SetDescriptorClosingHandler([this](int fd) { StopWatching(fd); });
 }
 
-QtToolkit::~QtToolkit() { platform::SetDescriptorClosingHandler({}); }
+QtToolkit::~QtToolkit() {
+  platform::SetDescriptorClosingHandler({});
+}
 
 QDialog* QtToolkit::WindowOf(Dialog& dialog) const {
   auto it = windows_.find(&dialog);
@@ -428,13 +431,9 @@ int QtToolkit::RunModal(Dialog& dialog) {
 void QtToolkit::ShowModeless(Dialog& dialog, Dialog& owner) {
   if (auto open = windows_.find(&dialog); open != windows_.end()) {
     // Asked for again while open, perhaps hidden behind other windows: brought to the front.
-    QDialog* w = open->second->widget;
-    w->showNormal();
-    w->raise();
-    w->activateWindow();
+    BringToFront(*open->second->widget);
     return;
   }
-  // A window of its own beside its owner: in front of it, not blocked by its modal loop.
   Window* win = Build(dialog, WindowOf(owner));
   win->modeless = true;
   dialog.OnInitDialog();
@@ -444,7 +443,7 @@ void QtToolkit::ShowModeless(Dialog& dialog, Dialog& owner) {
   }
   SetTabOrder(dialog, *win);
   win->running = true;
-  win->widget->show();
+  ShowBeside(*win->widget, WindowOf(owner));
 }
 
 void QtToolkit::CloseModeless(Dialog& dialog) {

@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,6 +24,7 @@
 
 #include "platform/files.h"
 #include "ui/qt/app_icon.h"
+#include "ui/qt/window_beside.h"
 
 namespace ui {
 namespace {
@@ -80,7 +82,7 @@ class TrendPlot : public QWidget {
  public:
   TrendPlot(const recording::TrendBuffer& buffer, QWidget* parent) : QWidget(parent), b_(buffer) {
     setMouseTracking(true);
-    setMinimumSize(480, 260);
+    setMinimumSize(400, 260);
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
@@ -99,6 +101,8 @@ class TrendPlot : public QWidget {
   // 24 hours a column holds about 100 s of polls, so most polls need no repaint.
   bool NeedsRepaint() const {
     if (paused) return false;
+    // The first values replace the "No values yet" at once.
+    if (painted_empty_) return b_.size() > 0;
     const int64_t column_ms = span_ms / std::max(1, width() - kAxisWidth);
     return NewestMs() - painted_end_ms_ >= column_ms;
   }
@@ -130,6 +134,7 @@ class TrendPlot : public QWidget {
   const recording::TrendBuffer& b_;
   int cursor_x_ = -1;
   int64_t painted_end_ms_ = 0;
+  bool painted_empty_ = true;
 };
 
 void TrendPlot::paintEvent(QPaintEvent*) {
@@ -142,6 +147,7 @@ void TrendPlot::paintEvent(QPaintEvent*) {
   const int64_t t1 = EndMs() > 0 ? EndMs() : QDateTime::currentMSecsSinceEpoch();
   const int64_t t0 = t1 - span_ms;
   painted_end_ms_ = t1;
+  painted_empty_ = b_.size() == 0;
   const int columns = area.width();
   const int64_t gap = static_cast<int64_t>(poll_period_ms) * kGapPeriods;
 
@@ -334,18 +340,18 @@ TrendWindow::TrendWindow(const recording::TrendBuffer& buffer, const TrendSetup&
     plot_->update();
   });
 
-  pause_ = new QPushButton("Pause", this);
+  pause_ = new QPushButton("&Pause", this);
   pause_->setCheckable(true);
   QObject::connect(pause_, &QPushButton::toggled, this, [this](bool on) {
     plot_->paused = on;
     plot_->view_end_ms = plot_->NewestMs();
-    pause_->setText(on ? "Resume" : "Pause");
+    pause_->setText(on ? "&Resume" : "&Pause");
     UpdateScrollBar();
     plot_->update();
   });
 
   axis_ = new QComboBox(this);
-  auto_scale_ = new QCheckBox("Autoscale", this);
+  auto_scale_ = new QCheckBox("A&utoscale", this);
   auto_scale_->setChecked(true);
   axis_min_ = new QDoubleSpinBox(this);
   axis_max_ = new QDoubleSpinBox(this);
@@ -361,8 +367,8 @@ TrendWindow::TrendWindow(const recording::TrendBuffer& buffer, const TrendSetup&
   QObject::connect(axis_max_, &QDoubleSpinBox::valueChanged, this,
                    [this](double) { AxisEdited(); });
 
-  auto* export_png = new QPushButton("Export PNG...", this);
-  QObject::connect(export_png, &QPushButton::clicked, this, [this] { OnExport(); });
+  export_png_ = new QPushButton("&Export PNG...", this);
+  QObject::connect(export_png_, &QPushButton::clicked, this, [this] { OnExport(); });
 
   scroll_ = new QScrollBar(Qt::Horizontal, this);
   QObject::connect(scroll_, &QScrollBar::sliderMoved, this, [this](int value) {
@@ -372,15 +378,19 @@ TrendWindow::TrendWindow(const recording::TrendBuffer& buffer, const TrendSetup&
     plot_->update();
   });
 
+  // Every control has a key: the labels' letters reach the lists beside them, Tab the rest.
+  auto* span_label = new QLabel("Time &span:", this);
+  span_label->setBuddy(span_);
+  auto* axis_label = new QLabel("A&xis:", this);
+  axis_label->setBuddy(axis_);
   auto* side = new QVBoxLayout;
   side->addWidget(new QLabel("Values:", this));
   side->addWidget(series_panel_);
   side->addSpacing(8);
-  side->addWidget(new QLabel("Time span:", this));
+  side->addWidget(span_label);
   side->addWidget(span_);
-  side->addWidget(pause_);
   side->addSpacing(8);
-  side->addWidget(new QLabel("Axis:", this));
+  side->addWidget(axis_label);
   side->addWidget(axis_);
   side->addWidget(auto_scale_);
   auto* range = new QHBoxLayout;
@@ -388,16 +398,29 @@ TrendWindow::TrendWindow(const recording::TrendBuffer& buffer, const TrendSetup&
   range->addWidget(axis_max_);
   side->addLayout(range);
   side->addStretch(1);
-  side->addWidget(export_png);
+  side->addWidget(export_png_);
 
+  // Pause and the scroll bar under the plot, as they both move the view in time.
+  auto* time_row = new QHBoxLayout;
+  time_row->addWidget(pause_);
+  time_row->addWidget(scroll_, 1);
   auto* plot_column = new QVBoxLayout;
   plot_column->addWidget(plot_, 1);
-  plot_column->addWidget(scroll_);
+  plot_column->addLayout(time_row);
   auto* top = new QHBoxLayout(this);
   top->addLayout(plot_column, 1);
   top->addLayout(side);
   resize(900, 440);
   SetSetup(setup);
+}
+
+void TrendWindow::keyPressEvent(QKeyEvent* e) {
+  // Escape closes the window as it closes a dialog; the values go on being kept.
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void TrendWindow::SetSetup(const TrendSetup& setup) {
@@ -439,6 +462,10 @@ void TrendWindow::RebuildSeriesBoxes() {
     series_panel_->layout()->addWidget(box);
     series_boxes_.push_back(box);
   }
+  // Tab goes down the side panel, then to the time row under the plot.
+  std::vector<QWidget*> order(series_boxes_.begin(), series_boxes_.end());
+  order.insert(order.end(), {span_, axis_, auto_scale_, axis_min_, axis_max_, export_png_, pause_});
+  for (size_t k = 0; k + 1 < order.size(); ++k) setTabOrder(order[k], order[k + 1]);
 }
 
 void TrendWindow::AxisChosen() {
@@ -545,11 +572,7 @@ void TrendWindow::OnExport() {
 QtTrendView::QtTrendView(const recording::TrendBuffer& buffer, const TrendSetup& setup,
                          QWidget* beside)
     : window_(new TrendWindow(buffer, setup)) {
-  if (beside) {
-    QRect frame = beside->frameGeometry();
-    window_->move(frame.right() + 8, frame.top());
-  }
-  window_->show();
+  ShowBeside(*window_, beside);
 }
 
 QtTrendView::~QtTrendView() {
@@ -561,10 +584,7 @@ bool QtTrendView::IsOpen() const {
 }
 
 void QtTrendView::Raise() {
-  if (!window_) return;
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  if (window_) BringToFront(*window_);
 }
 
 void QtTrendView::SamplesAdded() {

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -38,6 +39,9 @@ class TrendWindow : public QWidget {
   void SetSpanSeconds(int seconds);
   void ShowSeries(recording::Quantity q, bool on);
 
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   void RebuildSeriesBoxes();
   void UpdateScrollBar();
@@ -56,6 +60,7 @@ class TrendWindow : public QWidget {
   QCheckBox* auto_scale_;
   QDoubleSpinBox* axis_min_;
   QDoubleSpinBox* axis_max_;
+  QPushButton* export_png_;
   QScrollBar* scroll_;
   bool updating_ = false;
 };

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <cmath>
 #include <filesystem>
 
@@ -79,6 +81,31 @@ TEST(TrendWindow, DrawsADayOfSamplesWithGapsAndExportsIt) {
   EXPECT_LT(BluePixels(window.plot()->grab().toImage()), 50);
 }
 
+// The first values replace "No values yet" at once, not when the newest reaches the next pixel
+// column (about 100 s at a span of 24 hours).
+TEST(TrendWindow, TheFirstValuesArePaintedAtOnce) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  recording::TrendBuffer buffer(100);
+  TrendWindow window(buffer, SampleSetup());
+  window.show();
+  window.SetSpanSeconds(86400);
+  QApplication::processEvents();
+  window.plot()->installEventFilter(&counter);
+  recording::LiveSample s;
+  s.ok = true;
+  s.Set(Quantity::kFlow, 5);
+  buffer.Add(QDateTime::currentMSecsSinceEpoch(), s);
+  window.SamplesAdded();
+  QApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+}
+
 // The export is written as every file is: a FIFO in its place is never waited on, and on a full
 // disk the old picture stays whole.
 TEST(TrendWindow, TheExportNeverWaitsOnAFifoNorLeavesHalfAPicture) {
@@ -104,10 +131,17 @@ TEST(TrendWindow, ItOpensBesideTheOwnerAndTheUserMayCloseAndReopenIt) {
   recording::TrendBuffer buffer(100);
   QWidget owner;
   owner.setGeometry(100, 100, 300, 200);
+  owner.show();
   QtTrendView view(buffer, SampleSetup(), &owner);
   ASSERT_TRUE(view.window());
   EXPECT_TRUE(view.IsOpen());
-  EXPECT_GE(view.window()->x(), owner.frameGeometry().right());
+  // No room beside the owner on this 800-pixel screen: over it, whole on the screen.
+  const QRect free = owner.screen()->availableGeometry();
+  EXPECT_TRUE(free.contains(view.window()->frameGeometry()));
+  EXPECT_TRUE(view.window()->frameGeometry().intersects(owner.frameGeometry()));
+  // A window of the owner's family: the owner's modal loop does not block it.
+  EXPECT_EQ(view.window()->parentWidget(), &owner);
+  EXPECT_TRUE(view.window()->isWindow());
   view.window()->close();
   EXPECT_FALSE(view.IsOpen());
   view.SamplesAdded();  // harmless while hidden
