@@ -21,17 +21,19 @@ bool ChosenInProperties(uint8_t mode) {
 // The messages shown so far as one line each, joined; they are taken from the list.
 std::string TakeMessages(ui::HeadlessToolkit& toolkit) {
   std::string text;
-  for (const std::string& m : toolkit.MessageTexts()) {
-    std::string line = m;
-    for (char& c : line)
-      if (c == '\n') c = ' ';
-    text += (text.empty() ? "" : "; ") + line;
-  }
+  for (const std::string& m : toolkit.MessageTexts())
+    text += (text.empty() ? "" : "; ") + OneLine(m);
   toolkit.ClearMessages();
   return text;
 }
 
 }  // namespace
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
 
 CommandConnection::State CommandConnection::Fail(std::string why) {
   stage_ = Stage::kDone;

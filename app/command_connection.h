@@ -12,6 +12,9 @@
 
 namespace app {
 
+// A message as the one line a command prints on standard error: line breaks become spaces.
+std::string OneLine(std::string text);
+
 class CommandConnection {
  public:
   enum class State { kWorking, kConnected, kFailed };

@@ -11,13 +11,6 @@ using namespace res::main_window;
 
 constexpr int kIdleWaitMs = 200;
 
-// One line of a longer text, for the one-line reason on standard error.
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text;
-}
-
 class SettingsSteps : public ui::StepSource {
  public:
   SettingsSteps(const Options& options, CVelmorDlg& dlg, std::ostream& out, std::ostream& err)

@@ -302,17 +302,10 @@ TEST_F(RecordingTest, AFullDeviceStopsTheRecordingWithOneMessageAndThePollGoesOn
   for (size_t i = 10; i < rows.size(); ++i) EXPECT_EQ(rows[i].size(), 13u);
 }
 
-// `velmor record` on a full disk: the failure is told once, the command fails.
+// `velmor record` on a full disk (staged without root): the failure is told once, the command
+// fails.
 TEST_F(RecordingTest, TheRecordCommandTellsAFullDeviceOnce) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
-  }
-  struct Unmount {
-    std::string dir;
-    ~Unmount() { ::umount(dir.c_str()); }
-  } unmount{folder};
+  vtest::FullDisk full(4096);
   sensors.ServiceKit(4, 1);
   UseServiceKit(0);
   Options options;
@@ -324,7 +317,7 @@ TEST_F(RecordingTest, TheRecordCommandTellsAFullDeviceOnce) {
   EXPECT_EQ(RunRecordCommand(options, w.context, w.toolkit, stop, err), 1);
   const std::string said = err.str();
   size_t told = 0;
-  for (size_t at = 0; (at = said.find("No space left on device", at)) != std::string::npos; ++at)
+  for (size_t at = 0; (at = said.find("Recording stopped: writing", at)) != std::string::npos; ++at)
     ++told;
   EXPECT_EQ(told, 1u) << said;
 }
