@@ -28,6 +28,31 @@ std::string Bare(std::string caption) {
   return caption;
 }
 
+// The main window's field of each online value.
+int ValueFieldOf(Quantity q) {
+  switch (q) {
+    case Quantity::kFlow:
+      return kFlow;
+    case Quantity::kVelocity:
+      return kVelocity;
+    case Quantity::kCounter:
+      return kConsumption;
+    case Quantity::kReverseCounter:
+      return kReverseConsumption;
+    case Quantity::kMediumTemperature:
+      return kMediumTemp;
+    case Quantity::kAmbientTemperature:
+      return kAmbientTemp;
+    case Quantity::kSensorOutput:
+      return kSensorOutput;
+    case Quantity::kAnalogOutput1:
+      return kAnalogOut1;
+    case Quantity::kAnalogOutput2:
+      return kAnalogOut2;
+  }
+  return kFlow;
+}
+
 std::string FileNameOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -38,34 +63,41 @@ std::string FileNameOf(const std::string& path) {
 // --- what the window shows ----------------------------------------------------------------------
 
 std::vector<recording::Column> CVelmorDlg::ShownColumns() const {
+  using flow::Measure;
+  using flow::OwnUnitText;
   const device::UnitSelection& u = ctx_.device.units;
   const bool structured = device_type_ == device::kDeviceTypeStructured;
   const uint16_t option = info_.option_identifier;
+  // A temperature the sensor sends without a unit comes without decimals as well: it gets the
+  // one decimal of the sensor's other temperatures.
+  auto temperature = [](Quantity q, const char* caption, const device::ChannelValue& v) {
+    const bool unsaid = flow::NamesNoUnit(v.unit);
+    return recording::Column{q, caption, OwnUnitText(v.unit, Measure::kTemperature),
+                             unsaid && v.decimals == 0 ? 1 : v.decimals};
+  };
   std::vector<recording::Column> c;
-  c.push_back({Quantity::kFlow, "Flow rate", flow::UnitLabel(u.flow), 2});
-  c.push_back(
-      {Quantity::kVelocity, Bare(GetText(kVelocityCaption)), flow::UnitLabel(u.velocity), 2});
-  c.push_back(
-      {Quantity::kCounter, "Consumption counter (standard)", flow::UnitLabel(u.consumption), 0});
+  c.push_back({Quantity::kFlow, "Flow rate", OwnUnitText(u.flow, Measure::kOther), 2});
+  c.push_back({Quantity::kVelocity, Bare(GetText(kVelocityCaption)),
+               OwnUnitText(u.velocity, Measure::kOther), 2});
+  c.push_back({Quantity::kCounter, "Consumption counter (standard)",
+               OwnUnitText(u.consumption, Measure::kOther), 0});
   if (!structured) {
     c.push_back({Quantity::kReverseCounter, "Consumption counter (reverse)",
-                 flow::UnitLabel(u.consumption), 0});
-    c.push_back({Quantity::kMediumTemperature, "Medium temperature",
-                 flow::UnitLabel(info_.medium_temperature.unit),
-                 info_.medium_temperature.decimals});
+                 OwnUnitText(u.consumption, Measure::kOther), 0});
+    c.push_back(
+        temperature(Quantity::kMediumTemperature, "Medium temperature", info_.medium_temperature));
   }
-  c.push_back({Quantity::kAmbientTemperature, "Ambient temperature",
-               flow::UnitLabel(info_.ambient_temperature.unit),
-               info_.ambient_temperature.decimals});
+  c.push_back(
+      temperature(Quantity::kAmbientTemperature, "Ambient temperature", info_.ambient_temperature));
   c.push_back({Quantity::kSensorOutput, Bare(GetText(kSensorOutputCaption)),
-               flow::UnitLabel(info_.sensor_output.unit), 2});
+               OwnUnitText(info_.sensor_output.unit, Measure::kOther), 2});
   if (device_type_ == device::kDeviceTypeMain || option == kAnalogModule) {
     c.push_back({Quantity::kAnalogOutput1, "Analog Output 1",
-                 flow::UnitLabel(info_.analog_output1.unit), 3});
+                 OwnUnitText(info_.analog_output1.unit, Measure::kAnalogOutput), 3});
   }
   if (device_type_ == device::kDeviceTypeMain) {
     c.push_back({Quantity::kAnalogOutput2, "Analog Output 2",
-                 flow::UnitLabel(info_.analog_output2.unit), 3});
+                 OwnUnitText(info_.analog_output2.unit, Measure::kAnalogOutput), 3});
   }
   return c;
 }
@@ -262,59 +294,44 @@ std::vector<ui::ReportRow> CVelmorDlg::SystemInfoRows() const {
   struct Row {
     const char* caption;
     int id;
+    const char* unit;
   };
   static constexpr Row kInfo[] = {
-      {"Main-SW-Version:", kMainSwVersion},
-      {"Production-Date:", kProductionDate},
-      {"Serial no.:", kSerialNo},
-      {"Item no.:", kItemNo},
-      {"Main-ID:", kMainId},
-      {"Option-ID:", kOptionId},
-      {"Option-SW-Version:", kOptionSwVersion},
-      {"Main-HW-Version:", kMainHwVersion},
-      {"Option-HW-version:", kOptionHwVersion},
-      {"Operating hours:", kOperatingHours},
-      {"Since last reset:", kSinceLastReset},
-      {"Max ambient temp.:", kMaxAmbientTemp},
-      {"Min ambient temp.:", kMinAmbientTemp},
-      {"Max medium temp.:", kMaxMediumTemp},
-      {"Min medium temp.:", kMinMediumTemp},
-      {"Last-Cal-Date:", kLastCalDate},
-      {"Error code:", kErrorCode},
-      {"Device name:", kDeviceName},
-      {"Option board type:", kOptionBoardType},
+      {"Main-SW-Version:", kMainSwVersion, ""},
+      {"Production-Date:", kProductionDate, ""},
+      {"Serial no.:", kSerialNo, ""},
+      {"Item no.:", kItemNo, ""},
+      {"Main-ID:", kMainId, ""},
+      {"Option-ID:", kOptionId, ""},
+      {"Option-SW-Version:", kOptionSwVersion, ""},
+      {"Main-HW-Version:", kMainHwVersion, ""},
+      {"Option-HW-version:", kOptionHwVersion, ""},
+      {"Operating hours:", kOperatingHours, kHoursUnit},
+      {"Since last reset:", kSinceLastReset, kHoursUnit},
+      {"Max ambient temp.:", kMaxAmbientTemp, kExtremesUnit},
+      {"Min ambient temp.:", kMinAmbientTemp, kExtremesUnit},
+      {"Max medium temp.:", kMaxMediumTemp, kExtremesUnit},
+      {"Min medium temp.:", kMinMediumTemp, kExtremesUnit},
+      {"Last-Cal-Date:", kLastCalDate, ""},
+      {"Error code:", kErrorCode, ""},
+      {"Device name:", kDeviceName, ""},
+      {"Option board type:", kOptionBoardType, ""},
   };
   std::vector<ui::ReportRow> rows;
-  for (const Row& r : kInfo) rows.push_back({r.caption, GetText(r.id)});
+  for (const Row& r : kInfo) {
+    const std::string value = GetText(r.id);
+    rows.push_back({r.caption, value.empty() || !*r.unit ? value : value + " " + r.unit});
+  }
   return rows;
 }
 
+// The values as the window shows them, each with the unit of the recording's column.
 std::vector<ui::ReportRow> CVelmorDlg::OnlineValueRows() const {
-  struct Row {
-    const char* caption;
-    int id;
-    int unit;
-  };
-  static constexpr Row kOnline[] = {
-      {"Flow rate:", kFlow, kFlowUnit},
-      {nullptr, kVelocity, kVelocityUnit},
-      {"Consumption counter (standard):", kConsumption, kConsumptionUnit},
-      {"Consumption counter (reverse):", kReverseConsumption, kReverseConsumptionUnit},
-      {"Medium temperature:", kMediumTemp, kMediumTempUnit},
-      {"Ambient temperature:", kAmbientTemp, kAmbientTempUnit},
-      {"Analog Output 1:", kAnalogOut1, kAnalogOut1Unit},
-      {"Analog Output 2:", kAnalogOut2, kAnalogOut2Unit},
-      {nullptr, kSensorOutput, kSensorOutputUnit},
-  };
   std::vector<ui::ReportRow> rows;
-  for (const Row& r : kOnline) {
-    std::string value = GetText(r.id);
+  for (const recording::Column& c : ShownColumns()) {
+    const std::string value = GetText(ValueFieldOf(c.quantity));
     if (value.empty()) continue;
-    std::string caption =
-        r.caption ? r.caption
-                  : GetText(r.id == kVelocity ? kVelocityCaption : kSensorOutputCaption);
-    std::string unit = GetText(r.unit);
-    rows.push_back({Bare(caption), value + (unit.empty() ? "" : " " + unit)});
+    rows.push_back({c.caption, value + (c.unit.empty() ? "" : " " + c.unit)});
   }
   if (!rows.empty()) {
     if (IsChecked(kStandardDirection)) rows.push_back({"Flow direction", "Standard"});

@@ -27,29 +27,31 @@ ui::DialogLayout Build() {
   struct Row {
     int id;
     const char* caption;
+    const char* unit;  // our own, beside the field
   };
   static constexpr Row kInfoRows[] = {
-      {kMainSwVersion, "Main-SW-Version:"},
-      {kProductionDate, "Production-Date:"},
-      {kSerialNo, "Serial no.:"},
-      {kItemNo, "Item no.:"},
-      {kMainId, "Main-ID:"},
-      {kOptionId, "Option-ID:"},
-      {kOptionSwVersion, "Option-SW-Version:"},
-      {kMainHwVersion, "Main-HW-Version:"},
-      {kOptionHwVersion, "Option-HW-version:"},
-      {kOperatingHours, "Operating hours:"},
-      {kSinceLastReset, "Since last reset:"},
-      {kMaxAmbientTemp, "Max ambient temp.:"},
-      {kMinAmbientTemp, "Min ambient temp.:"},
-      {kMaxMediumTemp, "Max medium temp.:"},
-      {kMinMediumTemp, "Min medium temp.:"},
-      {kLastCalDate, "Last-Cal-Date:"},
+      {kMainSwVersion, "Main-SW-Version:", ""},
+      {kProductionDate, "Production-Date:", ""},
+      {kSerialNo, "Serial no.:", ""},
+      {kItemNo, "Item no.:", ""},
+      {kMainId, "Main-ID:", ""},
+      {kOptionId, "Option-ID:", ""},
+      {kOptionSwVersion, "Option-SW-Version:", ""},
+      {kMainHwVersion, "Main-HW-Version:", ""},
+      {kOptionHwVersion, "Option-HW-version:", ""},
+      {kOperatingHours, "Operating hours:", kHoursUnit},
+      {kSinceLastReset, "Since last reset:", kHoursUnit},
+      {kMaxAmbientTemp, "Max ambient temp.:", kExtremesUnit},
+      {kMinAmbientTemp, "Min ambient temp.:", kExtremesUnit},
+      {kMaxMediumTemp, "Max medium temp.:", kExtremesUnit},
+      {kMinMediumTemp, "Min medium temp.:", kExtremesUnit},
+      {kLastCalDate, "Last-Cal-Date:", ""},
   };
   int y = 28;
   for (const Row& r : kInfoRows) {
     c.push_back({kStaticId, Kind::kStatic, r.caption, {13, y + 2, 72, 8}});
     c.push_back({r.id, Kind::kEdit, "", {88, y, 100, 12}, kField});
+    if (*r.unit) c.push_back({kStaticId, Kind::kStatic, r.unit, {192, y + 2, 40, 8}});
     y += 13;
   }
   c.push_back({kStaticId, Kind::kStatic, "Error code:", {13, y + 2, 72, 8}});

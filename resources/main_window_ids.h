@@ -77,6 +77,10 @@ constexpr int kMinMediumTemp = 1053;
 constexpr int kDeviceName = 1054;
 constexpr int kOptionBoardType = 1068;
 constexpr int kBanner = 1072;
+// Our own: the units written beside the hour counters and the temperature extremes (the fields
+// hold the numbers alone), and after them where the program copies or prints the values.
+inline constexpr char kHoursUnit[] = "h";
+inline constexpr char kExtremesUnit[] = "°C";
 
 // Check boxes and radio buttons
 constexpr int kStandardDirection = 1001;

@@ -31,6 +31,28 @@ const char* UnitLabel(int code) {
   return kUnitLabels[code];
 }
 
+bool NamesNoUnit(int code) {
+  const char* label = UnitLabel(code);
+  return label[0] == '\0' || (label[0] == ' ' && label[1] == '\0');
+}
+
+std::string OwnUnitText(int code, Measure measure) {
+  if (NamesNoUnit(code)) {
+    switch (measure) {
+      case Measure::kTemperature:
+        return "°C";
+      case Measure::kAnalogOutput:
+        return UnitLabel(unit::kMilliampere);
+      case Measure::kOther:
+        return "";
+    }
+    return "";
+  }
+  if (code == unit::kCelsius || code == unit::kFahrenheit)
+    return std::string("°") + UnitLabel(code);
+  return UnitLabel(code);
+}
+
 UnitCodes UnitCodesFromFlags(uint8_t a, uint8_t b, FlowRuleOrder order) {
   UnitCodes u;
   u.velocity = (a & flags_a::kImperial) ? unit::kFeetPerMinute : unit::kMetrePerSecond;

@@ -3,6 +3,7 @@
 // flag bytes into the current unit codes, and the conversion of flows out of m3/h.
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace flow {
 
@@ -17,6 +18,7 @@ extern const std::array<const char*, kUnitCodeCount> kUnitLabels;
 namespace unit {
 inline constexpr UnitCode kNone = 0;
 inline constexpr UnitCode kCelsius = 1;
+inline constexpr UnitCode kFahrenheit = 2;
 inline constexpr UnitCode kMetrePerSecond = 10;
 inline constexpr UnitCode kFeetPerMinute = 11;
 inline constexpr UnitCode kNormMetrePerSecond = 12;
@@ -52,6 +54,20 @@ inline constexpr UnitCode kPound = 120;
 
 // The label of a code; codes outside the table read as one space, like a reserved code.
 const char* UnitLabel(int code);
+
+// What a measured value is, where its unit code leaves the unit unsaid.
+enum class Measure { kTemperature, kAnalogOutput, kOther };
+
+// True for a code whose label names no unit: 0, 39, the reserved codes and codes outside the
+// table (the second model sends its ambient temperature and analog outputs with unit code 0).
+bool NamesNoUnit(int code);
+
+// The unit the program's own texts give a measured value (the recording's columns, the trend,
+// the copied values, the service report): the label of its code, a temperature with the degree
+// sign ("°C" for "C", "°F" for "F"); a code that names no unit gives the unit the measure always
+// has (°C for a temperature, mA for an analog output), or "" for any other measure. The main
+// window's unit fields keep the plain labels.
+std::string OwnUnitText(int code, Measure measure);
 
 // Unit flags A (parameter memory 59).
 namespace flags_a {

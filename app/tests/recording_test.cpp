@@ -174,7 +174,7 @@ void RecordingTest::SixSecondRows(bool average) {
   EXPECT_EQ(names[1], "Seconds since start");
   EXPECT_EQ(names[2].rfind("Flow rate [", 0), 0u) << names[2];
   EXPECT_EQ(names[3].rfind("Standard velocity [", 0), 0u) << names[3];
-  EXPECT_EQ(names[6], "Medium temperature [C]");
+  EXPECT_EQ(names[6], "Medium temperature [°C]");
   EXPECT_EQ(names[9], "Analog Output 1 [mA]");
   EXPECT_EQ(names[11], "Flow direction");
   EXPECT_EQ(names[12], "Status");
@@ -602,6 +602,108 @@ TEST_F(RecordingTest, TheTrendWindowOpensBesideAndIsFedByEveryPoll) {
   EXPECT_FALSE(w.toolkit.trend()->open);  // gone with the main window
   EXPECT_NE(w.transcript.str().find("open trend \"Trend - "), std::string::npos);
 }
+
+// The units of the program's own texts (the recording's header, the trend, the copied window),
+// model by model. The second model sends its ambient temperature and analog outputs without a
+// unit word: the window shows them as sent (whole degrees, no unit), the program's own texts in
+// °C with one decimal and in mA. The hour counters and temperature extremes carry h and °C.
+struct UnitsCase {
+  const char* name;
+  int type;
+  bool modbus;  // on the Modbus line with the Modbus module, else on the service kit
+  std::vector<std::string> columns;  // the header's value columns
+};
+
+class OwnTextUnits : public RecordingTest, public ::testing::WithParamInterface<UnitsCase> {};
+
+TEST_P(OwnTextUnits, NameEveryValuesUnit) {
+  const UnitsCase& c = GetParam();
+  Steps connect;
+  if (c.modbus) {
+    sensor = &sensors.OnModbus(sensors.ModbusLine(1), c.type, 17);
+    connect = ChooseModbus(17) + ToggleConnection();
+  } else {
+    connect = Connected(c.type);
+  }
+  std::string copied;
+  Run(connect + Settings("02", false) +
+      Steps{Click(kStartRecording), Wait(6500), Click(kTrend), Click(kCopy),
+            OnMain([&](CVelmorDlg& d) {
+              copied = w.toolkit.clipboard();
+              if (c.type != 5) return;
+              // The window as the model's own rules have it.
+              EXPECT_EQ(d.GetText(kVelocityCaption), "Actual velocity:");
+              EXPECT_EQ(d.GetText(kAmbientTemp), "27");
+              EXPECT_EQ(d.GetText(kAmbientTempUnit), " ");
+              if (c.modbus) {
+                EXPECT_EQ(d.GetText(kAnalogOut1), "");
+              }
+            }),
+            Click(kStartRecording), Click(kOnOff)} +
+      ToggleConnection());
+
+  auto files = CsvFiles(folder);
+  ASSERT_EQ(files.size(), 1u);
+  auto rows = ReadCsv(files[0]);
+  ASSERT_GE(rows.size(), 11u);
+  const std::vector<std::string>& names = rows[9];
+  ASSERT_EQ(names.size(), c.columns.size() + 4) << ::testing::PrintToString(names);
+  EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end() - 2), c.columns);
+  // Temperatures with at least one decimal, whatever the sensor sent.
+  for (size_t i = 2; i < names.size(); ++i) {
+    if (names[i].find("temperature") == std::string::npos) continue;
+    EXPECT_NE(rows[10][i].find('.'), std::string::npos) << names[i] << " " << rows[10][i];
+  }
+
+  // The trend's series: the same units (the counters are not plotted).
+  std::vector<std::string> series;
+  for (const recording::Column& s : w.toolkit.trend()->setup.series)
+    series.push_back(s.caption + " [" + s.unit + "]");
+  std::vector<std::string> plotted;
+  for (const std::string& n : c.columns)
+    if (n.rfind("Consumption counter", 0) != 0) plotted.push_back(n);
+  EXPECT_EQ(series, plotted);
+
+  for (const char* line : {"Operating hours: ", "Since last reset: "}) {
+    const size_t at = copied.find(line);
+    ASSERT_NE(at, std::string::npos) << copied;
+    EXPECT_EQ(copied.substr(copied.find('\n', at) - 2, 2), " h") << copied.substr(at, 40);
+  }
+  for (const char* line : {"Max ambient temp.: ", "Min ambient temp.: ", "Max medium temp.: "}) {
+    const size_t at = copied.find(line);
+    ASSERT_NE(at, std::string::npos) << copied;
+    EXPECT_EQ(copied.substr(copied.find('\n', at) - 4, 4), " °C") << copied.substr(at, 40);
+  }
+  EXPECT_NE(copied.find(c.type == 5 ? "\nAmbient temperature: 27 °C\n" : "\nAmbient temperature: "),
+            std::string::npos)
+      << copied;
+  EXPECT_EQ(copied.find("[ ]"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, OwnTextUnits,
+    ::testing::Values(
+        UnitsCase{"MainModel",
+                  4,
+                  false,
+                  {"Flow rate [Nm3/h]", "Standard velocity [Nm/s]",
+                   "Consumption counter (standard) [Nm3]", "Consumption counter (reverse) [Nm3]",
+                   "Medium temperature [°C]", "Ambient temperature [°C]", "Sensor output [mV]",
+                   "Analog Output 1 [mA]", "Analog Output 2 [mA]"}},
+        UnitsCase{"SecondModelOnModbus",
+                  5,
+                  true,
+                  {"Flow rate [Nm3/h]", "Actual velocity [Nm/s]",
+                   "Consumption counter (standard) [Nm3]", "Consumption counter (reverse) [Nm3]",
+                   "Medium temperature [°C]", "Ambient temperature [°C]", "Pressure [bar]"}},
+        UnitsCase{
+            "SecondModelWithAnalogModule",
+            5,
+            false,
+            {"Flow rate [Nm3/h]", "Actual velocity [Nm/s]", "Consumption counter (standard) [Nm3]",
+             "Consumption counter (reverse) [Nm3]", "Medium temperature [°C]",
+             "Ambient temperature [°C]", "Pressure [bar]", "Analog Output 1 [mA]"}}),
+    [](const ::testing::TestParamInfo<UnitsCase>& i) { return std::string(i.param.name); });
 
 TEST_F(RecordingTest, CopyPutsTheSystemInformationAndTheOnlineValuesOnTheClipboard) {
   Run(Connected(4) +

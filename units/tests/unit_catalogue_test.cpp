@@ -31,6 +31,34 @@ TEST(UnitLabel, CodesOutsideTheTableDoNotReadPastIt) {
   EXPECT_EQ(std::string(UnitLabel(-1)), " ");
 }
 
+// The units of the program's own texts: degrees for temperatures, and where the sensor names no
+// unit (the second model's ambient temperature and analog outputs) the unit the value always has.
+TEST(OwnUnitText, DegreesAndTheUnitsTheSensorLeavesUnsaid) {
+  const struct {
+    int code;
+    Measure measure;
+    bool names_no_unit;
+    const char* text;
+  } kCases[] = {
+      {unit::kCelsius, Measure::kTemperature, false, "°C"},
+      {unit::kFahrenheit, Measure::kTemperature, false, "°F"},
+      {unit::kNone, Measure::kTemperature, true, "°C"},
+      {unit::kEmpty, Measure::kTemperature, true, "°C"},
+      {80, Measure::kTemperature, true, "°C"},   // reserved
+      {200, Measure::kTemperature, true, "°C"},  // outside the table
+      {unit::kNone, Measure::kAnalogOutput, true, "mA"},
+      {unit::kMilliampere, Measure::kAnalogOutput, false, "mA"},
+      {unit::kNone, Measure::kOther, true, ""},
+      {unit::kMillivolt, Measure::kOther, false, "mV"},
+      {unit::kNormMetrePerSecond, Measure::kOther, false, "Nm/s"},
+      {34, Measure::kOther, false, "hPa"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(OwnUnitText(c.code, c.measure), c.text) << c.code;
+    EXPECT_EQ(NamesNoUnit(c.code), c.names_no_unit) << c.code;
+  }
+}
+
 struct FlagCase {
   uint8_t a, b;
   FlowRuleOrder order;
