@@ -6,6 +6,7 @@
 
 #include "history/entry_text.h"
 #include "platform/files.h"
+#include "recording/count_text.h"
 #include "recording/csv_text.h"
 
 namespace app {
@@ -44,8 +45,8 @@ int RunHistoryCommand(const Options& options, history::Journal& journal, std::os
       err << "velmor: cannot write " << options.history_csv << "\n";
       return 1;
     }
-    err << "velmor: " << entries.size() << (entries.size() == 1 ? " entry" : " entries")
-        << " written to " << options.history_csv << "\n";
+    err << "velmor: " << recording::CountText(entries.size(), "entry", "entries") << " written to "
+        << options.history_csv << "\n";
     return 0;
   }
   if (entries.empty()) {

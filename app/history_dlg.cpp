@@ -3,6 +3,7 @@
 #include "app/chosen_file.h"
 #include "app/settings_file_dlg.h"
 #include "history/entry_text.h"
+#include "recording/count_text.h"
 #include "recording/csv_text.h"
 #include "resources/dialogs.h"
 #include "resources/history_ids.h"
@@ -46,8 +47,8 @@ bool CHistoryDlg::OnInitDialog() {
   } else if (entries_.empty()) {
     SetText(kSensor, who + ": no entries.");
   } else {
-    SetText(kSensor, who + ": " + std::to_string(entries_.size()) +
-                         (entries_.size() == 1 ? " entry" : " entries") + ", newest first.");
+    SetText(kSensor, who + ": " + recording::CountText(entries_.size(), "entry", "entries") +
+                         ", newest first.");
   }
   ClearList(kEntries);
   for (const history::Entry& e : entries_) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/chosen_file.h"
+#include "recording/count_text.h"
 #include "resources/dialogs.h"
 #include "resources/traffic_ids.h"
 
@@ -13,10 +14,6 @@ namespace app {
 using namespace res::traffic_window;
 
 namespace {
-
-std::string Count(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // "velmor-traffic-20261213-064500.txt", in local time as the user reads the clock.
 std::string SuggestedName() {
@@ -118,15 +115,15 @@ void CTrafficDlg::TakeNewLines() {
 }
 
 void CTrafficDlg::ShowStatus() {
-  std::string text = Count(log_.size(), "line", "lines");
+  std::string text = recording::CountText(log_.size(), "line", "lines");
   if (log_.dropped() > 0) {
-    text += ", " + Count(log_.dropped(), "older line", "older lines") + " dropped (the last " +
-            std::to_string(log_.capacity()) + " are kept)";
+    text += ", " + recording::CountText(log_.dropped(), "older line", "older lines") +
+            " dropped (the last " + std::to_string(log_.capacity()) + " are kept)";
   }
   if (paused()) {
     const uint64_t waiting = log_.appended() - shown_up_to_;
-    text = "Paused, still collecting: " + Count(waiting, "new line", "new lines") + " not shown. " +
-           text;
+    text = "Paused, still collecting: " + recording::CountText(waiting, "new line", "new lines") +
+           " not shown. " + text;
   }
   SetText(kStatus, text + ".");
 }
@@ -136,8 +133,9 @@ void CTrafficDlg::Save() {
   choice.title = "Save traffic";
   choice.suggested_name = SuggestedName();
   choice.filter = "Text files (*.txt)";
-  WriteChosenFile(*this, choice, log_.Text(),
-                  "The traffic (" + Count(log_.size(), "line", "lines") + ") was saved to ");
+  WriteChosenFile(
+      *this, choice, log_.Text(),
+      "The traffic (" + recording::CountText(log_.size(), "line", "lines") + ") was saved to ");
 }
 
 }  // namespace app

@@ -59,7 +59,8 @@ void CVelmorDlg::OnSetName() {
   // The length is checked before anything is sent, so that a name the sensor cannot take does
   // not rename its Bluetooth module first.
   if (name.empty() || name.size() > static_cast<size_t>(kMaxNameLength)) {
-    MessageBox("length should between 1 and 15");
+    MessageBox("length should between 1 and 15\nDevice name: please enter 1 to " +
+               std::to_string(kMaxNameLength) + " characters.");
     Enable(kSetName, true);
     return;
   }

@@ -123,7 +123,8 @@ void CPressureCali::OnOK() {
   polling_ = false;
   const double ambient_hpa = ui::LenientDouble(GetText(kAmbientPressure));
   if (!AmbientPressureAccepted(ambient_hpa)) {
-    MessageBox("Ambient pressure is wrong!");
+    MessageBox(ui::WithRangeLine("Ambient pressure is wrong!",
+                                 {"Ambient pressure", kAmbientMinHpa, kAmbientMaxHpa, "hPa"}));
     polling_ = true;
     return;
   }

@@ -314,7 +314,7 @@ bool CPropertiesNew::PreambleCount(int32_t& count) {
   // Only the low byte of the number counts.
   count = ui::LenientInt(GetText(kPreambles)) & 0xFF;
   if (count > kMaxPreambles) {
-    MessageBox("No of prefix out of range !");
+    MessageBox(ui::RangeMessage({"No of prefix", 0, kMaxPreambles, ""}));
     return false;
   }
   return true;
@@ -386,7 +386,8 @@ void CPropertiesNew::OnOK() {
       params.baud_index = GetCurSel(kBaudrate);
       int32_t slave = ui::LenientInt(GetText(kSlaveAddress));
       if (slave < kMinSlave || slave > kMaxSlave) {
-        MessageBox("Slave address out of range !");
+        MessageBox(ui::WithRangeLine("Slave address out of range !",
+                                     {"Slave address", kMinSlave, kMaxSlave, ""}));
         return;
       }
       params.address = slave;

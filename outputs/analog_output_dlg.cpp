@@ -516,7 +516,10 @@ bool CScale::Collect(Choice& c) {
   } else if (counter_alarm) {
     const std::optional<int64_t> n = ui::StrictInteger(threshold_text);
     if (!n || *n < kMinCounterThreshold || *n > kMaxCounterThreshold) {
-      MessageBox(kMsgThresholdOutOfRange);
+      const std::string unit = GetText(kThresholdUnit);
+      MessageBox(ui::WithRangeLine(kMsgThresholdOutOfRange,
+                                   {"Threshold", static_cast<double>(kMinCounterThreshold),
+                                    static_cast<double>(kMaxCounterThreshold), unit.c_str()}));
       return false;
     }
     device::WriteU32(c.threshold.data(), static_cast<uint32_t>(*n));
@@ -535,7 +538,7 @@ bool CScale::Collect(Choice& c) {
     c.hysteresis = hysteresis_bytes_;
   } else {
     const std::string unit = GetText(kHysteresisUnit);
-    const ui::NumberRange range{"Hystersis", -kMaxMagnitude, kMaxMagnitude, unit.c_str()};
+    const ui::NumberRange range{"Hysteresis", -kMaxMagnitude, kMaxMagnitude, unit.c_str()};
     const std::optional<double> n = ui::NumberInRange(hysteresis_text, range);
     if (!n) {
       MessageBox(ui::RangeMessage(range));

@@ -35,6 +35,13 @@ constexpr int kMaxSlave = 247;
 constexpr int kMaxByteField = 255;
 constexpr int kMinHalfChars = 7;
 constexpr int kMaxHalfChars = 50;
+
+// The fields of the Modbus module, for the line added under the module's own range messages.
+constexpr ui::NumberRange kSlaveRange{"Slave address", kMinSlave, kMaxSlave, ""};
+constexpr ui::NumberRange kTimeoutRange{"Response timeout (in 0.1 s)", 0, kMaxByteField, ""};
+constexpr ui::NumberRange kDelayRange{"Response delay", 0, kMaxByteField, "ms"};
+constexpr ui::NumberRange kSpacingRange{"Interframe spacing (in half characters)", kMinHalfChars,
+                                        kMaxHalfChars, ""};
 constexpr int kParityCount = 4;
 constexpr int kModeCount = 2;
 // Highest list position of 1099: 20 preambles.
@@ -360,7 +367,8 @@ bool CCommSettings::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
   const int64_t delay = whole(kResponseDelay);
   const int64_t half_chars = whole(kSpacingHalfChars);
   if (!InRange(slave, kMinSlave, kMaxSlave)) {
-    MessageBox(bluetooth ? kMsgDeviceAddressRange : kMsgSlaveAddressRange);
+    MessageBox(
+        ui::WithRangeLine(bluetooth ? kMsgDeviceAddressRange : kMsgSlaveAddressRange, kSlaveRange));
     return false;
   }
   if (bluetooth && GetCurSel(kBaudRate) < 0) {
@@ -370,19 +378,20 @@ bool CCommSettings::CollectModbusFields(ModbusSettings& s, bool bluetooth) {
   // The module keeps the time-out in one byte; a bigger number is refused rather than cut down
   // to its low byte.
   if (bluetooth && !InRange(timeout, 0, kMaxByteField)) {
-    MessageBox(kMsgResponseTimeoutRange);
+    MessageBox(ui::WithRangeLine(kMsgResponseTimeoutRange, kTimeoutRange));
     return false;
   }
   if (!InRange(delay, 0, kMaxByteField)) {
-    MessageBox(kMsgResponseDelayRange);
+    MessageBox(ui::WithRangeLine(kMsgResponseDelayRange, kDelayRange));
     return false;
   }
   if (!InRange(half_chars, kMinHalfChars, kMaxHalfChars)) {
-    MessageBox(bluetooth ? kMsgSpacingCharRange : kMsgInterfaceSpacingRange);
+    MessageBox(ui::WithRangeLine(bluetooth ? kMsgSpacingCharRange : kMsgInterfaceSpacingRange,
+                                 kSpacingRange));
     return false;
   }
   if (!bluetooth && !InRange(timeout, 0, kMaxByteField)) {
-    MessageBox(kMsgResponseTimeoutRange);
+    MessageBox(ui::WithRangeLine(kMsgResponseTimeoutRange, kTimeoutRange));
     return false;
   }
   s.slave = static_cast<uint16_t>(slave);

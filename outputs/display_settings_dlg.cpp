@@ -49,7 +49,7 @@ void CAlarm::OnOK() {
   // The edit takes whole numbers only; any other text leaves the contrast as it was.
   const int64_t contrast = ui::StrictInteger(GetText(kContrast)).value_or(contrast_);
   if (contrast < kMinContrast || contrast > kMaxContrast) {
-    MessageBox(kMsgContrastRange);
+    MessageBox(ui::WithRangeLine(kMsgContrastRange, {"Contrast", kMinContrast, kMaxContrast, ""}));
     return;
   }
   uint8_t flags = 0;

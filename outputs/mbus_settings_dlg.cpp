@@ -28,6 +28,7 @@ namespace {
 
 // The module restarts with its new settings when update mode ends.
 constexpr double kMaxPrimaryAddress = 250;
+constexpr ui::NumberRange kPrimaryRange{"Primary Address", 0, kMaxPrimaryAddress, ""};
 constexpr double kMaxByte = 0xFF;
 constexpr double kMaxWord = 0xFFFF;
 constexpr double kMaxDword = 0xFFFFFFFF;
@@ -150,7 +151,7 @@ CMBusSettingDlg::Collected CMBusSettingDlg::CollectBlock(Block& block) {
     member = static_cast<std::remove_reference_t<decltype(member)>>(*value);
   };
   // The primary address keeps its own check and message.
-  field(kPrimaryAddress, {"Primary Address", 0, kMaxPrimaryAddress, ""}, s.primary_address);
+  field(kPrimaryAddress, kPrimaryRange, s.primary_address);
   if (!refused.empty()) return Collected::kPrimaryRefused;
   field(kSecondaryAddress, {"Secondary Address", kMinInt32, kMaxInt32, ""}, s.secondary_address);
   field(kManufacturerCode, {"Manufacture Code", 0, kMaxWord, ""}, s.manufacturer, true);
@@ -175,7 +176,7 @@ void CMBusSettingDlg::OnOK() {
     case Collected::kOk:
       break;
     case Collected::kPrimaryRefused:
-      MessageBox(kMsgNumberOutOfRange, MbIcon::kWarning);
+      MessageBox(ui::WithRangeLine(kMsgNumberOutOfRange, kPrimaryRange), MbIcon::kWarning);
       Close(ui::kIdCancel);
       return;
     case Collected::kFieldRefused:

@@ -17,6 +17,9 @@ constexpr int kProfileFactor = 1008;
 constexpr int kHourAverage = 1038;
 constexpr int kTwoDirection = 1040;
 constexpr int kUserOffset = 1007;
+// Our own: the caption and unit of the user offset, hidden with it where the sensor keeps none.
+constexpr int kUserOffsetCaption = 1130;
+constexpr int kUserOffsetUnit = 1131;
 constexpr int kUserSlope = 1011;
 constexpr int kCutOff = 1052;
 constexpr int kCalTubeDiameter = 1032;

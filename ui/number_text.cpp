@@ -113,6 +113,10 @@ std::string RangeMessage(const NumberRange& range) {
   return text + ".";
 }
 
+std::string WithRangeLine(const std::string& message, const NumberRange& range) {
+  return message + "\n" + RangeMessage(range);
+}
+
 std::optional<double> NumberInRange(const std::string& text, const NumberRange& range) {
   const std::optional<double> v = StrictDouble(text);
   if (!v || *v < range.lo || *v > range.hi) return std::nullopt;

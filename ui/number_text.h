@@ -24,13 +24,16 @@ std::optional<int64_t> StrictInteger(const std::string& text);
 
 // A typed number checked against what the quantity can be.
 struct NumberRange {
-  const char* field;  // the field's label as the dialog shows it, without its colon
+  const char* field;  // the field's label as the dialog shows it, without its colon, spelled right
   double lo;
   double hi;
   const char* unit;  // may be empty
 };
 // The message for a text that is not a number in `range`, naming the field and its range.
 std::string RangeMessage(const NumberRange& range);
+// A message the technicians have always seen for a value out of range, kept as it is, with the
+// field and its range on a line of their own below it.
+std::string WithRangeLine(const std::string& message, const NumberRange& range);
 // The number in `text` when it is one and lies within the range (ends included).
 std::optional<double> NumberInRange(const std::string& text, const NumberRange& range);
 

@@ -478,7 +478,9 @@ TEST_F(OnlineTest, ANameTooLongIsRefusedBeforeAnythingIsSent) {
         EXPECT_TRUE(d.IsEnabled(kSetName));
       })});
   EXPECT_EQ(Writes(first_write).size(), 0u);
-  EXPECT_EQ(w.toolkit.MessageTexts(), (std::vector<std::string>{"length should between 1 and 15"}));
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"length should between 1 and 15\nDevice name: please enter 1 "
+                                      "to 15 characters."}));
   EXPECT_EQ(sim::CellText(sensor->model, device::reg::kDeviceName), old_name);
 }
 

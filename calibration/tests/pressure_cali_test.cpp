@@ -75,9 +75,9 @@ TEST_F(PressureTest, AmbientPressuresOutsideTheirBoundsAreRefusedTheBoundsAccept
                EXPECT_EQ(Bytes(reg::kAmbientPressure), ambient);
              }),
              Calibrate(*dlg, "1100")});
-  EXPECT_EQ(Messages(),
-            (std::vector<std::string>{"Ambient pressure is wrong!", "Ambient pressure is wrong!",
-                                      "Ambient pressure is wrong!", "OK!"}));
+  const std::string refused =
+      "Ambient pressure is wrong!\nAmbient pressure: please enter a number from 600 to 1100 hPa.";
+  EXPECT_EQ(Messages(), (std::vector<std::string>{refused, refused, refused, "OK!"}));
   EXPECT_NEAR(sim::CellFloat(model(), reg::kAmbientPressure), 1.1f, 1e-6f);
 
   w.toolkit.ClearMessages();

@@ -69,7 +69,9 @@ TEST_P(ModbusSlaveAddress, OnlyOneTo247IsAccepted) {
     EXPECT_EQ(p->parity_index, 3);
     EXPECT_EQ(p->transmission_index, 0);
   } else {
-    EXPECT_EQ(w.toolkit.MessageTexts(), (std::vector<std::string>{"Slave address out of range !"}));
+    EXPECT_EQ(w.toolkit.MessageTexts(),
+              (std::vector<std::string>{"Slave address out of range !\nSlave address: please "
+                                        "enter a number from 1 to 247."}));
     EXPECT_FALSE(TempWorkingDir::Exists(app::kCommParameterIni));
   }
 }
@@ -347,10 +349,10 @@ TEST_F(PropertiesTest, HartSearchOnAMissingPortSaysSoTwice) {
     d.UserType(kPreambles, "21");
     d.UserClick(kSearch);
   });
-  EXPECT_EQ(
-      w.toolkit.MessageTexts(),
-      (std::vector<std::string>{"the port opened is invalid handle value ! ",
-                                "No device found\xEF\xBC\x81", "No of prefix out of range !"}));
+  EXPECT_EQ(w.toolkit.MessageTexts(),
+            (std::vector<std::string>{"the port opened is invalid handle value ! ",
+                                      "No device found\xEF\xBC\x81",
+                                      "No of prefix: please enter a number from 0 to 20."}));
 }
 
 TEST_F(PropertiesTest, BluetoothSearchFindsTheVirtualSensorsAndOkKeepsTheChosenOne) {

@@ -67,7 +67,7 @@ void CInsertionDepth::OnOK() {
   const std::optional<double> typed = ui::StrictDouble(text);
   const double d = shown ? *shown : typed.value_or(0.0);
   if (!DepthValid(d)) {
-    MessageBox(std::string(kMsgDepthWrong) + "\n" + ui::RangeMessage(kDepthRange));
+    MessageBox(ui::WithRangeLine(kMsgDepthWrong, kDepthRange));
     return;
   }
   const int64_t entry =

@@ -453,8 +453,13 @@ void CVelocitySetting::Present() {
   SetText(kMinimumFlowUnit, "m3/h");
   SetFormatted(kDensity, "%f",
                r.reference_pressure * 0.02777f / (r.reference_temperature * r.gas_constant));
+  // The user offset is shown as read, and cannot be changed here; the third model keeps none.
   Enable(kUserOffset, false);
-  ShowValue(kUserOffset, "%.1f", r.user_offset, r.user_offset);
+  if (type == device::kDeviceTypeStructured) {
+    for (int id : {kUserOffsetCaption, kUserOffset, kUserOffsetUnit}) Show(id, false);
+  } else {
+    ShowValue(kUserOffset, "%.1f", r.user_offset, r.user_offset);
+  }
   ShowValue(kUserSlope, "%.3f", r.user_slope, r.user_slope);
   Enable(kPipeDiameter, true);
   SetCheck(kMeasuresVolumeFlow, r.filter_grade & kVolumeFlowBit);
@@ -969,8 +974,9 @@ void CVelocitySetting::OnOK() {
   if (!CheckTypedNumbers()) return;
   const int64_t standard = ui::StrictInteger(GetText(kCounterStandard)).value_or(standard_counter_);
   const int64_t reverse = ui::StrictInteger(GetText(kCounterReverse)).value_or(reverse_counter_);
-  if (standard < 0 || reverse < 0 || standard > kMaxCounterPreset || reverse > kMaxCounterPreset) {
-    MessageBox(kMsgCounterRange);
+  auto out_of_range = [](int64_t n) { return n < 0 || n > kMaxCounterPreset; };
+  if (out_of_range(standard) || out_of_range(reverse)) {
+    MessageBox(ui::WithRangeLine(kMsgCounterRange, kCounterFields[out_of_range(standard) ? 0 : 1]));
     return;
   }
   standard_counter_ = static_cast<uint32_t>(standard);

@@ -264,7 +264,11 @@ TEST_P(CounterThreshold, OnlyOneTo1999999999IsAcceptedAndWrittenAsAnInteger) {
     EXPECT_EQ(sim::CellDeviceFloat(sensor->model, reg::kHysteresis), 0.0f);
   } else {
     EXPECT_TRUE(open_after);
-    EXPECT_EQ(Messages(), Texts{"Input threshold is out of the range !"});
+    EXPECT_EQ(
+        Messages(),
+        Texts{"Input threshold is out of the range !\nThreshold: please enter a number from 1 to "
+              "1999999999 " +
+              Consumption() + "."});
     EXPECT_EQ(Writes(), writes_before);
     EXPECT_EQ(std::vector<uint8_t>(sim::CellBytes(sensor->model, reg::kAlarmThreshold),
                                    sim::CellBytes(sensor->model, reg::kAlarmThreshold) + 4),
@@ -502,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{kThreshold, "warm",
                   "Threshold: please enter a number from -1000000000 to 1000000000 C."},
         TypedCase{kHysteresis, "1..5",
-                  "Hystersis: please enter a number from -1000000000 to 1000000000 C."}));
+                  "Hysteresis: please enter a number from -1000000000 to 1000000000 C."}));
 
 TEST_F(AnalogTest, AReadFailureClosesWithScale1) {
   ServiceKit(4);

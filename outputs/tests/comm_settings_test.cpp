@@ -17,6 +17,19 @@ namespace {
 using namespace res::comm_settings;
 using Texts = std::vector<std::string>;
 
+// The module's own range messages, each with the field and its range on a line below it.
+constexpr char kSlaveRefused[] =
+    "slave address should between 1 and 247 !\nSlave address: please enter a number from 1 to 247.";
+constexpr char kSpacingRefused[] =
+    "interface spacing should between 7 and 50 !\nInterframe spacing (in half characters): please "
+    "enter a number from 7 to 50.";
+constexpr char kDelayRefused[] =
+    "response delay should between 0 and 255 !\nResponse delay: please enter a number from 0 to "
+    "255 ms.";
+constexpr char kTimeoutRefused[] =
+    "response timeout should between 0 and 255 !\nResponse timeout (in 0.1 s): please enter a "
+    "number from 0 to 255.";
+
 struct CommSettingsTest : OutputsTest {
   CommSettingsInput Input(int channel, int option) {
     CommSettingsInput in;
@@ -126,23 +139,21 @@ TEST_P(ServiceKitModbusFields, OutOfRangeIsRefusedBeforeAnythingIsSent) {
 INSTANTIATE_TEST_SUITE_P(
     Bounds, ServiceKitModbusFields,
     ::testing::Values(
-        FieldCase{kSlaveAddress, "0", "slave address should between 1 and 247 !"},
-        FieldCase{kSlaveAddress, "248", "slave address should between 1 and 247 !"},
-        FieldCase{kSlaveAddress, "", "slave address should between 1 and 247 !"},
+        FieldCase{kSlaveAddress, "0", kSlaveRefused},
+        FieldCase{kSlaveAddress, "248", kSlaveRefused}, FieldCase{kSlaveAddress, "", kSlaveRefused},
         FieldCase{kSlaveAddress, "1", nullptr}, FieldCase{kSlaveAddress, "247", nullptr},
-        FieldCase{kSpacingHalfChars, "6", "interface spacing should between 7 and 50 !"},
-        FieldCase{kSpacingHalfChars, "51", "interface spacing should between 7 and 50 !"},
+        FieldCase{kSpacingHalfChars, "6", kSpacingRefused},
+        FieldCase{kSpacingHalfChars, "51", kSpacingRefused},
         FieldCase{kSpacingHalfChars, "7", nullptr}, FieldCase{kSpacingHalfChars, "50", nullptr},
-        FieldCase{kResponseDelay, "256", "response delay should between 0 and 255 !"},
-        FieldCase{kResponseDelay, "255", nullptr},
+        FieldCase{kResponseDelay, "256", kDelayRefused}, FieldCase{kResponseDelay, "255", nullptr},
         // Cut down to its low byte this would reach the module as 44 (4.4 s).
-        FieldCase{kResponseTimeout, "300", "response timeout should between 0 and 255 !"},
+        FieldCase{kResponseTimeout, "300", kTimeoutRefused},
         FieldCase{kResponseTimeout, "255", nullptr},
         // The edits take digits only; an empty text is refused with the field's range, never
         // read as 0.
-        FieldCase{kResponseDelay, "abc", "response delay should between 0 and 255 !"},
-        FieldCase{kResponseTimeout, "", "response timeout should between 0 and 255 !"},
-        FieldCase{kSpacingHalfChars, "", "interface spacing should between 7 and 50 !"}));
+        FieldCase{kResponseDelay, "abc", kDelayRefused},
+        FieldCase{kResponseTimeout, "", kTimeoutRefused},
+        FieldCase{kSpacingHalfChars, "", kSpacingRefused}));
 
 TEST_F(CommSettingsTest, IndexEightWithItsOwnRateReadsAndIsKeptWhenWritten) {
   ServiceKit(4, device::kOptionModbus);
@@ -377,8 +388,7 @@ TEST_F(CommSettingsTest, BluetoothRefusesATimeoutAboveOneByteAndCloses) {
   CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
   int result = Run<CCommSettings>(dlg, [](CCommSettings& d) { d.UserClick(ui::kIdOk); });
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_EQ(Messages(), (Texts{"response timeout should between 0 and 255 !",
-                               "Write comm.setting by bluetooth failed !"}));
+  EXPECT_EQ(Messages(), (Texts{kTimeoutRefused, "Write comm.setting by bluetooth failed !"}));
   EXPECT_EQ(EncodeModbusBlock(SensorModbus()), before);
 }
 
@@ -512,7 +522,7 @@ TEST_F(CommSettingsTest, ModbusChannelClosesAlsoAfterARefusedValue) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_EQ(Messages(), Texts{"slave address should between 1 and 247 !"});
+  EXPECT_EQ(Messages(), Texts{kSlaveRefused});
 }
 
 TEST_F(CommSettingsTest, ModbusChannelReadFailure) {

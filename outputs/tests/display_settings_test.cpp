@@ -79,7 +79,8 @@ TEST_P(ContrastRange, OutsideTenToFortyIsRefusedAndNothingIsSent) {
               Frames{std::vector<uint8_t>{static_cast<uint8_t>(GetParam().written)}});
     EXPECT_EQ(Contrast(), GetParam().written);
   } else {
-    EXPECT_EQ(Messages(), Texts{"should between 10 and 40"});
+    EXPECT_EQ(Messages(),
+              Texts{"should between 10 and 40\nContrast: please enter a number from 10 to 40."});
     EXPECT_EQ(ComWrites(), writes_before);
     EXPECT_EQ(Contrast(), 25);
   }

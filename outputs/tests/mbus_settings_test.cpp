@@ -175,13 +175,17 @@ TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedBeforeAnythingIsSent) 
   }
 }
 
+// The dialog's own message, with the field and its range on a line below it.
+constexpr char kPrimaryRefused[] =
+    "Number entered is out of range!\nPrimary Address: please enter a number from 0 to 250.";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, MBusFieldRanges,
     ::testing::Values(
         RangeCase{kPrimaryAddress, "250", nullptr},
-        RangeCase{kPrimaryAddress, "251", "Number entered is out of range!"},
-        RangeCase{kPrimaryAddress, "abc", "Number entered is out of range!"},
-        RangeCase{kPrimaryAddress, "", "Number entered is out of range!"},
+        RangeCase{kPrimaryAddress, "251", kPrimaryRefused},
+        RangeCase{kPrimaryAddress, "abc", kPrimaryRefused},
+        RangeCase{kPrimaryAddress, "", kPrimaryRefused},
         // Cut down to 16 bits these would reach the module as 4464 ms.
         RangeCase{kResponseTimeout, "70000",
                   "Response Timeout(ms): please enter a number from 0 to 65535."},

@@ -81,6 +81,7 @@ struct OpeningCase {
   bool cut_off_enabled;
   bool conditions_enabled;
   const char* cut_off_text;
+  const char* user_offset_text;  // nullptr: the model keeps no user offset, the row is hidden
 };
 
 struct OpeningTest : VelocitySettingTest, ::testing::WithParamInterface<OpeningCase> {};
@@ -88,6 +89,7 @@ struct OpeningTest : VelocitySettingTest, ::testing::WithParamInterface<OpeningC
 TEST_P(OpeningTest, ShowsTheSensorsSettings) {
   const OpeningCase c = GetParam();
   Connect(c.type);
+  if (c.user_offset_text) sim::SetCellFloat(model(), param::kUserOffset, 0.37f);
   Open(c.type, [&](CVelocitySetting& d) {
     EXPECT_TRUE(d.IsOpen());
     EXPECT_TRUE(d.IsChecked(kNormCondition));
@@ -117,7 +119,13 @@ TEST_P(OpeningTest, ShowsTheSensorsSettings) {
     EXPECT_FALSE(d.IsEnabled(kConsT));
     EXPECT_FALSE(d.IsEnabled(kConsLb));
     EXPECT_FALSE(d.IsEnabled(kProfileFactor));
+    // The user offset as read, between its caption and unit, and not to be changed here.
     EXPECT_FALSE(d.IsEnabled(kUserOffset));
+    for (int id : {kUserOffsetCaption, kUserOffset, kUserOffsetUnit})
+      EXPECT_EQ(d.IsVisible(id), c.user_offset_text != nullptr) << id;
+    if (c.user_offset_text) {
+      EXPECT_EQ(d.GetText(kUserOffset), c.user_offset_text);
+    }
   });
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(CountSent(Enter()), 0);  // opening writes nothing
@@ -126,9 +134,9 @@ TEST_P(OpeningTest, ShowsTheSensorsSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OpeningTest,
-                         ::testing::Values(OpeningCase{4, 13, false, true, false, "0.100"},
-                                           OpeningCase{5, 14, true, true, true, "20"},
-                                           OpeningCase{6, 13, false, false, false, ""}));
+                         ::testing::Values(OpeningCase{4, 13, false, true, false, "0.100", "0.4"},
+                                           OpeningCase{5, 14, true, true, true, "20", "0.4"},
+                                           OpeningCase{6, 13, false, false, false, "", nullptr}));
 
 TEST_F(VelocitySettingTest, SecondModelShowsItsProcessAndInletConditions) {
   Connect(5);
@@ -406,8 +414,13 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{5, kCutOff, "10.0", kMsgCutOffValues},
         RejectCase{4, kGasConstant, "9999.992", kMsgGasConstantRange},
         RejectCase{4, kGasConstant, "0.99", kMsgGasConstantRange},
-        RejectCase{4, kCounterStandard, "2000000000", kMsgCounterRange},
-        RejectCase{6, kCounterReverse, "-1", kMsgCounterRange},
+        // The counter's own message, with the counter and its range below it.
+        RejectCase{4, kCounterStandard, "2000000000",
+                   "Counter should be less than 1,999,999,999!\nConsumption counter(standard): "
+                   "please enter a number from 0 to 1999999999."},
+        RejectCase{6, kCounterReverse, "-1",
+                   "Counter should be less than 1,999,999,999!\nConsumption counter(reverse): "
+                   "please enter a number from 0 to 1999999999."},
         // Typed numbers are checked before anything is sent.
         RejectCase{4, kPipeDiameter, "0",
                    "Pipe diameter: please enter a number from 1 to 10000 mm."},
