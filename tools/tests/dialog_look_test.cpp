@@ -25,6 +25,7 @@
 #include "connection/search_result_text.h"
 #include "platform/clock.h"
 #include "resources/dialogs.h"
+#include "resources/flow_settings_ids.h"
 #include "resources/main_window_ids.h"
 #include "resources/properties_ids.h"
 #include "ui/dialog.h"
@@ -257,6 +258,60 @@ TEST_P(LookFixture, SearchResultLinesFitTheResultList) {
   });
   self = &probe;
   probe.DoModal();
+}
+
+// A number the program shows has its unit right beside it, on the field's row: the hour counters
+// and temperature extremes of the main window, the density, user offset and temperatures of the
+// flow settings.
+TEST_P(LookFixture, NumbersHaveTheirUnitsBesideThem) {
+  struct Beside {
+    int field;
+    const char* unit;
+  };
+  namespace mw = res::main_window;
+  namespace fs = res::flow_settings;
+  const struct {
+    const ui::DialogLayout& layout;
+    std::vector<Beside> fields;
+  } kDialogs[] = {
+      {res::MainWindowDialog(),
+       {{mw::kOperatingHours, "h"},
+        {mw::kSinceLastReset, "h"},
+        {mw::kMaxAmbientTemp, "°C"},
+        {mw::kMinAmbientTemp, "°C"},
+        {mw::kMaxMediumTemp, "°C"},
+        {mw::kMinMediumTemp, "°C"}}},
+      {res::FlowSettingsDialog(),
+       {{fs::kDensity, "kg/m3"},
+        {fs::kUserOffset, "mV"},
+        {fs::kReferenceTemperature, "°C"},
+        {fs::kProcessTemperature, "°C"},
+        {fs::kInletTemperature, "°C"}}},
+  };
+  for (const auto& d : kDialogs) {
+    Probe* self = nullptr;
+    Probe probe(tk, d.layout, [&](QDialog& w) {
+      for (const Beside& b : d.fields) {
+        QWidget* field = tk.ControlWidget(*self, b.field);
+        ASSERT_NE(field, nullptr) << b.field;
+        EXPECT_FALSE(field->isHidden()) << b.field;
+        const QRect f = field->geometry();
+        // The nearest label right of the field whose middle lies on the field's row.
+        QLabel* unit = nullptr;
+        for (QLabel* l : w.findChildren<QLabel*>()) {
+          const QRect r = l->geometry();
+          if (r.left() < f.right() || r.center().y() < f.top() || r.center().y() > f.bottom())
+            continue;
+          if (!unit || r.left() < unit->geometry().left()) unit = l;
+        }
+        ASSERT_NE(unit, nullptr) << b.field;
+        EXPECT_EQ(unit->text().toStdString(), b.unit) << b.field;
+        EXPECT_LT(unit->geometry().left() - f.right(), unit->fontMetrics().height()) << b.field;
+      }
+    });
+    self = &probe;
+    probe.DoModal();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, LookFixture, ::testing::Values(8, 12),
