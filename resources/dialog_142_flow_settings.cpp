@@ -38,8 +38,9 @@ const ui::DialogLayout& FlowSettingsDialog() {
           {kGasConstant, Kind::kEdit, "", {80, 118, 46, 12}, kOff},
           {kStaticId, Kind::kStatic, "J/kg*K", {130, 120, 38, 8}},
           {kStaticId, Kind::kStatic, "Density:", {12, 136, 60, 8}},
-          {kDensity, Kind::kEdit, "", {80, 134, 60, 12}, kOff},
-          {kStaticId, Kind::kStatic, "kg/m3", {144, 136, 26, 8}},
+          // The figure is the reference density divided by 3600: the mass flow of 1 m3/h.
+          {kDensity, Kind::kEdit, "", {80, 134, 42, 12}, kOff},
+          {kStaticId, Kind::kStatic, "kg/s per m3/h", {125, 136, 48, 8}},
           {kStaticId, Kind::kStatic, "Over pressure:", {12, 152, 60, 8}},
           {kOverPressure, Kind::kEdit, "", {80, 150, 46, 12}},
           {kStaticId, Kind::kStatic, "hPa", {130, 152, 20, 8}},

@@ -282,7 +282,7 @@ TEST_P(LookFixture, NumbersHaveTheirUnitsBesideThem) {
         {mw::kMaxMediumTemp, "°C"},
         {mw::kMinMediumTemp, "°C"}}},
       {res::FlowSettingsDialog(),
-       {{fs::kDensity, "kg/m3"},
+       {{fs::kDensity, "kg/s per m3/h"},
         {fs::kUserOffset, "mV"},
         {fs::kReferenceTemperature, "°C"},
         {fs::kProcessTemperature, "°C"},

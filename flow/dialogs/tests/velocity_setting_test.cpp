@@ -100,6 +100,8 @@ TEST_P(OpeningTest, ShowsTheSensorsSettings) {
     EXPECT_EQ(d.ItemText(kGasList, d.GetCurSel(kGasList)), "Air   (CAL)");
     EXPECT_EQ(d.GetText(kGasConstant), "287.00");
     EXPECT_FALSE(d.IsEnabled(kGasConstant));
+    // The density figure is in kg/s per m3/h: the reference density (kg/m3) over 3600 s/h.
+    EXPECT_NEAR(std::stod(d.GetText(kDensity)) * 3600.0, 101325.0 / (287.0 * 273.15), 0.002);
     EXPECT_EQ(d.GetText(kPipeDiameter), "53.1");
     EXPECT_EQ(d.GetText(kProfileFactor), c.type == 5 ? "0.814" : "0.812");
     EXPECT_EQ(d.IsVisible(kFlowTypeFlow), c.flow_types_visible);
