@@ -186,5 +186,52 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Set name writes the typed name in the run's code page; a character it cannot hold is named
+// in a message, and nothing is sent or journaled.
+struct RefusedName {
+  std::string code_page, typed, refused;
+};
+
+struct SetNameInCodePage : MainWindowTest, ::testing::WithParamInterface<RefusedName> {
+  vtest::TempJournal history{w.dir.path()};
+  SetNameInCodePage() { w.context.journal = &history.journal; }
+};
+
+TEST_P(SetNameInCodePage, ACharacterTheCodePageCannotHoldIsRefusedBeforeAnythingIsSent) {
+  const RefusedName& c = GetParam();
+  w.device.code_page = c.code_page;
+  sim::SensorConfig config;
+  config.device_name = "Tank";
+  sim::SimSensor& sensor = sensors.ServiceKit(4, 1, config);
+  UseServiceKit(0);
+  int sent = -1;
+  Run(ToggleConnection() + Steps{OnMain([&](CVelmorDlg& d) {
+        sent = 0;
+        w.transport.traffic = [&sent](const transport::TrafficRecord& r) {
+          if (r.direction == transport::TrafficRecord::Direction::kSent) ++sent;
+        };
+        d.UserType(kDeviceName, c.typed);
+        d.UserClick(kSetName);
+        w.transport.traffic = {};
+        EXPECT_TRUE(d.IsEnabled(kSetName));
+      })} +
+      ToggleConnection());
+  EXPECT_EQ(sent, 0);
+  ASSERT_FALSE(w.toolkit.messages().empty());
+  const std::string message = w.toolkit.messages().back().text;
+  EXPECT_NE(message.find("\"" + c.refused + "\""), std::string::npos) << message;
+  EXPECT_NE(message.find("nothing was written"), std::string::npos) << message;
+  EXPECT_EQ(sim::CellText(sensor.model, device::reg::kDeviceName), "Tank");
+  EXPECT_TRUE(history.journal.List(std::nullopt, 10).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, SetNameInCodePage,
+                         ::testing::Values(RefusedName{platform::kDefaultCodePage,
+                                                       "Tank \xE5\x86\xB7", "\xE5\x86\xB7"},
+                                           RefusedName{"GB2312",
+                                                       "Stra\xC3\x9F"
+                                                       "e",
+                                                       "\xC3\x9F"}));
+
 }  // namespace
 }  // namespace app
