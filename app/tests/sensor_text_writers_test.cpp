@@ -56,22 +56,12 @@ struct SensorTextWriters : MainWindowTest, ::testing::WithParamInterface<NameCas
   vtest::TempJournal history{w.dir.path()};
   sim::SimSensor* sensor = nullptr;
   std::string folder;
-  std::string saved_config;
+  OwnConfigHome config_home;
 
   SensorTextWriters() {
     w.context.journal = &history.journal;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    saved_config = config ? config : "";
     folder = fs::current_path().string() + "/records";
     fs::create_directories(folder);
-    setenv("XDG_CONFIG_HOME", (fs::current_path() / "config").c_str(), 1);
-  }
-  ~SensorTextWriters() override {
-    if (saved_config.empty()) {
-      unsetenv("XDG_CONFIG_HOME");
-    } else {
-      setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
-    }
   }
   static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
