@@ -6,6 +6,7 @@
 
 #include "history/entry_text.h"
 #include "platform/files.h"
+#include "platform/sensor_text.h"
 #include "recording/count_text.h"
 #include "recording/csv_text.h"
 
@@ -63,7 +64,7 @@ int RunHistoryCommand(const Options& options, history::Journal& journal, std::os
     std::string result = history::ResultText(e);
     if (!e.detail.empty()) result += " (" + e.detail + ")";
     rows.push_back({time, std::to_string(e.sensor.serial_number), history::AreaTitle(e.area),
-                    result, recording::ValidUtf8(Changes(e))});
+                    result, platform::SensorText(Changes(e))});
   }
   std::vector<size_t> width(4, 0);
   for (const auto& r : rows) {

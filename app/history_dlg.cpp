@@ -3,6 +3,7 @@
 #include "app/chosen_file.h"
 #include "app/settings_file_dlg.h"
 #include "history/entry_text.h"
+#include "platform/sensor_text.h"
 #include "recording/count_text.h"
 #include "recording/csv_text.h"
 #include "resources/dialogs.h"
@@ -29,7 +30,7 @@ std::string Cell(std::string text) {
   for (char& c : text) {
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   }
-  return recording::ValidUtf8(text);
+  return platform::SensorText(text);
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ void CHistoryDlg::ShowEntry(int index) {
   std::string detail =
       history::AreaTitle(e.area) + " on " + e.channel + ": " + history::ResultText(e);
   if (!e.detail.empty()) detail += " - " + e.detail;
-  SetText(kDetail, recording::ValidUtf8(detail));
+  SetText(kDetail, platform::SensorText(detail));
 }
 
 void CHistoryDlg::OnClicked(int id) {

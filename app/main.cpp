@@ -24,6 +24,7 @@
 #include "app/velmor_app.h"
 #include "history/sqlite_journal.h"
 #include "platform/account.h"
+#include "platform/sensor_text.h"
 #include "platform/virtual_sensor_folder.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
@@ -124,6 +125,7 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
   transport.stop_requested = stop;
   WatchTraffic(options, host.traffic_file, transport);
   device::DeviceContext device(transport);
+  device.code_page = options.code_page;
   device::AttachDeviceTypeReset(device);
   app::AppContext context{toolkit,
                           transport,
@@ -235,9 +237,34 @@ int RunReport(int argc, char** argv, const app::Options& options, app::HostServi
                      });
 }
 
+// The window's application: what a handler lets escape (a library's exception) ends that
+// handler with a message box instead of ending the program.
+class WindowApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      Report(e.what());
+    } catch (...) {
+      Report("an unknown error");
+    }
+    return false;
+  }
+
+ private:
+  static void Report(const std::string& what) {
+    QMessageBox::critical(activeWindow(), "Velmor",
+                          QString::fromStdString("The program met an error it did not expect and "
+                                                 "stopped what it was doing: " +
+                                                 platform::SensorText(what)));
+  }
+};
+
 int RunWindow(int argc, char** argv, const app::Options& options, app::HostServices& host,
               const Folders& folders, const std::string& folder_error) {
-  QApplication qapp(argc, argv);
+  WindowApplication qapp(argc, argv);
   QApplication::setApplicationName("Velmor");
   QApplication::setApplicationVersion(VELMOR_VERSION);
   // Ties the windows to the desktop entry (velmor.desktop) and its icon.
@@ -258,7 +285,7 @@ int RunWindow(int argc, char** argv, const app::Options& options, app::HostServi
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   app::Options options;
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) {
@@ -306,4 +333,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   return RunWindow(argc, argv, options, host, folders, folder_error);
+}
+
+int main(int argc, char** argv) {
+  // Nothing a library throws ends a run without a word: it is one line and exit status 1.
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::string what = platform::SensorText(e.what());
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    std::cerr << "velmor: an error the program did not expect: " << what << "\n";
+  } catch (...) {
+    std::cerr << "velmor: an error the program did not expect\n";
+  }
+  return 1;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/sensor_text.h"
 #include "recording/settings_check.h"
 
 namespace app {
@@ -75,6 +76,9 @@ const char* UsageText() {
          "  --no-history       run without a service history\n"
          "  --technician NAME  the technician named on the service report (default: the\n"
          "                     login account's full name, else its login name)\n"
+         "  --code-page NAME   read the sensor's texts (device name, Bluetooth name, gas name)\n"
+         "                     that are not UTF-8 in the code page NAME, and write typed\n"
+         "                     names in it (default WINDOWS-1252; for instance GB2312)\n"
          "  --help             print this text and the folders this run would use\n"
          "  --version          print the version\n"
          "  record             connect with the stored channel settings and record the online\n"
@@ -193,6 +197,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       }
     } else if (arg == "--technician") {
       if (!value(out.technician)) return false;
+    } else if (arg == "--code-page") {
+      if (!value(out.code_page)) return false;
+      if (!platform::KnownCodePage(out.code_page)) {
+        error = "--code-page: the code page \"" + out.code_page + "\" is not known here";
+        return false;
+      }
     } else if (arg == "--no-history") {
       out.no_history = true;
     } else if (out.history && arg == "--serial") {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sensor_text.h"
+
 namespace app {
 
 struct Options {
@@ -40,6 +42,8 @@ struct Options {
   std::string report_file;
   // The technician named on the service report (window and report); empty: the login account's.
   std::string technician;
+  // The code page of the sensor's texts that are not UTF-8 (platform/sensor_text.h).
+  std::string code_page = platform::kDefaultCodePage;
   // An empty command line drives the service-kit lines differently (every DTR/RTS change
   // clears both); any argument, our own options included, counts as a command line.
   bool empty_command_line = true;

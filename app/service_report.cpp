@@ -12,6 +12,7 @@
 #include "history/entry_text.h"
 #include "outputs/settings/analog_outputs_words.h"
 #include "outputs/settings/display_area.h"
+#include "platform/sensor_text.h"
 #include "recording/csv_text.h"
 #include "units/unit_catalogue.h"
 
@@ -140,7 +141,7 @@ class Rows {
            const std::vector<std::string>& sources) {
     std::vector<std::string> keys;
     for (const std::string& s : sources) keys.push_back(area_ + "." + s);
-    out_.push_back({title_, caption, recording::ValidUtf8(value), keys});
+    out_.push_back({title_, caption, platform::SensorText(value), keys});
   }
 
  private:
@@ -149,12 +150,13 @@ class Rows {
 };
 
 // The flow settings in the words and units of the Flow Settings dialog.
-void FlowRows(int device_type, const SettingsCells& cells, Rows& rows) {
+void FlowRows(int device_type, const SettingsCells& cells, const std::string& code_page,
+              Rows& rows) {
   const flow::UnitCodes units = UnitsOf(device_type, cells);
   for (const SettingsCell& c : cells) {
     const std::string& n = c.name;
     if (n == "gas_type_name") {
-      const std::string name = configuration::CellText(c);
+      const std::string name = configuration::CellText(c, code_page);
       rows.Add("Type of gas", name.empty() ? "(no name stored)" : name, n);
     } else if (n == "gas") {
       if (c.bytes.size() == 5) {
@@ -177,6 +179,8 @@ void FlowRows(int device_type, const SettingsCells& cells, Rows& rows) {
       rows.Add("Pipe cross-section", Number(FloatOf(c), "mm²"), n);
     } else if (n == "pipe_diameter_mm") {
       rows.Add("Pipe diameter", Number(FloatOf(c), "mm"), n);
+    } else if (n == "process_humidity") {
+      rows.Add("Process humidity", Fixed(FloatOf(c) * 100.0f, 1, "%"), n);
     } else if (n == "profile_factor") {
       rows.Add("Profile factor", Number(FloatOf(c)), n);
     } else if (n == "filter_and_volume_flow") {
@@ -277,7 +281,8 @@ void NamedRows(const configuration::AreaSnapshot& area, Rows& rows) {
 }  // namespace
 
 std::vector<SettingRow> SettingsRows(int device_type,
-                                     const std::vector<configuration::AreaSnapshot>& areas) {
+                                     const std::vector<configuration::AreaSnapshot>& areas,
+                                     const std::string& code_page) {
   std::vector<SettingRow> out;
   flow::UnitCodes units;
   for (const configuration::AreaSnapshot& a : areas) {
@@ -286,7 +291,7 @@ std::vector<SettingRow> SettingsRows(int device_type,
   for (const configuration::AreaSnapshot& a : areas) {
     Rows rows(out, a.name);
     if (a.name == configuration::kAreaFlow) {
-      FlowRows(device_type, a.cells, rows);
+      FlowRows(device_type, a.cells, code_page, rows);
     } else if (a.name == configuration::kAreaAnalogOutputs) {
       AnalogRows(device_type, a.cells, units, rows);
     } else if (a.name == configuration::kAreaDisplay) {

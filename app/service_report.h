@@ -6,6 +6,7 @@
 
 #include "configuration/sensor_areas.h"
 #include "history/journal.h"
+#include "platform/sensor_text.h"
 #include "ui/service_report.h"
 
 namespace app {
@@ -24,9 +25,11 @@ std::vector<ui::ReportSection> SettingsSections(const std::vector<SettingRow>& r
 
 // Every area as read (configuration::ReadAllAreas) told field by field: the flow settings and
 // analog outputs in their dialogs' words with units (taken from the flow area), the display's
-// bits by name, the bus settings field by field. Every cell of every area is shown.
+// bits by name, the bus settings field by field. Every cell of every area is shown; texts are
+// read in `code_page` where they are not UTF-8.
 std::vector<SettingRow> SettingsRows(int device_type,
-                                     const std::vector<configuration::AreaSnapshot>& areas);
+                                     const std::vector<configuration::AreaSnapshot>& areas,
+                                     const std::string& code_page = platform::kDefaultCodePage);
 
 // The entries newest first: time, area, result, and what changed.
 ui::ReportTable HistoryTable(const std::vector<history::Entry>& entries);

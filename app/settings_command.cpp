@@ -2,6 +2,8 @@
 
 #include "app/command_connection.h"
 #include "app/velmor_dlg.h"
+#include "configuration/settings_document.h"
+#include "platform/sensor_text.h"
 #include "resources/main_window_ids.h"
 
 namespace app {
@@ -17,6 +19,20 @@ class SettingsSteps : public ui::StepSource {
       : options_(options), dlg_(dlg), out_(out), err_(err), connection_(dlg) {}
 
   bool RunNext(ui::HeadlessToolkit& toolkit) override {
+    if (!checked_) {
+      // The file is checked on its own before anything is sent: a damaged file costs no
+      // connection.
+      checked_ = true;
+      if (options_.settings_command != "save-settings") {
+        std::string message;
+        file_ = configuration::ReadDocument(options_.settings_file, message);
+        if (!file_) {
+          err_ << "velmor: " << OneLine(message) << " Nothing was sent to the sensor.\n";
+          done_ = true;
+          return true;
+        }
+      }
+    }
     if (!done_) {
       switch (connection_.Step(toolkit)) {
         case CommandConnection::State::kWorking:
@@ -27,7 +43,7 @@ class SettingsSteps : public ui::StepSource {
           return true;
         case CommandConnection::State::kConnected:
           done_ = true;
-          status_ = Run();
+          status_ = RunAtTheEdge();
           if (dlg_.connected()) dlg_.UserClick(kConnect);
           return true;
       }
@@ -42,6 +58,18 @@ class SettingsSteps : public ui::StepSource {
   int status() const { return status_; }
 
  private:
+  // What a library throws ends the operation with one line, and the sensor is still
+  // disconnected in order.
+  int RunAtTheEdge() {
+    try {
+      return Run();
+    } catch (const std::exception& e) {
+      err_ << "velmor: an error the program did not expect: "
+           << OneLine(platform::SensorText(e.what())) << "\n";
+    }
+    return 1;
+  }
+
   int Run() {
     std::string message;
     const std::string& file = options_.settings_file;
@@ -51,7 +79,7 @@ class SettingsSteps : public ui::StepSource {
       return ok ? 0 : 1;
     }
     if (options_.settings_command == "compare") {
-      const auto differences = dlg_.CompareWithFile(file, message);
+      const auto differences = dlg_.CompareWithDocument(*file_, file, message);
       if (!differences) {
         err_ << "velmor: " << OneLine(message) << "\n";
         return 1;
@@ -63,7 +91,7 @@ class SettingsSteps : public ui::StepSource {
     }
     std::string refused_question;
     const configuration::RestoreResult result =
-        dlg_.RestoreFromFile(file, [&](const std::string& question) {
+        dlg_.RestoreDocument(*file_, file, [&](const std::string& question) {
           // Only another serial number needs the user's word; the changes themselves were asked
           // for by the command.
           const bool other_sensor = question.find("serial number") != std::string::npos;
@@ -90,6 +118,8 @@ class SettingsSteps : public ui::StepSource {
   std::ostream& out_;
   std::ostream& err_;
   CommandConnection connection_;
+  std::optional<configuration::SettingsDocument> file_;
+  bool checked_ = false;
   bool done_ = false;
   int status_ = 1;
 };

@@ -36,15 +36,6 @@ std::string FormatByDecimals(float value, int decimals) {
   return text;
 }
 
-std::string DeviceNameText(const char name[16]) {
-  char copy[16];
-  std::memcpy(copy, name, 16);
-  if (std::all_of(copy, copy + 4, [](char c) { return static_cast<uint8_t>(c) == 0xFF; })) {
-    std::memset(copy, 0, 4);
-  }
-  return std::string(copy, strnlen(copy, 16));
-}
-
 std::string OptionBoardName(int device_type, uint16_t option_identifier) {
   if (device_type == device::kDeviceTypeSecond || device_type == device::kDeviceTypeStructured) {
     switch (option_identifier) {

@@ -13,9 +13,6 @@ std::string FormatDayDate(double days);
 double HardwareVersion(uint8_t raw);
 // "%.0f" to "%.5f" by the channel's decimals (clamped to 0 to 5).
 std::string FormatByDecimals(float value, int decimals);
-// The device name as text: up to its first zero byte; a name whose first four bytes are 0xFF has
-// been erased and reads as empty.
-std::string DeviceNameText(const char name[16]);
 // The option board's name for the main model (type 4) or the other models; empty when the
 // identifier names no board of that model.
 std::string OptionBoardName(int device_type, uint16_t option_identifier);

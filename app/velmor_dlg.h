@@ -111,6 +111,12 @@ class CVelmorDlg : public ui::Dialog {
   // will change).
   configuration::RestoreResult RestoreFromFile(const std::string& path,
                                                const std::function<bool(const std::string&)>& ask);
+  // The same with the file `path` already read and checked on its own.
+  std::optional<std::vector<configuration::Difference>> CompareWithDocument(
+      const configuration::SettingsDocument& file, const std::string& path, std::string& message);
+  configuration::RestoreResult RestoreDocument(const configuration::SettingsDocument& file,
+                                               const std::string& path,
+                                               const std::function<bool(const std::string&)>& ask);
 
  private:
   void LoadState();

@@ -5,11 +5,13 @@
 #include "app/bluetooth_module_text.h"
 #include "app/system_info_format.h"
 #include "app/velmor_dlg.h"
+#include "device/device_name.h"
 #include "device/refusal.h"
 #include "device/service_commands.h"
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
 #include "history/journal_target.h"
+#include "platform/sensor_text.h"
 #include "resources/main_window_ids.h"
 
 namespace app {
@@ -31,14 +33,38 @@ constexpr char kClearFailed[] = "Clearing the error code failed; the sensor keep
 
 void CVelmorDlg::OnSetName() {
   Enable(kSetName, false);
-  std::string name = GetText(kDeviceName);
   device::DeviceContext& dev = ctx_.device;
-  uint8_t field[16] = {};
+  // The sensor keeps the name's bytes in the code page the names are read in; a name that cannot
+  // be written there, or that would read back as another text, is refused before anything is
+  // sent.
+  const std::string typed = GetText(kDeviceName);
+  std::string name, refused;
+  if (!platform::EncodeSensorText(typed, dev.code_page, name, refused)) {
+    MessageBox("The device name cannot hold the character \"" + refused + "\" (code page " +
+               dev.code_page + "); nothing was written.");
+    Enable(kSetName, true);
+    return;
+  }
+  if (platform::SensorText(name, dev.code_page) != typed) {
+    MessageBox("In the code page " + dev.code_page + " the device name \"" + typed +
+               "\" would read back as \"" + platform::SensorText(name, dev.code_page) +
+               "\"; nothing was written.");
+    Enable(kSetName, true);
+    return;
+  }
+  uint8_t field[device::kDeviceNameSize] = {};
   std::memcpy(field, name.data(), std::min<size_t>(name.size(), kMaxNameLength));
   const history::JournalTarget journal = JournalTargetNow();
+  auto name_values = [&](const char bytes[device::kDeviceNameSize]) {
+    const std::string raw = device::DeviceNameBytes(bytes);
+    return history::Values{
+        {"device_name", device::DeviceNameText(bytes, dev.code_page)},
+        {"device_name_hex",
+         history::HexBytes(reinterpret_cast<const uint8_t*>(raw.data()), raw.size())}};
+  };
   auto begin_entry = [&] {
-    return journal.Begin("device_name", {{"device_name", DeviceNameText(info_.device_name)}},
-                         {{"device_name", DeviceNameText(reinterpret_cast<char*>(field))}});
+    return journal.Begin("device_name", name_values(info_.device_name),
+                         name_values(reinterpret_cast<const char*>(field)));
   };
 
   if (device_type_ == device::kDeviceTypeStructured) {

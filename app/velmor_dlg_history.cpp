@@ -7,10 +7,13 @@
 #include "app/service_report.h"
 #include "app/system_info_format.h"
 #include "app/velmor_dlg.h"
+#include "configuration/identity.h"
 #include "configuration/sensor_areas.h"
+#include "device/device_name.h"
 #include "device/result_codes.h"
 #include "history/entry_text.h"
 #include "platform/clock.h"
+#include "platform/sensor_text.h"
 #include "recording/csv_text.h"
 #include "resources/main_window_ids.h"
 #include "transport/transport.h"
@@ -24,15 +27,8 @@ using namespace res::main_window;
 history::JournalTarget CVelmorDlg::JournalTargetNow() const {
   history::JournalTarget t;
   t.journal = ctx_.journal;
-  history::SensorIdentity& s = t.sensor;
-  s.device_type = device_type_;
-  s.serial_number = info_.serial_number;
-  s.device_name = DeviceNameText(info_.device_name);
-  s.firmware_version = info_.firmware_version;
-  s.main_hardware_version = info_.main_hardware_version;
-  s.option_identifier = info_.option_identifier;
-  s.option_software_version = info_.option_software_version;
-  s.option_hardware_version = info_.option_hardware_version;
+  t.sensor = configuration::SensorIdentityOf(info_, device_type_, ctx_.device.code_page);
+  t.code_page = ctx_.device.code_page;
   t.channel = transport::ChannelName(channel_mode_);
   return t;
 }
@@ -109,7 +105,7 @@ bool CVelmorDlg::ReadServiceReport(ui::ServiceReport& report, std::string& error
   const int64_t now = platform::UtcNowMs();
   std::string local = recording::LocalIso8601(now);
   if (local.size() > 10 && local[10] == 'T') local[10] = ' ';
-  const std::string name = recording::ValidUtf8(DeviceNameText(info_.device_name));
+  const std::string name = device::DeviceNameText(info_.device_name, ctx_.device.code_page);
   report.title = "Service report";
   report.subtitle = "Sensor serial no. " + std::to_string(info_.serial_number) +
                     (name.empty() ? "" : " \"" + name + "\"") + " - " + ChannelText() + " - " +
@@ -126,9 +122,11 @@ bool CVelmorDlg::ReadServiceReport(ui::ServiceReport& report, std::string& error
   ui::ReportSection online{"Online values", OnlineValueRows(), ""};
   if (online.rows.empty()) online.note = "No values at this moment.";
   ui::ReportSection system{"System information", SystemInfoRows(), ""};
-  for (ui::ReportRow& r : system.rows) r.value = recording::ValidUtf8(r.value);
+  for (ui::ReportRow& r : system.rows)
+    r.value = platform::SensorText(r.value, ctx_.device.code_page);
   report.sections = {identity, online, system};
-  for (ui::ReportSection& s : SettingsSections(SettingsRows(device_type_, areas)))
+  for (ui::ReportSection& s :
+       SettingsSections(SettingsRows(device_type_, areas, ctx_.device.code_page)))
     report.sections.push_back(s);
 
   std::vector<history::Entry> entries;

@@ -5,6 +5,7 @@
 
 #include "app/system_info_format.h"
 #include "app/velmor_dlg.h"
+#include "device/device_name.h"
 #include "device/measured_values.h"
 #include "device/service_commands.h"
 #include "recording/count_text.h"
@@ -94,7 +95,7 @@ void CVelmorDlg::ShowSystemInformation() {
   std::string board = OptionBoardName(device_type_, option);
   if (!board.empty()) SetText(kOptionBoardType, board);
 
-  std::string name = DeviceNameText(d.device_name);
+  std::string name = device::DeviceNameText(d.device_name, ctx_.device.code_page);
   SetText(kDeviceName, name);
   char banner[128];
   switch (channel_mode_) {
@@ -102,8 +103,7 @@ void CVelmorDlg::ShowSystemInformation() {
       std::snprintf(banner, sizeof banner, "Connected to %s via service kit", name.c_str());
       break;
     case transport::kModeBluetooth: {
-      std::string bt = connection::NameEntryText(bt_name_);
-      bt = bt.size() > 14 ? bt.substr(14) : std::string();
+      const std::string bt = connection::NameEntryShortText(bt_name_, ctx_.device.code_page);
       std::snprintf(banner, sizeof banner, "Connected to %s via bluetooth", bt.c_str());
       break;
     }
@@ -350,10 +350,8 @@ void CVelmorDlg::RestoreBluetooth() {
   if (s == platform::kInvalidBtSocket) {
     MessageBox("create socket for restoring broken bluetooth, failed!");
   } else if (!bt.Connect(s, t.state.bluetooth_link.address, t.state.bluetooth_link.channel)) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Communication failed with %s !",
-                  connection::NameEntryText(bt_name_).c_str());
-    MessageBox(text);
+    MessageBox("Communication failed with " +
+               connection::NameEntryText(bt_name_, ctx_.device.code_page) + " !");
     bt.Close(s);
     // A closed handle is never handed to the transport: the host may reuse its number.
     s = platform::kInvalidBtSocket;

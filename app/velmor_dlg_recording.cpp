@@ -109,8 +109,7 @@ std::string CVelmorDlg::ChannelText() const {
       std::snprintf(text, sizeof text, "Service kit COM%d", service_kit_port_index_ + 1);
       break;
     case transport::kModeBluetooth:
-      std::snprintf(text, sizeof text, "Bluetooth %s", connection::NameEntryText(bt_name_).c_str());
-      break;
+      return "Bluetooth " + connection::NameEntryText(bt_name_, ctx_.device.code_page);
     case transport::kModeHart:
       std::snprintf(text, sizeof text, "HART COM%d, polling address %d",
                     persistent_.hart_port_index + 1, hart_polling_address_);

@@ -21,17 +21,6 @@ namespace app {
 
 using namespace res::main_window;
 
-namespace {
-
-std::optional<configuration::SettingsDocument> LoadDocument(const std::string& path,
-                                                            std::string& message) {
-  const auto text = configuration::ReadTextFile(path, message);
-  if (!text) return std::nullopt;
-  return configuration::ParseDocument(*text, message);
-}
-
-}  // namespace
-
 void CVelmorDlg::EnableSettingsFileCommands() {
   const bool on = connected_ && !polling_;
   for (int id : {kSaveSettings, kCompareSettings, kRestoreSettings}) Enable(id, on);
@@ -45,7 +34,8 @@ bool CVelmorDlg::SaveSettingsFile(const std::string& path, std::string& message)
   configuration::SettingsDocument d;
   d.program_version = VELMOR_VERSION;
   d.saved_utc = configuration::UtcNow();
-  d.sensor = configuration::SensorIdentityOf(info_, device_type_);
+  d.sensor = configuration::SensorIdentityOf(info_, device_type_, ctx_.device.code_page);
+  d.code_page = ctx_.device.code_page;
   d.channel = transport::ChannelName(channel_mode_);
   configuration::SensorLink link = SettingsLink();
   std::string failed;
@@ -69,8 +59,13 @@ bool CVelmorDlg::SaveSettingsFile(const std::string& path, std::string& message)
 
 std::optional<std::vector<configuration::Difference>> CVelmorDlg::CompareWithFile(
     const std::string& path, std::string& message) {
-  const auto file = LoadDocument(path, message);
+  const auto file = configuration::ReadDocument(path, message);
   if (!file) return std::nullopt;
+  return CompareWithDocument(*file, path, message);
+}
+
+std::optional<std::vector<configuration::Difference>> CVelmorDlg::CompareWithDocument(
+    const configuration::SettingsDocument& file, const std::string& path, std::string& message) {
   configuration::SensorLink link = SettingsLink();
   std::vector<configuration::AreaSnapshot> now;
   std::string failed;
@@ -85,7 +80,7 @@ std::optional<std::vector<configuration::Difference>> CVelmorDlg::CompareWithFil
     return std::nullopt;
   }
   last_settings_file_ = path;
-  auto differences = configuration::Compare(file->areas, now);
+  auto differences = configuration::Compare(file.areas, now, ctx_.device.code_page);
   message = configuration::DifferencesText(differences);
   return differences;
 }
@@ -93,18 +88,26 @@ std::optional<std::vector<configuration::Difference>> CVelmorDlg::CompareWithFil
 configuration::RestoreResult CVelmorDlg::RestoreFromFile(
     const std::string& path, const std::function<bool(const std::string&)>& ask) {
   configuration::RestoreResult result;
-  const auto file = LoadDocument(path, result.message);
+  const auto file = configuration::ReadDocument(path, result.message);
   if (!file) {
     result.status = configuration::RestoreStatus::kRefused;
     result.message += " Nothing was written.";
     return result;
   }
+  return RestoreDocument(*file, path, ask);
+}
+
+configuration::RestoreResult CVelmorDlg::RestoreDocument(
+    const configuration::SettingsDocument& file, const std::string& path,
+    const std::function<bool(const std::string&)>& ask) {
+  configuration::RestoreResult result;
   configuration::SensorLink link = SettingsLink();
-  configuration::RestoreRequest request{link, configuration::SensorIdentityOf(info_, device_type_),
-                                        transport::ChannelName(channel_mode_), ctx_.journal, ask};
+  configuration::RestoreRequest request{
+      link, configuration::SensorIdentityOf(info_, device_type_, ctx_.device.code_page),
+      transport::ChannelName(channel_mode_), ctx_.journal, ask};
   {
     ui::BusyScope busy(*this);
-    result = configuration::Restore(request, *file);
+    result = configuration::Restore(request, file);
   }
   last_settings_file_ = path;
   return result;

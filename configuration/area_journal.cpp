@@ -8,7 +8,8 @@ namespace configuration {
 int64_t BeginAreaEntry(const history::JournalTarget& journal, const AreaSnapshot& before,
                        const AreaSnapshot& after) {
   if (!journal.journal) return 0;
-  return journal.Begin(after.name, AreaJson(before), AreaJson(after));
+  return journal.Begin(after.name, AreaJson(before, journal.code_page),
+                       AreaJson(after, journal.code_page));
 }
 
 history::Outcome StepOutcome(device::Result code, int device_type) {

@@ -16,8 +16,8 @@ const AreaSnapshot* FindArea(const std::vector<AreaSnapshot>& areas, const std::
 
 // The value of a cell for the list; the bytes as well when the value alone does not show the
 // difference.
-std::string Shown(const device::SettingsCell& c, bool with_bytes) {
-  std::string text = CellText(c);
+std::string Shown(const device::SettingsCell& c, bool with_bytes, const std::string& code_page) {
+  std::string text = CellText(c, code_page);
   if (!with_bytes) return text;
   static const char digits[] = "0123456789abcdef";
   text += " (";
@@ -35,7 +35,8 @@ std::string Text(const nlohmann::ordered_json& v) {
 }  // namespace
 
 std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
-                                const std::vector<AreaSnapshot>& sensor) {
+                                const std::vector<AreaSnapshot>& sensor,
+                                const std::string& code_page) {
   std::vector<Difference> out;
   for (const AreaSnapshot& f : file) {
     const AreaSnapshot* s = FindArea(sensor, f.name);
@@ -46,12 +47,12 @@ std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
     for (const device::SettingsCell& fc : f.cells) {
       const device::SettingsCell* sc = device::FindCell(s->cells, fc.name);
       if (!sc) {
-        out.push_back({f.name, fc.name, CellText(fc), "(none)"});
+        out.push_back({f.name, fc.name, CellText(fc, code_page), "(none)"});
         continue;
       }
       if (sc->bytes == fc.bytes) continue;
       // A block with a layout of its own differs field by field.
-      const nlohmann::ordered_json fv = CellJson(fc), sv = CellJson(*sc);
+      const nlohmann::ordered_json fv = CellJson(fc, code_page), sv = CellJson(*sc, code_page);
       if (fv.is_object() && sv.is_object()) {
         const size_t before = out.size();
         for (const auto& [key, value] : fv.items()) {
@@ -61,12 +62,13 @@ std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
         }
         if (out.size() > before) continue;
       }
-      const bool same_text = CellText(fc) == CellText(*sc);
-      out.push_back({f.name, fc.name, Shown(fc, same_text), Shown(*sc, same_text)});
+      const bool same_text = CellText(fc, code_page) == CellText(*sc, code_page);
+      out.push_back(
+          {f.name, fc.name, Shown(fc, same_text, code_page), Shown(*sc, same_text, code_page)});
     }
     for (const device::SettingsCell& sc : s->cells) {
       if (!device::FindCell(f.cells, sc.name))
-        out.push_back({f.name, sc.name, "(none)", CellText(sc)});
+        out.push_back({f.name, sc.name, "(none)", CellText(sc, code_page)});
     }
   }
   for (const AreaSnapshot& s : sensor) {

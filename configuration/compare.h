@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "configuration/sensor_areas.h"
+#include "platform/sensor_text.h"
 
 namespace configuration {
 
@@ -14,9 +15,11 @@ struct Difference {
   std::string sensor_value;
 };
 
-// Cells whose bytes differ, in the areas' order; an area only one side has is one line.
+// Cells whose bytes differ, in the areas' order; an area only one side has is one line. Texts
+// are read in `code_page` where they are not UTF-8.
 std::vector<Difference> Compare(const std::vector<AreaSnapshot>& file,
-                                const std::vector<AreaSnapshot>& sensor);
+                                const std::vector<AreaSnapshot>& sensor,
+                                const std::string& code_page = platform::kDefaultCodePage);
 
 // The names of the areas with at least one difference, in the order of `file`.
 std::vector<std::string> AreasThatDiffer(const std::vector<Difference>& differences);

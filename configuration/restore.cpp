@@ -94,7 +94,8 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
                                std::to_string(device::Code(rc)) + "). Nothing was written.";
     return result;
   }
-  const std::vector<Difference> differences = Compare(file.areas, sensor);
+  const std::vector<Difference> differences =
+      Compare(file.areas, sensor, request.link.device.code_page);
   std::vector<std::string> to_write;
   std::vector<std::string> missing;  // areas the sensor has and the file lacks
   std::vector<std::string> cannot;
@@ -142,7 +143,8 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
     return result;
   }
 
-  const history::JournalTarget journal{request.journal, now, request.channel};
+  const history::JournalTarget journal{request.journal, now, request.channel,
+                                       request.link.device.code_page};
   std::string failure;
   for (size_t i = 0; i < to_write.size(); ++i) {
     const std::string& area = to_write[i];

@@ -12,6 +12,7 @@
 #include "outputs/settings/bus_blocks.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/sensor_text.h"
 
 namespace configuration {
 
@@ -93,7 +94,7 @@ Json MBusFields(const outputs::MBusSettings& s) {
   return j;
 }
 
-Json CellValue(const device::SettingsCell& c) {
+Json CellValue(const device::SettingsCell& c, const std::string& code_page) {
   const std::vector<uint8_t>& b = c.bytes;
   switch (c.kind) {
     case CellKind::kByte:
@@ -127,7 +128,7 @@ Json CellValue(const device::SettingsCell& c) {
     case CellKind::kText: {
       std::string text(b.begin(), b.end());
       text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-      return text;
+      return platform::SensorText(text, code_page);
     }
     case CellKind::kBytes:
       break;
@@ -195,24 +196,24 @@ std::string OptionHex(uint16_t option) {
 
 }  // namespace
 
-Json CellJson(const device::SettingsCell& cell) {
-  return CellValue(cell);
+Json CellJson(const device::SettingsCell& cell, const std::string& code_page) {
+  return CellValue(cell, code_page);
 }
 
-std::string CellText(const device::SettingsCell& cell) {
-  const Json v = CellValue(cell);
+std::string CellText(const device::SettingsCell& cell, const std::string& code_page) {
+  const Json v = CellValue(cell, code_page);
   return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
-Json NamedFields(const AreaSnapshot& area) {
+Json NamedFields(const AreaSnapshot& area, const std::string& code_page) {
   Json fields = Json::object();
-  for (const device::SettingsCell& c : area.cells) fields[c.name] = CellValue(c);
+  for (const device::SettingsCell& c : area.cells) fields[c.name] = CellValue(c, code_page);
   return fields;
 }
 
-Json AreaJson(const AreaSnapshot& a) {
+Json AreaJson(const AreaSnapshot& a, const std::string& code_page) {
   Json area;
-  area["fields"] = NamedFields(a);
+  area["fields"] = NamedFields(a, code_page);
   Json raw = Json::object();
   for (const device::SettingsCell& c : a.cells) {
     Json cell;
@@ -234,6 +235,9 @@ Json ToJson(const SettingsDocument& d) {
   s["device_type"] = d.sensor.device_type;
   s["serial_number"] = d.sensor.serial_number;
   s["device_name"] = d.sensor.device_name;
+  s["device_name_hex"] = Hex(
+      std::vector<uint8_t>(d.sensor.device_name_bytes.begin(), d.sensor.device_name_bytes.end()));
+  s["text_code_page"] = d.code_page;
   s["firmware_version"] = d.sensor.firmware_version;
   s["main_hardware_version"] = d.sensor.main_hardware_version;
   s["option_module"] = OptionHex(d.sensor.option_identifier);
@@ -242,7 +246,7 @@ Json ToJson(const SettingsDocument& d) {
   j["sensor"] = s;
   j["channel"] = d.channel;
   Json areas = Json::object();
-  for (const AreaSnapshot& a : d.areas) areas[a.name] = AreaJson(a);
+  for (const AreaSnapshot& a : d.areas) areas[a.name] = AreaJson(a, d.code_page);
   j["areas"] = areas;
   return j;
 }
@@ -276,6 +280,19 @@ std::optional<SettingsDocument> ParseDocument(const std::string& text, std::stri
     d.sensor.device_type = s.at("device_type").get<int>();
     d.sensor.serial_number = s.at("serial_number").get<int32_t>();
     d.sensor.device_name = s.at("device_name").get<std::string>();
+    // Files of earlier versions have neither the name's bytes nor the code page: the name was
+    // kept as the sensor held it.
+    if (s.contains("device_name_hex")) {
+      const auto bytes = FromHex(s["device_name_hex"].get<std::string>());
+      if (!bytes) {
+        error = "The settings file is damaged: the device name's bytes cannot be read.";
+        return std::nullopt;
+      }
+      d.sensor.device_name_bytes.assign(bytes->begin(), bytes->end());
+    } else {
+      d.sensor.device_name_bytes = d.sensor.device_name;
+    }
+    if (s.contains("text_code_page")) d.code_page = s["text_code_page"].get<std::string>();
     d.sensor.firmware_version = s.at("firmware_version").get<int32_t>();
     d.sensor.main_hardware_version = s.at("main_hardware_version").get<int>();
     d.sensor.option_identifier =
@@ -312,7 +329,7 @@ std::optional<SettingsDocument> ParseDocument(const std::string& text, std::stri
       }
       // The named fields are for people; they must say what the raw cells say.
       const Json& fields = area["fields"];
-      const Json expected = NamedFields(a);
+      const Json expected = NamedFields(a, d.code_page);
       for (const auto& [field, value] : expected.items()) {
         if (!fields.contains(field) || fields[field] != value) {
           error = "The settings file is inconsistent: " + name + "." + field +
@@ -354,6 +371,12 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string& er
     return std::nullopt;
   }
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<SettingsDocument> ReadDocument(const std::string& path, std::string& error) {
+  const auto text = ReadTextFile(path, error);
+  if (!text) return std::nullopt;
+  return ParseDocument(*text, error);
 }
 
 std::string UtcNow() {

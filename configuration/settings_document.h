@@ -10,6 +10,7 @@
 
 #include "configuration/sensor_areas.h"
 #include "history/sensor_identity.h"
+#include "platform/sensor_text.h"
 
 namespace configuration {
 
@@ -20,23 +21,31 @@ struct SettingsDocument {
   std::string program_version;
   std::string saved_utc;  // ISO 8601
   history::SensorIdentity sensor;
+  // How the sensor's texts (its name, the gas name) were read where they are not UTF-8; their
+  // bytes are kept beside them (the name's hex, the raw cells).
+  std::string code_page = platform::kDefaultCodePage;
   std::string channel;
   std::vector<AreaSnapshot> areas;
 };
 
 // The named fields of an area, worked out from its raw cells (values in engineering units,
-// bit fields and blocks in hexadecimal, the Modbus block field by field).
-nlohmann::ordered_json NamedFields(const AreaSnapshot& area);
+// bit fields and blocks in hexadecimal, the Modbus block field by field; texts read in
+// `code_page` where they are not UTF-8).
+nlohmann::ordered_json NamedFields(const AreaSnapshot& area,
+                                   const std::string& code_page = platform::kDefaultCodePage);
 
 // An area as {"fields": ..., "raw": ...}, as the document and the service history keep it.
-nlohmann::ordered_json AreaJson(const AreaSnapshot& area);
+nlohmann::ordered_json AreaJson(const AreaSnapshot& area,
+                                const std::string& code_page = platform::kDefaultCodePage);
 
 // One cell's named value: a number, a text, or for a block with a layout of its own (the Modbus
 // and M-Bus modules' blocks, the pressure compensation pair) an object of its fields.
-nlohmann::ordered_json CellJson(const device::SettingsCell& cell);
+nlohmann::ordered_json CellJson(const device::SettingsCell& cell,
+                                const std::string& code_page = platform::kDefaultCodePage);
 
 // One value of a cell as a person reads it.
-std::string CellText(const device::SettingsCell& cell);
+std::string CellText(const device::SettingsCell& cell,
+                     const std::string& code_page = platform::kDefaultCodePage);
 
 nlohmann::ordered_json ToJson(const SettingsDocument& document);
 std::string ToText(const SettingsDocument& document);
@@ -50,6 +59,8 @@ std::optional<SettingsDocument> ParseDocument(const std::string& text, std::stri
 // link, never over a read-only file); false with a sentence for the user in `error`.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 std::optional<std::string> ReadTextFile(const std::string& path, std::string& error);
+// ReadTextFile, then ParseDocument: the file checked on its own, before any sensor is asked.
+std::optional<SettingsDocument> ReadDocument(const std::string& path, std::string& error);
 
 // Now, as UTC in ISO 8601 ("2026-12-13T05:12:00Z").
 std::string UtcNow();

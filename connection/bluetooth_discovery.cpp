@@ -21,13 +21,17 @@ BtNameEntry MakeNameEntry(const std::string& name) {
   return entry;
 }
 
-std::string NameEntryText(const BtNameEntry& entry) {
+std::string NameEntryBytes(const BtNameEntry& entry) {
   return std::string(entry.data(), strnlen(entry.data(), entry.size()));
 }
 
-std::string NameEntryShortText(const BtNameEntry& entry) {
-  std::string text = NameEntryText(entry);
-  return text.size() > 14 ? text.substr(14, 16) : std::string();
+std::string NameEntryText(const BtNameEntry& entry, const std::string& code_page) {
+  return platform::SensorText(NameEntryBytes(entry), code_page);
+}
+
+std::string NameEntryShortText(const BtNameEntry& entry, const std::string& code_page) {
+  const std::string bytes = NameEntryBytes(entry);
+  return bytes.size() > 14 ? platform::SensorText(bytes.substr(14, 16), code_page) : std::string();
 }
 
 bool DiscoverBluetoothSensors(device::DeviceContext& ctx, std::vector<BluetoothSensor>& found,

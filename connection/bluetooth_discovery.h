@@ -7,6 +7,7 @@
 
 #include "connection/search_progress.h"
 #include "device/device_context.h"
+#include "platform/sensor_text.h"
 
 namespace connection {
 
@@ -24,9 +25,15 @@ inline constexpr int kMaxBluetoothDevices = 49;
 inline constexpr char kSensorNamePrefix[] = "LU";
 
 BtNameEntry MakeNameEntry(const std::string& name);
-std::string NameEntryText(const BtNameEntry& entry);
-// What the lists and the banner show of a name: the 16 characters after the first 14.
-std::string NameEntryShortText(const BtNameEntry& entry);
+// The name's bytes as the stack reported them, up to the first zero.
+std::string NameEntryBytes(const BtNameEntry& entry);
+// The name as text, by the rule for sensor texts: the module's name carries the device name's
+// bytes in the sensor's code page.
+std::string NameEntryText(const BtNameEntry& entry,
+                          const std::string& code_page = platform::kDefaultCodePage);
+// What the lists and the banner show of a name: the 16 bytes after the first 14, as text.
+std::string NameEntryShortText(const BtNameEntry& entry,
+                               const std::string& code_page = platform::kDefaultCodePage);
 
 // Fills `found` with the sensors that answered a heartbeat; true when there is at least one.
 // Failures show their own message; the caller shows the "nothing found" message after it.

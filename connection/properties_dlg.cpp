@@ -157,7 +157,7 @@ void CPropertiesNew::ShowLastSearchResult() {
   if (params.mode == transport::kModeBluetooth && choices_.bluetooth_address != 0) {
     bt_found_ = {
         BluetoothSensor{choices_.bluetooth_address, MakeNameEntry(choices_.bluetooth_name)}};
-    SetResults(transport::kModeBluetooth, {BluetoothResultLine(bt_found_[0])});
+    SetResults(transport::kModeBluetooth, {BluetoothResultLine(bt_found_[0], device_.code_page)});
   }
   if (params.mode == transport::kModeHart && params.address >= 0 &&
       params.address <= kMaxHartPollingAddress) {
@@ -306,7 +306,8 @@ void CPropertiesNew::SearchBluetooth() {
   }
   bt_found_ = found;
   std::vector<std::string> lines;
-  for (const BluetoothSensor& s : bt_found_) lines.push_back(BluetoothResultLine(s));
+  for (const BluetoothSensor& s : bt_found_)
+    lines.push_back(BluetoothResultLine(s, device_.code_page));
   SetResults(transport::kModeBluetooth, std::move(lines));
 }
 
@@ -413,7 +414,7 @@ void CPropertiesNew::OnOK() {
                             app::StateFileLeftAlone(comm_parameter_file_);
   if (params.mode == transport::kModeBluetooth) {
     choices_.bluetooth_address = selected_device.address;
-    choices_.bluetooth_name = NameEntryText(selected_device.name);
+    choices_.bluetooth_name = NameEntryBytes(selected_device.name);
   }
   const bool choices_saved =
       WriteConnectionChoices(ChoicesFile(), choices_) || app::StateFileLeftAlone(ChoicesFile());

@@ -27,17 +27,16 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 std::string BluetoothAddressText(uint64_t address) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X",
-                static_cast<unsigned>((address >> 40) & 0xFF),
-                static_cast<unsigned>((address >> 32) & 0xFF),
-                static_cast<unsigned>((address >> 24) & 0xFF),
-                static_cast<unsigned>((address >> 16) & 0xFF),
-                static_cast<unsigned>((address >> 8) & 0xFF), static_cast<unsigned>(address & 0xFF));
+  std::snprintf(
+      text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X",
+      static_cast<unsigned>((address >> 40) & 0xFF), static_cast<unsigned>((address >> 32) & 0xFF),
+      static_cast<unsigned>((address >> 24) & 0xFF), static_cast<unsigned>((address >> 16) & 0xFF),
+      static_cast<unsigned>((address >> 8) & 0xFF), static_cast<unsigned>(address & 0xFF));
   return text;
 }
 
-std::string BluetoothResultLine(const BluetoothSensor& sensor) {
-  const std::string whole = NameEntryText(sensor.name);
+std::string BluetoothResultLine(const BluetoothSensor& sensor, const std::string& code_page) {
+  const std::string whole = NameEntryText(sensor.name, code_page);
   bool module_name = whole.compare(0, kModulePrefixLength, kModulePrefix) == 0 &&
                      whole.size() >= kModulePrefixLength + kSerialDigits;
   for (size_t i = 0; module_name && i < kSerialDigits; ++i) {
@@ -45,7 +44,7 @@ std::string BluetoothResultLine(const BluetoothSensor& sensor) {
   }
   const std::string address = BluetoothAddressText(sensor.address);
   if (!module_name) return Joined({whole, address});
-  return Joined({NameEntryShortText(sensor.name),
+  return Joined({NameEntryShortText(sensor.name, code_page),
                  "S/N " + whole.substr(kModulePrefixLength, kSerialDigits), address});
 }
 

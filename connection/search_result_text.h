@@ -14,7 +14,9 @@ std::string BluetoothAddressText(uint64_t address);
 // The device name (the 16 characters after the first 14 of the name entry), the serial number
 // the name carries and the address: "Tank A, S/N 23051234, 00:1A:7D:DA:71:13". A name not of the
 // "LUMEN_" + serial + device name form is shown whole, without a serial number.
-std::string BluetoothResultLine(const BluetoothSensor& sensor);
+// The name is read in `code_page` where it is not UTF-8.
+std::string BluetoothResultLine(const BluetoothSensor& sensor,
+                                const std::string& code_page = platform::kDefaultCodePage);
 
 // "SlaveAddress2, long address 2606BC614E" (the long address as five bytes in hexadecimal).
 std::string HartResultLine(const HartSensor& sensor);

@@ -3,8 +3,10 @@
 // device type, the unit selection and the structured context. The application creates one and
 // hands it down by reference.
 #include <cstdint>
+#include <string>
 
 #include "device/device_type.h"
+#include "platform/sensor_text.h"
 #include "transport/transport.h"
 
 namespace device {
@@ -32,6 +34,9 @@ struct DeviceContext {
   int device_type = kDeviceTypeNone;
   UnitSelection units;
   StructuredContext structured;
+  // The code page the sensor's texts are read in where they are not UTF-8, and typed names are
+  // written in (platform/sensor_text.h).
+  std::string code_page = platform::kDefaultCodePage;
 };
 
 // Lets the transport forget the device type when the service kit switches to its line 2.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sensor_text.h"
 #include "recording/csv_text.h"
 
 namespace history {
@@ -130,7 +131,7 @@ std::string EntriesCsv(const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     out += recording::CsvRecord(
         {std::to_string(e.id), e.time_utc, std::to_string(e.sensor.serial_number),
-         std::to_string(e.sensor.device_type), recording::ValidUtf8(e.sensor.device_name),
+         std::to_string(e.sensor.device_type), platform::SensorText(e.sensor.device_name),
          e.channel, e.area, ResultText(e), std::to_string(e.failed_step), e.detail, e.before_json,
          e.after_json});
   }

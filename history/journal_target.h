@@ -7,6 +7,7 @@
 #include <string>
 
 #include "history/journal.h"
+#include "platform/sensor_text.h"
 
 namespace history {
 
@@ -24,6 +25,8 @@ struct JournalTarget {
   Journal* journal = nullptr;
   SensorIdentity sensor;
   std::string channel;
+  // How the sensor's texts in the values are read where they are not UTF-8.
+  std::string code_page = platform::kDefaultCodePage;
 
   // Commits the entry before the write; 0 without a journal or when it is unavailable.
   int64_t Begin(const std::string& area, const Values& before, const Values& after) const;

@@ -10,6 +10,7 @@
 #include "history/entry_text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/sensor_text.h"
 
 namespace history {
 namespace {
@@ -102,7 +103,8 @@ Entry ReadEntry(Statement& s) {
   e.time_utc = s.Text(1);
   e.sensor.device_type = static_cast<int>(s.Int(2));
   e.sensor.serial_number = static_cast<int32_t>(s.Int(3));
-  e.sensor.device_name = s.Text(4);
+  // Entries of earlier versions may hold the name as the sensor did.
+  e.sensor.device_name = platform::SensorText(s.Text(4));
   e.sensor.firmware_version = static_cast<int32_t>(s.Int(5));
   e.sensor.main_hardware_version = static_cast<int>(s.Int(6));
   e.sensor.option_identifier = static_cast<uint16_t>(s.Int(7));

@@ -18,8 +18,5 @@ std::string LocalIso8601(int64_t utc_ms);
 std::string FileTimeStamp(int64_t utc_ms);
 // "12.35" with `decimals` (0 to 6) digits after the point; empty for a value that is not finite.
 std::string FixedNumber(double value, int decimals);
-// The text with every byte that does not belong to a valid UTF-8 sequence replaced by U+FFFD
-// (device names come from the sensor and may hold anything).
-std::string ValidUtf8(std::string_view text);
 
 }  // namespace recording

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/files.h"
+#include "platform/sensor_text.h"
 #include "recording/csv_text.h"
 #include "recording/settings_check.h"
 
@@ -58,14 +59,16 @@ std::optional<std::string> CreateRecordingFile(const std::string& folder, const 
 
 std::string Recorder::HeaderText(const RecordingPlan& plan, int64_t wall_start_ms) {
   std::string out;
-  out += CsvRecord({"Description", ValidUtf8(plan.description)});
-  for (const auto& [name, value] : plan.identity) out += CsvRecord({name, ValidUtf8(value)});
+  out += CsvRecord({"Description", platform::SensorText(plan.description)});
+  for (const auto& [name, value] : plan.identity)
+    out += CsvRecord({name, platform::SensorText(value)});
   out += CsvRecord({"Interval", FormatClockTime(plan.interval_s)});
   out += CsvRecord({"Record average value", plan.average ? "yes" : "no"});
   out += CsvRecord({"Started", LocalIso8601(wall_start_ms)});
   std::vector<std::string> names = {"Local time", "Seconds since start"};
   for (const Column& c : plan.columns) {
-    names.push_back(ValidUtf8(c.unit.empty() ? c.caption : c.caption + " [" + c.unit + "]"));
+    names.push_back(
+        platform::SensorText(c.unit.empty() ? c.caption : c.caption + " [" + c.unit + "]"));
   }
   names.push_back("Flow direction");
   names.push_back("Status");

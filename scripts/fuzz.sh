@@ -11,7 +11,8 @@ seconds="${1:-5}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_frames fuzz_channels fuzz_state_files fuzz_script fuzz_sim_requests fuzz_main_window)
+  targets=(fuzz_frames fuzz_channels fuzz_state_files fuzz_script fuzz_sim_requests fuzz_main_window
+           fuzz_sensor_texts)
 fi
 
 cxx=""

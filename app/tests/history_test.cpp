@@ -109,8 +109,10 @@ TEST_F(HistoryTest, TheHistoryDialogListsTheSensorsEntriesAndSavesBeforeAndCsv) 
                            }});
   ASSERT_EQ(items.size(), 2u);
   EXPECT_NE(items[0].find("\tDevice name\twritten"), std::string::npos) << items[0];
-  ASSERT_EQ(fields.size(), 1u);
+  // The name, and its bytes beside it.
+  ASSERT_EQ(fields.size(), 2u);
   EXPECT_EQ(fields[0].substr(fields[0].rfind('\t')), "\tTank");
+  EXPECT_EQ(fields[1].substr(fields[1].rfind('\t')), "\t54616e6b");
   // The older entry's "before" as a settings document of its area.
   const Json doc = Json::parse(Read("before.json"));
   EXPECT_EQ(doc["format"], "velmor-settings");
@@ -178,7 +180,8 @@ TEST_F(HistoryTest, TheReportHoldsTheBusSettingsFieldByFieldAndTheAreaEntriesByF
   sensor = &sensors.ServiceKit(4, 1, c);
   UseServiceKit(0);
   w.toolkit.QueueFile(w.dir.path() + "/report.pdf");
-  Run(ToggleConnection() + Steps{Click(kDisplay), [&](ui::HeadlessToolkit& t) {
+  Run(ToggleConnection() + Steps{Click(kDisplay),
+                                 [&](ui::HeadlessToolkit& t) {
                                    t.Topmost()->UserType(res::display::kContrast, "33");
                                    t.Topmost()->UserClick(ui::kIdOk);
                                  },
@@ -191,10 +194,9 @@ TEST_F(HistoryTest, TheReportHoldsTheBusSettingsFieldByFieldAndTheAreaEntriesByF
     titles.push_back(s.title);
     if (s.title == "Bus settings") bus = &s;
   }
-  EXPECT_EQ(titles,
-            (std::vector<std::string>{"Sensor", "Online values", "System information",
-                                      "Flow settings", "Analog outputs", "Display",
-                                      "Bus settings"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Sensor", "Online values", "System information",
+                                              "Flow settings", "Analog outputs", "Display",
+                                              "Bus settings"}));
   ASSERT_NE(bus, nullptr);
   ASSERT_FALSE(bus->rows.empty());
   EXPECT_EQ(bus->rows[0].caption, "Slave address");

@@ -3,8 +3,11 @@
 // a user would, and the ways of choosing each channel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/velmor_dlg.h"
@@ -28,6 +31,29 @@ using vtest::Step;
 using vtest::Steps;
 using vtest::Wait;
 using vtest::operator+;
+
+// XDG_CONFIG_HOME is the folder "config" of the working directory while this lives (the
+// recording folder setting goes there), and what it was afterwards.
+class OwnConfigHome {
+ public:
+  OwnConfigHome() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    saved_ = config ? config : "";
+    setenv("XDG_CONFIG_HOME", (std::filesystem::current_path() / "config").c_str(), 1);
+  }
+  ~OwnConfigHome() {
+    if (saved_.empty()) {
+      unsetenv("XDG_CONFIG_HOME");
+    } else {
+      setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    }
+  }
+  OwnConfigHome(const OwnConfigHome&) = delete;
+  OwnConfigHome& operator=(const OwnConfigHome&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 struct MainWindowTest : ::testing::Test {
   vtest::AppWorld w;

@@ -76,22 +76,12 @@ std::vector<std::string> CsvFiles(const std::string& folder) {
 struct RecordingTest : MainWindowTest {
   sim::SimSensor* sensor = nullptr;
   std::string folder;
-  std::string saved_config;
+  // The folder setting goes to a configuration folder of the test's own.
+  OwnConfigHome config_home;
 
   RecordingTest() {
-    // The folder setting goes to a configuration folder of the test's own.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    saved_config = config ? config : "";
     folder = fs::current_path().string() + "/records";
     fs::create_directories(folder);
-    setenv("XDG_CONFIG_HOME", (fs::current_path() / "config").c_str(), 1);
-  }
-  ~RecordingTest() override {
-    if (saved_config.empty()) {
-      unsetenv("XDG_CONFIG_HOME");
-    } else {
-      setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
-    }
   }
 
   Steps Connected(int type, sim::SensorConfig config = {}) {

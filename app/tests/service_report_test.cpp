@@ -139,7 +139,9 @@ TEST_P(EveryValue, EveryPrintedValueIsTheSettingsFilesOfTheSameSensor) {
       const Json::json_pointer at("/areas/" + key);
       if (!j.contains(at) || !j[at].is_number_float()) continue;
       // Shown in another unit or as a derived quantity.
-      if (r.field == "Reference temperature" || r.field == "Pipe diameter") continue;
+      if (r.field == "Reference temperature" || r.field == "Pipe diameter" ||
+          r.field == "Process humidity")
+        continue;
       EXPECT_DOUBLE_EQ(std::stod(r.value), j[at].get<double>()) << key << ": " << r.value;
       ++numbers_checked;
     }

@@ -171,6 +171,37 @@ TEST_F(SettingsCommand, WrongUseAndDamagedFiles) {
   std::ofstream(damaged) << "{\"format\": \"velmor-settings\", \"format_version\": 9}";
   EXPECT_EQ(Velmor({"restore", damaged.string(), "--yes"}), 1);
   EXPECT_NE(err.find("format version 9"), std::string::npos) << err;
+  // The file is checked on its own first: a damaged one costs no connection, not a byte is sent.
+  const fs::path traffic = dir / "traffic.txt";
+  for (const char* command : {"compare", "restore"}) {
+    EXPECT_EQ(Velmor({command, damaged.string(), "--traffic-file", traffic.string()}), 1);
+    EXPECT_NE(err.find("format version 9"), std::string::npos) << err;
+    EXPECT_NE(err.find("Nothing was sent to the sensor."), std::string::npos) << err;
+    EXPECT_EQ(ReadAll(traffic), "") << command;
+  }
+}
+
+// A name that is not UTF-8 (here the bytes FF FE C3) is read in the code page and saved with
+// its bytes; the file compares equal with the sensor it came from.
+TEST_F(SettingsCommand, ANameThatIsNotUtf8IsSavedAsTextAndBytes) {
+  sim.reset();
+  sim = std::make_unique<vtest::SimProcess>(
+      VELMOR_SIM_BIN, dir,
+      std::vector<std::string>{"kit=COM1,type=4,serial=12345678,name=\\xFF\\xFE\\xC3"});
+  ASSERT_TRUE(sim->ready()) << sim->start_error() << sim->err();
+  const fs::path file = dir / "bytes.json";
+  ASSERT_EQ(Velmor({"save-settings", file.string()}), 0) << err;
+  const nlohmann::ordered_json saved = nlohmann::ordered_json::parse(ReadAll(file));
+  EXPECT_EQ(saved["sensor"]["device_name"], "\xC3\xBF\xC3\xBE\xC3\x83");  // ÿþÃ
+  EXPECT_EQ(saved["sensor"]["device_name_hex"], "fffec3");
+  EXPECT_EQ(Velmor({"compare", file.string()}), 0) << out << err;
+  // Read as GB2312 the same bytes are another text, and the file says which code page it used.
+  ASSERT_EQ(Velmor({"save-settings", file.string(), "--code-page", "GB2312"}), 0) << err;
+  const nlohmann::ordered_json gb = nlohmann::ordered_json::parse(ReadAll(file));
+  EXPECT_EQ(gb["sensor"]["device_name_hex"], "fffec3");
+  EXPECT_EQ(gb["sensor"]["text_code_page"], "GB2312");
+  EXPECT_EQ(Velmor({"save-settings", file.string(), "--code-page", "NO-SUCH"}), 2);
+  EXPECT_NE(err.find("NO-SUCH"), std::string::npos) << err;
 }
 
 TEST_F(SettingsCommand, RestoreOfAFileWithoutAnAreaNamesItAndFails) {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "device/device_name.h"
+#include "platform/sensor_text.h"
+
 namespace app {
 namespace {
 
@@ -37,18 +40,29 @@ TEST(SystemInfoFormat, VersionsDecimalsNamesAndCodes) {
 }
 
 TEST(SystemInfoFormat, DeviceNames) {
+  using device::DeviceNameText;
+  const std::string cp = platform::kDefaultCodePage;
   char name[16] = {'T', 'a', 'n', 'k'};
-  EXPECT_EQ(DeviceNameText(name), "Tank");
+  EXPECT_EQ(DeviceNameText(name, cp), "Tank");
   char full[16];
   std::fill_n(full, 16, 'x');  // sixteen characters and no terminating zero
-  EXPECT_EQ(DeviceNameText(full), std::string(16, 'x'));
+  EXPECT_EQ(DeviceNameText(full, cp), std::string(16, 'x'));
   char erased[16];
   std::fill_n(erased, 16, static_cast<char>(0xFF));
-  EXPECT_EQ(DeviceNameText(erased), "");
+  EXPECT_EQ(DeviceNameText(erased, cp), "");
+  EXPECT_EQ(device::DeviceNameBytes(erased), "");
+  // Not erased: three 0xFF are a name, read in the code page like any other.
   char half[16] = {static_cast<char>(0xFF), static_cast<char>(0xFF), static_cast<char>(0xFF), 'A'};
-  EXPECT_EQ(DeviceNameText(half),
+  EXPECT_EQ(DeviceNameText(half, cp),
+            "\xC3\xBF\xC3\xBF\xC3\xBF"
+            "A");
+  EXPECT_EQ(device::DeviceNameBytes(half),
             "\xFF\xFF\xFF"
             "A");
+  char western[16] = "K\xFChler";
+  EXPECT_EQ(DeviceNameText(western, cp), "K\xC3\xBChler");
+  char chinese[16] = "\xD6\xD0\xCE\xC4";
+  EXPECT_EQ(DeviceNameText(chinese, "GB2312"), "\xE4\xB8\xAD\xE6\x96\x87");
 }
 
 TEST(SystemInfoFormat, OptionBoardNamesByModel) {

@@ -1085,6 +1085,7 @@ int64_t CVelocitySetting::BeginJournalEntry() {
   std::memcpy(extras.gas_type_name, gas_type_name_.data(),
               std::min<size_t>(gas_type_name_.size(), kGasNameMaxLength));
   extras.flow_type = flow_type_;
+  extras.process_humidity = FieldValue(kProcessHumidity, [](double v) { return v / 100.0; });
   const configuration::AreaSnapshot written{configuration::kAreaFlow,
                                             FlowAreaCells(type, after, extras)};
   return configuration::BeginAreaEntry(journal_, before, written);

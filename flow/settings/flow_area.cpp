@@ -96,6 +96,13 @@ bool IsStructured(const DeviceContext& ctx) {
   return ctx.device_type == kDeviceTypeStructured;
 }
 
+// The second model's flow settings write the process humidity on every OK.
+bool HasProcessHumidity(int device_type) {
+  return device_type == kDeviceTypeSecond;
+}
+
+constexpr char kProcessHumidityCell[] = "process_humidity";
+
 }  // namespace
 
 Result ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
@@ -112,6 +119,11 @@ Result ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
     std::vector<uint8_t> bytes(4);
     WriteFloatLE(bytes.data(), cut_off);
     cells.push_back({"cut_off_velocity", Kind::kFloat, bytes});
+  }
+  if (HasProcessHumidity(ctx.device_type)) {
+    std::vector<uint8_t> bytes(reg::kProcessHumidity.length);
+    if (const auto rc = ReadCell(ctx, reg::kProcessHumidity, bytes.data()); rc != kOk) return rc;
+    cells.push_back({kProcessHumidityCell, Kind::kFloat, std::move(bytes)});
   }
   std::vector<uint8_t> name(kGasNameSize);
   if (const auto rc = ReadGasTypeName(ctx, name.data()); rc != kOk) return rc;
@@ -138,8 +150,7 @@ Result ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
   return kOk;
 }
 
-SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r,
-                            const FlowAreaExtras& x) {
+SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r, const FlowAreaExtras& x) {
   auto float_bytes = [](float v) {
     std::vector<uint8_t> b(4);
     WriteFloatLE(b.data(), v);
@@ -176,27 +187,30 @@ SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r,
   std::vector<uint8_t> compensation = device_float(r.pressure_gain);
   const std::vector<uint8_t> offset = device_float(r.pressure_offset);
   compensation.insert(compensation.end(), offset.begin(), offset.end());
-  cells = {{"cut_off_velocity", Kind::kFloat, float_bytes(x.cut_off)},
-           {"gas_type_name", Kind::kText, name},
-           {"gas_correction", Kind::kDeviceFloat, device_float(r.gas_correction)},
-           {"flow_per_velocity", Kind::kDeviceFloat, device_float(r.flow_per_velocity)},
-           {"unit_flags_a", Kind::kFlags, byte(r.unit_flags_a)},
-           {"unit_flags_b", Kind::kFlags, byte(r.unit_flags_b)},
-           {"reference_temperature_K", Kind::kFloat, float_bytes(r.reference_temperature)},
-           {"gas_constant_J_per_kg_K", Kind::kFloat, float_bytes(r.gas_constant)},
-           {"reference_pressure_hPa", Kind::kFloat, float_bytes(r.reference_pressure)},
-           {"pipe_cross_section_mm2", Kind::kFloat, float_bytes(r.pipe_area)},
-           {"profile_factor", Kind::kFloat, float_bytes(r.profile_factor)},
-           {"pressure_compensation", Kind::kBytes, compensation},
-           {"filter_and_volume_flow", Kind::kFlags, byte(r.filter_grade)},
-           {"over_pressure_hPa", Kind::kFloat, float_bytes(r.over_pressure)},
-           {"mass_factor", Kind::kDeviceFloat, device_float(r.mass_factor)},
-           {"user_offset", Kind::kFloat, float_bytes(r.user_offset)},
-           {"user_slope", Kind::kFloat, float_bytes(r.user_slope)},
-           {"maximum_flow", Kind::kFloat, float_bytes(r.maximum_flow)},
-           {"minimum_flow", Kind::kFloat, float_bytes(r.minimum_flow)},
-           {"temperature_coefficient", Kind::kFloat, float_bytes(r.temperature_coefficient)},
-           {"flow_type", Kind::kFlags, byte(x.flow_type)}};
+  cells = {{"cut_off_velocity", Kind::kFloat, float_bytes(x.cut_off)}};
+  if (HasProcessHumidity(device_type))
+    cells.push_back({kProcessHumidityCell, Kind::kFloat, float_bytes(x.process_humidity)});
+  cells.insert(cells.end(),
+               {{"gas_type_name", Kind::kText, name},
+                {"gas_correction", Kind::kDeviceFloat, device_float(r.gas_correction)},
+                {"flow_per_velocity", Kind::kDeviceFloat, device_float(r.flow_per_velocity)},
+                {"unit_flags_a", Kind::kFlags, byte(r.unit_flags_a)},
+                {"unit_flags_b", Kind::kFlags, byte(r.unit_flags_b)},
+                {"reference_temperature_K", Kind::kFloat, float_bytes(r.reference_temperature)},
+                {"gas_constant_J_per_kg_K", Kind::kFloat, float_bytes(r.gas_constant)},
+                {"reference_pressure_hPa", Kind::kFloat, float_bytes(r.reference_pressure)},
+                {"pipe_cross_section_mm2", Kind::kFloat, float_bytes(r.pipe_area)},
+                {"profile_factor", Kind::kFloat, float_bytes(r.profile_factor)},
+                {"pressure_compensation", Kind::kBytes, compensation},
+                {"filter_and_volume_flow", Kind::kFlags, byte(r.filter_grade)},
+                {"over_pressure_hPa", Kind::kFloat, float_bytes(r.over_pressure)},
+                {"mass_factor", Kind::kDeviceFloat, device_float(r.mass_factor)},
+                {"user_offset", Kind::kFloat, float_bytes(r.user_offset)},
+                {"user_slope", Kind::kFloat, float_bytes(r.user_slope)},
+                {"maximum_flow", Kind::kFloat, float_bytes(r.maximum_flow)},
+                {"minimum_flow", Kind::kFloat, float_bytes(r.minimum_flow)},
+                {"temperature_coefficient", Kind::kFloat, float_bytes(r.temperature_coefficient)},
+                {"flow_type", Kind::kFlags, byte(x.flow_type)}});
   return cells;
 }
 
@@ -220,6 +234,13 @@ WriteReport WriteFlowArea(DeviceContext& ctx, int channel, const SettingsCells& 
   if (!IsStructured(ctx)) {
     if (const uint8_t* b = bytes_of("cut_off_velocity", 4))
       steps.push_back({"cut-off", [&ctx, b] { return WriteCutOff(ctx, ReadFloatLE(b)); }});
+  }
+  // Settings files saved before the area held the process humidity lack it: the sensor keeps
+  // its own then.
+  if (HasProcessHumidity(ctx.device_type) && FindCell(cells, kProcessHumidityCell)) {
+    if (const uint8_t* b = bytes_of(kProcessHumidityCell, reg::kProcessHumidity.length))
+      steps.push_back(
+          {"process humidity", [&ctx, b] { return WriteCell(ctx, reg::kProcessHumidity, b); }});
   }
   if (const uint8_t* b = bytes_of("gas_type_name", kGasNameSize))
     steps.push_back({"type of gas", [&ctx, b] { return WriteGasTypeName(ctx, b); }});

@@ -19,9 +19,10 @@ device::Result ReadFlowArea(device::DeviceContext& ctx, int channel, device::Set
 
 // What the flow settings dialog writes beside the record.
 struct FlowAreaExtras {
-  float cut_off = 0.0f;        // m/s (service models)
-  uint8_t gas_type_name[10]{};  // zero-padded
-  uint8_t flow_type = 0;       // service models
+  float cut_off = 0.0f;           // m/s (service models)
+  uint8_t gas_type_name[10]{};    // zero-padded
+  uint8_t flow_type = 0;          // service models
+  float process_humidity = 0.0f;  // the second model: relative, 0 to 1
 };
 
 // The cells ReadFlowArea would give once `record` and `extras` are written as the flow settings

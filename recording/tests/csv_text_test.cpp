@@ -59,17 +59,5 @@ TEST(CsvText, LocalTimeCarriesItsUtcOffset) {
   tzset();
 }
 
-TEST(CsvText, InvalidUtf8FromTheSensorIsReplacedNotPassedOn) {
-  EXPECT_EQ(ValidUtf8("FT-01"), "FT-01");
-  EXPECT_EQ(ValidUtf8("Gr\xC3\xBC\xC3\x9F"
-                      "e"),
-            "Gr\xC3\xBC\xC3\x9F"
-            "e");
-  EXPECT_EQ(ValidUtf8("\xFF\xFF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(ValidUtf8("a\xC3"), "a\xEF\xBF\xBD");                                // cut-off sequence
-  EXPECT_EQ(ValidUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // overlong '/'
-  EXPECT_EQ(ValidUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-}
-
 }  // namespace
 }  // namespace recording

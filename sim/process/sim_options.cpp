@@ -1,5 +1,6 @@
 #include "sim/process/sim_options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -35,6 +36,30 @@ std::vector<std::string> Split(const std::string& text, char sep) {
   return parts;
 }
 
+// A name's bytes: the text as it is, but "\xHH" is the byte HH and "\\" a backslash, so that a
+// name of any bytes (another code page, an erased name) can be given on a command line.
+bool UnescapeBytes(const std::string& text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+      continue;
+    }
+    if (i + 3 >= text.size() || text[i + 1] != 'x' ||
+        !std::isxdigit(static_cast<unsigned char>(text[i + 2])) ||
+        !std::isxdigit(static_cast<unsigned char>(text[i + 3])))
+      return false;
+    out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+    i += 3;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* SimUsageText() {
@@ -49,6 +74,7 @@ const char* SimUsageText() {
          "  (several hart= or modbus= sensors may share one COM line)\n"
          "then any of:\n"
          "  type=4|5|6  serial=N  name=TEXT  version=D.D  option=0x8001  seed=N\n"
+         "  (in name=, \\xHH is the byte HH and \\\\ a backslash: name=K\\xFChler)\n"
          "  slave=N (Modbus slave address)   poll=N (HART polling address)\n"
          "  velocity=M/S  reverse (flow against the standard direction)\n"
          "  echo (the HART modem echoes requests)   greeting (a service key greets the kit line)\n"
@@ -109,8 +135,8 @@ bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& er
       out.config.device_type = static_cast<int>(n);
     } else if (key == "serial" && ParseNumber(value, 1, 99999999, n)) {
       out.config.serial_number = static_cast<uint32_t>(n);
-    } else if (key == "name" && !value.empty() && value.size() <= 15) {
-      out.config.device_name = value;
+    } else if (key == "name" && UnescapeBytes(value, out.config.device_name) &&
+               !out.config.device_name.empty() && out.config.device_name.size() <= 15) {
     } else if (key == "version" && value.size() == 3 && value[1] == '.') {
       out.config.firmware_version = value;
     } else if (key == "option" && ParseNumber(value, 0, 0xFFFF, n)) {

@@ -1,0 +1,128 @@
+// The flow settings area holds every cell the Flow Settings OK writes: the bytes a restore of the
+// area sends are those the dialog's OK sends, memory cell for memory cell, apart from what the
+// area leaves out on purpose (the consumption counters, the outputs' rescaling). Compared on the
+// byte log of both.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
+
+#include "device/memory_map.h"
+#include "device/service_frames.h"
+#include "flow/dialogs/velocity_setting_dlg.h"
+#include "flow/settings/flow_area.h"
+#include "flow/tests/flow_world.h"
+#include "units/unit_catalogue.h"
+
+namespace flow {
+namespace {
+
+// One byte of the sensor's memory: which memory, bank and address.
+using Place = std::tuple<char, int, int>;
+using Written = std::map<Place, uint8_t>;
+
+// The memory bytes the service-kit write requests in `sent` put into the sensor.
+Written WrittenBytes(const std::vector<std::vector<uint8_t>>& sent) {
+  Written out;
+  auto put = [&](char memory, int bank, int address, const uint8_t* data, int n) {
+    for (int i = 0; i < n; ++i) out[{memory, bank, address + i}] = data[i];
+  };
+  for (const auto& s : sent) {
+    if (s.size() >= 3 && s[0] == device::kCmdWriteParameters && s.size() >= 3u + s[1]) {
+      put('P', 0, s[2], s.data() + 3, s[1]);
+    } else if (s.size() >= 3 && s[0] == device::kCmdWriteFloatMemory && s.size() >= 3u + s[1]) {
+      put('F', 0, s[2], s.data() + 3, s[1]);
+    } else if (s.size() >= 5 && s[0] == device::kCmdWrite && s[1] == device::kWriteRegisters &&
+               s.size() >= 5u + s[4]) {
+      put('R', s[3], s[2], s.data() + 5, s[4]);
+    }
+  }
+  return out;
+}
+
+// What the area leaves out: the consumption counters are running values, not settings.
+void DropCounters(Written& w) {
+  for (const device::MemoryCell& c :
+       {device::reg::kReverseCounterPreset, device::reg::kReverseCounterChecksum}) {
+    for (int i = 0; i < c.length; ++i) w.erase({'R', c.bank, c.address + i});
+  }
+}
+
+struct FlowAreaByteLog : FlowWorld, ::testing::WithParamInterface<int> {};
+
+TEST_P(FlowAreaByteLog, TheAreaWritesEveryCellTheDialogWrites) {
+  const int type = GetParam();
+  Connect(type);
+  // Neither output carries flow: the rescaling of the outputs (on the second model with the inlet
+  // conditions) belongs to the analog outputs, not to the flow area, and does not run.
+  *Cell(device::param::kOutput1Measurement) = 0;
+  *Cell(device::reg::kOutput2Measurement) = 0;
+  FlowSettingsInput in;
+  in.device_type = type;
+  in.channel = transport::kModeServiceKit;
+  in.flow_unit = unit::kNormCubicMetrePerHour;
+  in.velocity_unit = unit::kNormMetrePerSecond;
+  {
+    CVelocitySetting dlg(w.toolkit, w.device, in,
+                         [](device::DeviceContext&, int, float, float) { return device::kOk; });
+    w.Step(Click(ui::kIdOk));
+    dlg.DoModal();
+  }
+  Written dialog = WrittenBytes(sent);
+  DropCounters(dialog);
+  ASSERT_FALSE(dialog.empty());
+
+  device::SettingsCells cells;
+  ASSERT_EQ(ReadFlowArea(w.device, transport::kModeServiceKit, cells), device::kOk);
+  sent.clear();
+  const device::WriteReport report = WriteFlowArea(w.device, transport::kModeServiceKit, cells);
+  ASSERT_TRUE(report.ok()) << report.Summary();
+  const Written area = WrittenBytes(sent);
+
+  for (const auto& [place, value] : dialog) {
+    const auto& [memory, bank, address] = place;
+    const auto it = area.find(place);
+    EXPECT_TRUE(it != area.end()) << "the dialog writes " << memory << " bank " << bank
+                                  << " address " << address << ", the area does not";
+    if (it != area.end()) {
+      EXPECT_EQ(it->second, value) << memory << bank << "/" << address;
+    }
+  }
+  for (const auto& [place, value] : area) {
+    const auto& [memory, bank, address] = place;
+    EXPECT_TRUE(dialog.count(place)) << "the area writes " << memory << " bank " << bank
+                                     << " address " << address << ", the dialog does not";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceModels, FlowAreaByteLog, ::testing::Values(4, 5));
+
+// Settings files saved before the area held the process humidity are restored without it: the
+// sensor keeps its own.
+TEST_F(FlowWorld, AFlowAreaWithoutTheProcessHumidityIsWrittenWithoutIt) {
+  Connect(device::kDeviceTypeSecond);
+  device::SettingsCells cells;
+  ASSERT_EQ(ReadFlowArea(w.device, transport::kModeServiceKit, cells), device::kOk);
+  ASSERT_NE(device::FindCell(cells, "process_humidity"), nullptr);
+  std::erase_if(cells, [](const device::SettingsCell& c) { return c.name == "process_humidity"; });
+  sent.clear();
+  const device::WriteReport report = WriteFlowArea(w.device, transport::kModeServiceKit, cells);
+  EXPECT_TRUE(report.ok()) << report.Summary();
+  const device::MemoryCell& h = device::reg::kProcessHumidity;
+  EXPECT_EQ(WrittenBytes(sent).count({'R', h.bank, h.address}), 0u);
+  EXPECT_FALSE(WrittenBytes(sent).empty());
+}
+
+TEST(FlowAreaCells, TheSecondModelsAreaHoldsTheProcessHumidityAsTheDialogWritesIt) {
+  FlowAreaExtras x;
+  x.process_humidity = 0.37f;
+  const device::SettingsCells cells = FlowAreaCells(device::kDeviceTypeSecond, {}, x);
+  const device::SettingsCell* h = device::FindCell(cells, "process_humidity");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->bytes.size(), 4u);
+  EXPECT_EQ(device::FindCell(FlowAreaCells(device::kDeviceTypeMain, {}, x), "process_humidity"),
+            nullptr);
+}
+
+}  // namespace
+}  // namespace flow

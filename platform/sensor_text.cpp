@@ -1,0 +1,165 @@
+#include "platform/sensor_text.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// An iconv descriptor for as long as it is in scope.
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// The length of the UTF-8 sequence at `p` (n bytes left), or 0 when none begins there.
+size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
+  const unsigned char c = p[0];
+  const size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
+  if (len == 0 || len > n) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((p[k] & 0xC0) != 0x80) return 0;
+  if (len == 2 && c < 0xC2) return 0;  // overlong
+  if (len == 3) {
+    const unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  }
+  if (len == 4) {
+    const unsigned cp =
+        ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    if (cp < 0x10000 || cp > 0x10FFFF) return 0;
+  }
+  return len;
+}
+
+// Converts all of `in`; `refused` (may be null) gets the offset of the first input byte the
+// conversion could not take, and the conversion stops there. Without `refused` such a byte
+// becomes U+FFFD and the conversion goes on after it.
+std::string Convert(Converter& c, std::string_view in, size_t* refused) {
+  std::string out;
+  std::vector<char> buffer(4 * in.size() + 16);
+  char* src = const_cast<char*>(in.data());
+  size_t left = in.size();
+  while (true) {
+    char* dst = buffer.data();
+    size_t room = buffer.size();
+    const size_t rc = iconv(c.get(), left > 0 ? &src : nullptr, &left, &dst, &room);
+    out.append(buffer.data(), dst);
+    if (rc != static_cast<size_t>(-1)) {
+      if (left == 0) break;
+      continue;
+    }
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL (a sequence cut short): this byte cannot be taken.
+    if (refused) {
+      *refused = in.size() - left;
+      return out;
+    }
+    out += kReplacement;
+    ++src;
+    --left;
+    iconv(c.get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+    if (left == 0) break;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool KnownCodePage(const std::string& code_page) {
+  Converter c("UTF-8", code_page);
+  Converter back(code_page, "UTF-8");
+  return !code_page.empty() && c.ok() && back.ok();
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = 0, n = bytes.size(); i < n;) {
+    const size_t len = Utf8SequenceLength(p + i, n - i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string SensorText(std::string_view bytes, const std::string& code_page) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  Converter c("UTF-8", code_page);
+  if (!c.ok()) {
+    // A code page the C library does not have (checked when the run chose it, so only a
+    // library without its conversion modules gets here): every byte that is not UTF-8 is U+FFFD.
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0, n = bytes.size(); i < n;) {
+      const size_t len = Utf8SequenceLength(p + i, n - i);
+      if (len == 0) {
+        out += kReplacement;
+        ++i;
+      } else {
+        out.append(bytes.substr(i, len));
+        i += len;
+      }
+    }
+    return out;
+  }
+  return Convert(c, bytes, nullptr);
+}
+
+bool EncodeSensorText(std::string_view text, const std::string& code_page, std::string& bytes,
+                      std::string& refused) {
+  bytes.clear();
+  refused.clear();
+  if (!IsValidUtf8(text)) {
+    refused = SensorText(text, code_page);
+    return false;
+  }
+  bool ascii = true;
+  for (char ch : text) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+  if (ascii) {
+    bytes = std::string(text);
+    return true;
+  }
+  Converter c(code_page, "UTF-8");
+  size_t at = text.size();
+  if (c.ok()) bytes = Convert(c, text, &at);
+  if (at < text.size() || !c.ok()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t from = at;
+    if (!c.ok()) {
+      // No conversion at all: the first character beyond ASCII is the one it cannot hold.
+      from = 0;
+      while (p[from] < 0x80) ++from;
+    }
+    size_t i = 0;
+    // The character the refused byte belongs to.
+    while (i + Utf8SequenceLength(p + i, text.size() - i) <= from &&
+           Utf8SequenceLength(p + i, text.size() - i) > 0)
+      i += Utf8SequenceLength(p + i, text.size() - i);
+    refused = std::string(text.substr(i, Utf8SequenceLength(p + i, text.size() - i)));
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
