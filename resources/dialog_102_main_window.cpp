@@ -107,6 +107,8 @@ ui::DialogLayout Build() {
   y += 18;
   c.push_back({kTrend, Kind::kPushButton, "Trend", {249, y, 60, 14}});
   c.push_back({kCopy, Kind::kPushButton, "Copy", {313, y, 74, 14}});
+  // The smallest button of the window: it chooses its mnemonic last, so the others keep theirs.
+  c.push_back({kAbout, Kind::kPushButton, "About...", {391, y, 50, 14}});
   y += 18;
   c.push_back(
       {kSaveSettings, Kind::kPushButton, "Save settings...", {249, y, 60, 14}, ui::kDisabled});
