@@ -9,6 +9,7 @@
 
 #include "app/options.h"
 #include "resources/dialogs.h"
+#include "resources/main_window_ids.h"
 
 namespace app {
 namespace {
@@ -35,7 +36,8 @@ TEST(HelpDocument, NamesEveryButtonOfTheMainWindow) {
   for (const ui::ControlLayout& c : res::MainWindowDialog().controls) {
     if (c.kind != ui::Kind::kPushButton && c.kind != ui::Kind::kDefPushButton) continue;
     ++buttons;
-    const std::string name = Caption(c.text);
+    // About carries the version in its caption; the help names it by its first word.
+    const std::string name = c.id == res::main_window::kAbout ? "About" : Caption(c.text);
     EXPECT_NE(help.find("<b>" + name + "</b>"), std::string::npos) << name;
   }
   EXPECT_GE(buttons, 24);

@@ -5,7 +5,7 @@
 #                 its Close button found at its new place;
 #   History:      an entry of a Display write, "Show unchanged fields" clicked shows more rows,
 #                 made larger, closed by its Close button;
-#   About:        a click on its button opens the About box;
+#   About:        a click on its button, and Alt+1, open the About box;
 #   Trend:        Open recording... (Alt+O) opens a recorded CSV in a window of its own;
 #   velmor trend FILE.csv: the same window alone, a damaged file refused with a message.
 #
@@ -108,11 +108,15 @@ wait_for 5 eval 'shot; test "$(count_dark "$fields")" -gt $((changed_only * 2))'
 snap history-all
 grow_and_close "$history" history 440 300 '^Service history$'
 
-# --- About, by its button right of Copy ---------------------------------------------------------
+# --- About, by a click on its button right of Copy, and by Alt+1 --------------------------------
 read -r mx my mw mh < <(geometry "$main")
-xdotool mousemove --window "$main" $((mw * 862 / 1000)) $((mh * 633 / 1000)) click 1
-wait_for 5 eval 'test -n "$(find_window "^About Velmor$")"' || fail "a click on About... did not open the About box"
+xdotool mousemove --window "$main" $((mw * 872 / 1000)) $((mh * 633 / 1000)) click 1
+wait_for 5 eval 'test -n "$(find_window "^About Velmor$")"' || fail "a click on About did not open the About box"
 snap about
+press_on "$(find_window '^About Velmor$')" Return
+wait_for 5 eval 'test -z "$(find_window "^About Velmor$")"' || fail "Return did not close the About box"
+press_on "$main" alt+1
+wait_for 5 eval 'test -n "$(find_window "^About Velmor$")"' || fail "Alt+1 did not open the About box"
 press_on "$(find_window '^About Velmor$')" Return
 wait_for 5 eval 'test -z "$(find_window "^About Velmor$")"' || fail "Return did not close the About box"
 
