@@ -33,7 +33,8 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
   EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "the file ends inside a row";
   std::vector<std::vector<std::string>> rows;
   int bad_line = 0;
-  EXPECT_TRUE(recording::ParseCsv(text, rows, bad_line)) << "a quote left open on line " << bad_line;
+  EXPECT_TRUE(recording::ParseCsv(text, rows, bad_line))
+      << "a quote left open on line " << bad_line;
   return rows;
 }
 
