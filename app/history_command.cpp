@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "app/history_fields.h"
 #include "history/entry_text.h"
 #include "platform/files.h"
 #include "platform/sensor_text.h"
@@ -15,17 +16,6 @@ namespace {
 
 // The whole history: there is no paging on the command line.
 constexpr int kAllEntries = 1 << 30;
-
-std::string Changes(const history::Entry& e) {
-  std::string out;
-  for (const history::FieldRow& r : history::FieldRows(e)) {
-    if (r.before == r.after) continue;
-    if (!out.empty()) out += "; ";
-    out += r.field + " " + (r.before.empty() ? "-" : r.before) + " -> " +
-           (r.after.empty() ? "-" : r.after);
-  }
-  return out;
-}
 
 std::string Pad(const std::string& text, size_t width) {
   return text.size() >= width ? text + "  " : text + std::string(width + 2 - text.size(), ' ');
@@ -57,14 +47,13 @@ int RunHistoryCommand(const Options& options, history::Journal& journal, std::os
   }
   // Columns as wide as their widest text.
   std::vector<std::vector<std::string>> rows;
-  rows.push_back({"Time (UTC)", "Serial no.", "Area", "Result", "Changed (before -> after)"});
+  rows.push_back({"Time (local)", "Serial no.", "Area", "Result", "Changed (before -> after)"});
   for (const history::Entry& e : entries) {
-    std::string time = e.time_utc;
-    if (time.size() == 20) time = time.substr(0, 10) + " " + time.substr(11, 8);
     std::string result = history::ResultText(e);
     if (!e.detail.empty()) result += " (" + e.detail + ")";
-    rows.push_back({time, std::to_string(e.sensor.serial_number), history::AreaTitle(e.area),
-                    result, platform::SensorText(Changes(e))});
+    rows.push_back({EntryLocalTime(e), std::to_string(e.sensor.serial_number),
+                    history::AreaTitle(e.area), result,
+                    platform::SensorText(ChangedFieldsText(e, "->"))});
   }
   std::vector<size_t> width(4, 0);
   for (const auto& r : rows) {

@@ -1,6 +1,7 @@
 #include "app/history_dlg.h"
 
 #include "app/chosen_file.h"
+#include "app/history_fields.h"
 #include "app/settings_file_dlg.h"
 #include "history/entry_text.h"
 #include "platform/sensor_text.h"
@@ -15,15 +16,6 @@ namespace app {
 using namespace res::history_window;
 
 namespace {
-
-// "2026-12-13T04:30:00Z" as "2026-12-13 04:30:00".
-std::string ShownTime(std::string iso) {
-  if (iso.size() == 20 && iso[10] == 'T') {
-    iso[10] = ' ';
-    iso.pop_back();
-  }
-  return iso;
-}
 
 // A text for one column of a list: tabs would split it.
 std::string Cell(std::string text) {
@@ -56,7 +48,7 @@ bool CHistoryDlg::OnInitDialog() {
     std::string area = history::AreaTitle(e.area);
     if (!serial_number_) area += " (serial no. " + std::to_string(e.sensor.serial_number) + ")";
     AddItem(kEntries,
-            Cell(ShownTime(e.time_utc)) + "\t" + Cell(area) + "\t" + Cell(history::ResultText(e)));
+            Cell(EntryLocalTime(e)) + "\t" + Cell(area) + "\t" + Cell(history::ResultText(e)));
   }
   Enable(kExportCsv, !entries_.empty());
   if (!entries_.empty()) {
@@ -76,11 +68,23 @@ void CHistoryDlg::ShowEntry(int index) {
   Enable(kSaveBefore, valid);
   if (!valid) {
     SetText(kDetail, "");
+    SetText(kFieldsTitle, "Before and after the selected entry:");
     return;
   }
   const history::Entry& e = entries_[index];
-  for (const history::FieldRow& r : history::FieldRows(e))
-    AddItem(kFields, Cell(r.field) + "\t" + Cell(r.before) + "\t" + Cell(r.after));
+  const bool all = IsChecked(kShowAll);
+  int changed = 0, unchanged = 0;
+  for (const HistoryField& f : HistoryFields(e)) {
+    (f.changed ? changed : unchanged) += 1;
+    if (!f.changed && !all) continue;
+    AddItem(kFields,
+            Cell((f.changed ? "* " : "") + f.label) + "\t" + Cell(f.before) + "\t" + Cell(f.after));
+  }
+  std::string title =
+      "Before and after the selected entry: " + std::to_string(changed) + " changed";
+  if (unchanged > 0)
+    title += ", " + std::to_string(unchanged) + (all ? " unchanged" : " unchanged not shown");
+  SetText(kFieldsTitle, title + ".");
   std::string detail =
       history::AreaTitle(e.area) + " on " + e.channel + ": " + history::ResultText(e);
   if (!e.detail.empty()) detail += " - " + e.detail;
@@ -88,6 +92,7 @@ void CHistoryDlg::ShowEntry(int index) {
 }
 
 void CHistoryDlg::OnClicked(int id) {
+  if (id == kShowAll) ShowEntry(GetCurSel(kEntries));
   if (id == kSaveBefore) SaveBefore();
   if (id == kExportCsv) ExportCsv();
 }

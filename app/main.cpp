@@ -32,6 +32,7 @@
 #include "ui/qt/app_icon.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/report_pdf.h"
+#include "ui/qt/trend_window.h"
 #include "velmor_version.h"
 
 namespace {
@@ -262,6 +263,26 @@ class WindowApplication : public QApplication {
   }
 };
 
+// `velmor trend FILE.csv`: the recording in the trend window; no sensor, no state folder.
+int RunTrend(int argc, char** argv, const app::Options& options) {
+  if (!HaveDisplay()) {
+    std::cerr << "velmor: no display to show the trend on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                 "set).\n";
+    return 1;
+  }
+  WindowApplication qapp(argc, argv);
+  QApplication::setApplicationName("Velmor");
+  QApplication::setDesktopFileName("velmor");
+  QApplication::setWindowIcon(ui::AppIcon());
+  std::string error;
+  if (!ui::OpenRecordingTrend(options.trend_file, nullptr, error)) {
+    std::cerr << "velmor: " << error << "\n";
+    return 1;
+  }
+  // The program ends when the last window closes (a recording opened from it included).
+  return QApplication::exec() == 0 ? 0 : 1;
+}
+
 int RunWindow(int argc, char** argv, const app::Options& options, app::HostServices& host,
               const Folders& folders, const std::string& folder_error) {
   WindowApplication qapp(argc, argv);
@@ -293,6 +314,7 @@ static int Main(int argc, char** argv) {
     return 2;
   }
   if (options.history && !options.help) return RunHistory(options);
+  if (options.trend && !options.help) return RunTrend(argc, argv, options);
   if (options.version) {
     std::cout << "velmor " VELMOR_VERSION "\n";
     return 0;

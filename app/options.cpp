@@ -47,6 +47,7 @@ const char* UsageText() {
          "       velmor history [--serial N] [--csv FILE]\n"
          "       velmor report [--technician NAME] [--port COMn=PATH]... [--port-dir DIR]\n"
          "              [--bt-sim PATH] FILE.pdf\n"
+         "       velmor trend FILE.csv\n"
          "       velmor --help | --version\n"
          "       velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS]\n"
          "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
@@ -96,6 +97,7 @@ const char* UsageText() {
          "                     sensor), or write it as CSV to --csv FILE\n"
          "  report             connect with the stored channel settings and write the service\n"
          "                     report FILE.pdf\n"
+         "  trend              show the recording FILE.csv in the trend window (no sensor)\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }
 
@@ -111,6 +113,9 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     first = 2;
   } else if (argc > 1 && std::string(argv[1]) == "report") {
     out.report = true;
+    first = 2;
+  } else if (argc > 1 && std::string(argv[1]) == "trend") {
+    out.trend = true;
     first = 2;
   }
   if (argc > 1) {
@@ -221,6 +226,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!value(out.history_csv)) return false;
     } else if (out.report && !arg.empty() && arg[0] != '-' && out.report_file.empty()) {
       out.report_file = arg;
+    } else if (out.trend && !arg.empty() && arg[0] != '-' && out.trend_file.empty()) {
+      out.trend_file = arg;
     } else if (out.record && arg == "--average") {
       out.record_average = true;
     } else if (out.record && !arg.empty() && arg[0] != '-' && out.record_file.empty()) {
@@ -255,6 +262,16 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
   if (out.report && out.report_file.empty() && !out.help) {
     error = "report needs the FILE.pdf to write";
     return false;
+  }
+  if (out.trend && !out.help) {
+    if (!out.script.empty()) {
+      error = "trend and --script do not go together";
+      return false;
+    }
+    if (out.trend_file.empty()) {
+      error = "trend needs the recording FILE.csv to show";
+      return false;
+    }
   }
   if (out.record && !out.help) {
     if (!out.script.empty()) {

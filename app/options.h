@@ -40,6 +40,9 @@ struct Options {
   // velmor report FILE.pdf
   bool report = false;
   std::string report_file;
+  // velmor trend FILE.csv: a recording in the trend window, no sensor
+  bool trend = false;
+  std::string trend_file;
   // The technician named on the service report (window and report); empty: the login account's.
   std::string technician;
   // The code page of the sensor's texts that are not UTF-8 (platform/sensor_text.h).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/history_fields.h"
 #include "configuration/settings_document.h"
 #include "device/device_float.h"
 #include "device/device_type.h"
@@ -322,21 +323,10 @@ std::vector<ui::ReportSection> SettingsSections(const std::vector<SettingRow>& r
 ui::ReportTable HistoryTable(const std::vector<history::Entry>& entries) {
   ui::ReportTable t;
   t.title = "Service history (last entries)";
-  t.columns = {"Time (UTC)", "Area", "Result", "Changed (before > after)"};
+  t.columns = {"Time (local)", "Area", "Result", "Changed (before > after)"};
   for (const history::Entry& e : entries) {
-    std::string changes;
-    for (history::FieldRow r : history::FieldRows(e)) {
-      if (r.before == r.after) continue;
-      // A settings area's raw cells say again what its fields say.
-      if (r.field.rfind("raw.", 0) == 0) continue;
-      if (r.field.rfind("fields.", 0) == 0) r.field.erase(0, 7);
-      if (!changes.empty()) changes += "; ";
-      changes += r.field + " " + (r.before.empty() ? "-" : r.before) + " > " +
-                 (r.after.empty() ? "-" : r.after);
-    }
-    std::string time = e.time_utc;
-    if (time.size() == 20) time = time.substr(0, 10) + " " + time.substr(11, 8);
-    t.rows.push_back({time, history::AreaTitle(e.area), history::ResultText(e), changes});
+    t.rows.push_back({EntryLocalTime(e), history::AreaTitle(e.area), history::ResultText(e),
+                      ChangedFieldsText(e, ">")});
   }
   if (entries.empty()) t.note = "No entries for this sensor.";
   return t;

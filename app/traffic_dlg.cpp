@@ -27,6 +27,10 @@ std::string SuggestedName() {
 
 }  // namespace
 
+std::string ShownLine(const std::string& line, const std::string& note) {
+  return note.empty() ? line : line + kNoteSeparator + note;
+}
+
 CTrafficDlg::CTrafficDlg(ui::Toolkit& toolkit, recording::TrafficLog& log,
                          std::function<bool()> exchange_under_way)
     : ui::Dialog(toolkit, res::TrafficDialog()),
@@ -109,7 +113,7 @@ void CTrafficDlg::TakeNewLines() {
   }
   std::vector<std::string> lines;
   lines.reserve(log_.size() - from);
-  for (size_t i = from; i < log_.size(); ++i) lines.push_back(log_.at(i));
+  for (size_t i = from; i < log_.size(); ++i) lines.push_back(ShownLine(log_.at(i), log_.note(i)));
   AppendItems(kLines, lines, log_.capacity());
   shown_up_to_ = log_.appended();
 }

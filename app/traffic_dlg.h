@@ -12,6 +12,11 @@
 
 namespace app {
 
+// A line as the window shows it: the traffic line as --traffic prints it, then its note ("read
+// registers 0x00/0x10 (4), sum ok"). Save writes the lines without their notes.
+inline constexpr char kNoteSeparator[] = "   -- ";
+std::string ShownLine(const std::string& line, const std::string& note);
+
 class CTrafficDlg : public ui::Dialog {
  public:
   // `exchange_under_way` tells when the program is in the middle of an exchange with the sensor:

@@ -200,6 +200,9 @@ void CVelmorDlg::OnClicked(int id) {
     case kTraffic:
       OnTraffic();
       break;
+    case kAbout:
+      OnAbout();
+      break;
     default:
       break;
   }
@@ -287,10 +290,12 @@ void CVelmorDlg::LeaveProgram(int result) {
 }
 
 void CVelmorDlg::OnSysCommand(int command) {
-  if (command >= 16 && command <= 31) {
-    CAboutDlg about(ctx_.toolkit);
-    about.DoModal();
-  }
+  if (command >= 16 && command <= 31) OnAbout();
+}
+
+void CVelmorDlg::OnAbout() {
+  CAboutDlg about(ctx_.toolkit);
+  about.DoModal();
 }
 
 void CVelmorDlg::StopPolling() {

@@ -14,6 +14,7 @@
 #include "configuration/restore.h"
 #include "connection/bluetooth_discovery.h"
 #include "device/device_info.h"
+#include "device/traffic_notes.h"
 #include "history/journal_target.h"
 #include "recording/recorder.h"
 #include "recording/session_clock.h"
@@ -126,6 +127,7 @@ class CVelmorDlg : public ui::Dialog {
   std::string StateFileShown(const std::string& name) const;
   void ReportStateFilesLeftAlone();
   void OnHelp();
+  void OnAbout();
   void OnProperties();
   void OnConnectButton();
   void Disconnect();
@@ -221,6 +223,7 @@ class CVelmorDlg : public ui::Dialog {
   std::string recording_failure_;  // shown once the poll has finished
   // The traffic: collected from the start, shown by the traffic window while it is open.
   recording::TrafficLog traffic_log_;
+  device::TrafficNotes traffic_notes_;
   std::unique_ptr<CTrafficDlg> traffic_dlg_;
   std::function<void(const transport::TrafficRecord&)> traffic_before_;
 };

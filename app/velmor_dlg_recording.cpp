@@ -149,6 +149,7 @@ ui::TrendSetup CVelmorDlg::TrendSetupNow() const {
   std::string name = GetText(kDeviceName);
   s.title = "Trend - " + (name.empty() ? std::string("sensor") : name) + " (serial no. " +
             GetText(kSerialNo) + ")";
+  s.recordings_folder = record_folder_;
   for (recording::Column& c : ShownColumns()) {
     // Counters only grow: a plot of them says nothing the fields do not.
     if (!recording::IsCounter(c.quantity)) s.series.push_back(std::move(c));

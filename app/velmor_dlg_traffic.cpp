@@ -9,7 +9,7 @@ void CVelmorDlg::CollectTraffic() {
   traffic_before_ = ctx_.transport.traffic;
   ctx_.transport.traffic = [this](const transport::TrafficRecord& r) {
     if (traffic_before_) traffic_before_(r);
-    traffic_log_.Append(transport::FormatTraffic(r));
+    traffic_log_.Append(transport::FormatTraffic(r), traffic_notes_.Note(r));
     if (traffic_dlg_) traffic_dlg_->LinesAdded();
   };
 }

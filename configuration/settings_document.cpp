@@ -255,6 +255,49 @@ std::string ToText(const SettingsDocument& d) {
   return ToJson(d).dump(2) + "\n";
 }
 
+std::optional<AreaSnapshot> AreaFromJson(const std::string& name, const Json& area,
+                                         std::string& error, const std::string& code_page) try {
+  AreaSnapshot a;
+  a.name = name;
+  if (!area.is_object() || !area.contains("fields") || !area["fields"].is_object() ||
+      !area.contains("raw") || !area["raw"].is_object() || area["raw"].empty()) {
+    error = "The settings file is damaged: the area " + name +
+            " lacks its named fields or its raw cells.";
+    return std::nullopt;
+  }
+  for (const auto& [cell_name, cell] : area["raw"].items()) {
+    const bool readable = cell.is_object() && cell.contains("kind") && cell["kind"].is_string() &&
+                          cell.contains("hex") && cell["hex"].is_string();
+    const auto kind = readable ? KindOf(cell["kind"].get<std::string>()) : std::nullopt;
+    const auto bytes = readable ? FromHex(cell["hex"].get<std::string>()) : std::nullopt;
+    if (!kind || !bytes) {
+      error = "The settings file is damaged: the raw cell " + name + "." + cell_name +
+              " cannot be read.";
+      return std::nullopt;
+    }
+    a.cells.push_back({cell_name, *kind, *bytes});
+  }
+  // The named fields are for people; they must say what the raw cells say.
+  const Json& fields = area["fields"];
+  const Json expected = NamedFields(a, code_page);
+  for (const auto& [field, value] : expected.items()) {
+    if (!fields.contains(field) || fields[field] != value) {
+      error = "The settings file is inconsistent: " + name + "." + field +
+              " does not match its raw cell; nothing is restored from it.";
+      return std::nullopt;
+    }
+  }
+  if (fields.size() != expected.size()) {
+    error = "The settings file is inconsistent: " + name +
+            " has named fields without raw cells; nothing is restored from it.";
+    return std::nullopt;
+  }
+  return a;
+} catch (const std::exception&) {
+  error = "The settings file is damaged: a part is missing or of the wrong kind.";
+  return std::nullopt;
+}
+
 std::optional<SettingsDocument> ParseDocument(const std::string& text, std::string& error) {
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
@@ -306,43 +349,9 @@ std::optional<SettingsDocument> ParseDocument(const std::string& text, std::stri
       return std::nullopt;
     }
     for (const auto& [name, area] : areas.items()) {
-      AreaSnapshot a;
-      a.name = name;
-      if (!area.is_object() || !area.contains("fields") || !area["fields"].is_object() ||
-          !area.contains("raw") || !area["raw"].is_object() || area["raw"].empty()) {
-        error = "The settings file is damaged: the area " + name +
-                " lacks its named fields or its raw cells.";
-        return std::nullopt;
-      }
-      for (const auto& [cell_name, cell] : area["raw"].items()) {
-        const bool readable = cell.is_object() && cell.contains("kind") &&
-                              cell["kind"].is_string() && cell.contains("hex") &&
-                              cell["hex"].is_string();
-        const auto kind = readable ? KindOf(cell["kind"].get<std::string>()) : std::nullopt;
-        const auto bytes = readable ? FromHex(cell["hex"].get<std::string>()) : std::nullopt;
-        if (!kind || !bytes) {
-          error = "The settings file is damaged: the raw cell " + name + "." + cell_name +
-                  " cannot be read.";
-          return std::nullopt;
-        }
-        a.cells.push_back({cell_name, *kind, *bytes});
-      }
-      // The named fields are for people; they must say what the raw cells say.
-      const Json& fields = area["fields"];
-      const Json expected = NamedFields(a, d.code_page);
-      for (const auto& [field, value] : expected.items()) {
-        if (!fields.contains(field) || fields[field] != value) {
-          error = "The settings file is inconsistent: " + name + "." + field +
-                  " does not match its raw cell; nothing is restored from it.";
-          return std::nullopt;
-        }
-      }
-      if (fields.size() != expected.size()) {
-        error = "The settings file is inconsistent: " + name +
-                " has named fields without raw cells; nothing is restored from it.";
-        return std::nullopt;
-      }
-      d.areas.push_back(std::move(a));
+      std::optional<AreaSnapshot> a = AreaFromJson(name, area, error, d.code_page);
+      if (!a) return std::nullopt;
+      d.areas.push_back(std::move(*a));
     }
   } catch (const std::exception&) {
     error = "The settings file is damaged: a part is missing or of the wrong kind.";

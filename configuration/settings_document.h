@@ -47,6 +47,12 @@ nlohmann::ordered_json CellJson(const device::SettingsCell& cell,
 std::string CellText(const device::SettingsCell& cell,
                      const std::string& code_page = platform::kDefaultCodePage);
 
+// An area as AreaJson writes it ({"fields": ..., "raw": ...}) read back: its raw cells, checked
+// against its named fields. On failure nullopt, and `error` says what is wrong for the user.
+std::optional<AreaSnapshot> AreaFromJson(
+    const std::string& name, const nlohmann::ordered_json& area, std::string& error,
+    const std::string& code_page = platform::kDefaultCodePage);
+
 nlohmann::ordered_json ToJson(const SettingsDocument& document);
 std::string ToText(const SettingsDocument& document);
 

@@ -54,6 +54,111 @@ std::string LocalIso8601(int64_t utc_ms) {
   return text;
 }
 
+bool ParseCsv(std::string_view text, std::vector<std::vector<std::string>>& records,
+              int& bad_line) {
+  records.clear();
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false, any = false;
+  int line = 1, quote_line = 0;
+  auto end_record = [&] {
+    record.push_back(std::move(field));
+    field.clear();
+    records.push_back(std::move(record));
+    record.clear();
+    any = false;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = true;
+      quote_line = line;
+      any = true;
+    } else if (c == ',') {
+      record.push_back(std::move(field));
+      field.clear();
+      any = true;
+    } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      if (c == '\r') {
+        ++i;
+        ++line;
+      }
+      end_record();
+    } else {
+      field += c;
+      any = true;
+    }
+  }
+  if (quoted) {
+    bad_line = quote_line;
+    return false;
+  }
+  if (any || !field.empty() || !record.empty()) end_record();
+  return true;
+}
+
+std::optional<int64_t> ParseIso8601(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SS then Z or +HH:MM / -HH:MM.
+  auto digits = [&](size_t at, size_t n) -> std::optional<int> {
+    if (at + n > text.size()) return std::nullopt;
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      v = v * 10 + (text[i] - '0');
+    }
+    return v;
+  };
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' ||
+      (text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':')
+    return std::nullopt;
+  const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+             minute = digits(14, 2), second = digits(17, 2);
+  if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 ||
+      *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+    return std::nullopt;
+  int offset_min = 0;
+  if (text.size() == 20 && text[19] == 'Z') {
+  } else if (text.size() == 25 && (text[19] == '+' || text[19] == '-') && text[22] == ':') {
+    const auto oh = digits(20, 2), om = digits(23, 2);
+    if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+    offset_min = (*oh * 60 + *om) * (text[19] == '-' ? -1 : 1);
+  } else {
+    return std::nullopt;
+  }
+  // Days since 1970-01-01 of the civil date (proleptic Gregorian).
+  const int y = *year - (*month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int mp = (*month + 9) % 12;
+  const int doy = (153 * mp + 2) / 5 + *day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+  const int64_t seconds = days * 86400 + *hour * 3600 + *minute * 60 + *second - offset_min * 60;
+  return seconds * 1000;
+}
+
+std::string LocalTimeText(int64_t utc_ms) {
+  std::string text = LocalIso8601(utc_ms);
+  // "2026-12-13T02:30:06+01:00" -> "2026-12-13 02:30:06 +01:00"
+  if (text.size() == 25) {
+    text[10] = ' ';
+    text.insert(19, " ");
+  }
+  return text;
+}
+
 std::string FileTimeStamp(int64_t utc_ms) {
   std::tm tm = LocalTm(utc_ms);
   char text[96];

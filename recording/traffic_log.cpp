@@ -4,14 +4,18 @@
 
 namespace recording {
 
-TrafficLog::TrafficLog(size_t capacity) : ring_(std::max<size_t>(capacity, 1)) {}
+TrafficLog::TrafficLog(size_t capacity)
+    : ring_(std::max<size_t>(capacity, 1)), notes_(ring_.size()) {}
 
-void TrafficLog::Append(std::string_view line) {
+void TrafficLog::Append(std::string_view line, std::string_view note) {
   if (size_ < ring_.size()) {
-    ring_[(head_ + size_) % ring_.size()].assign(line);
+    const size_t slot = (head_ + size_) % ring_.size();
+    ring_[slot].assign(line);
+    notes_[slot].assign(note);
     ++size_;
   } else {
     ring_[head_].assign(line);
+    notes_[head_].assign(note);
     head_ = (head_ + 1) % ring_.size();
   }
   ++appended_;

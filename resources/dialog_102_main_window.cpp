@@ -109,6 +109,9 @@ ui::DialogLayout Build() {
   y += 18;
   c.push_back({kTrend, Kind::kPushButton, "Trend", {249, y, 60, 14}});
   c.push_back({kCopy, Kind::kPushButton, "Copy", {313, y, 74, 14}});
+  // Every letter of "About" is another button's mnemonic: the version's first digit is this
+  // one's (Alt+1), so the others keep theirs.
+  c.push_back({kAbout, Kind::kPushButton, "About &" VELMOR_VERSION "...", {391, y, 60, 14}});
   y += 18;
   c.push_back(
       {kSaveSettings, Kind::kPushButton, "Save settings...", {249, y, 60, 14}, ui::kDisabled});

@@ -9,5 +9,7 @@ constexpr int kFields = 1003;
 constexpr int kDetail = 1004;
 constexpr int kSaveBefore = 1005;
 constexpr int kExportCsv = 1006;
+constexpr int kShowAll = 1007;
+constexpr int kFieldsTitle = 1008;
 
 }  // namespace res::history_window

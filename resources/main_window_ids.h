@@ -33,6 +33,8 @@ constexpr int kHistory = 1085;
 constexpr int kPrint = 1086;
 // The traffic window, our own
 constexpr int kTraffic = 1087;
+// The About box from a button (as from the window menu's About entry), our own
+constexpr int kAbout = 1088;
 
 // Online values and their unit fields
 constexpr int kFlow = 1002;

@@ -126,6 +126,9 @@ namespace {
 // Command 0 to a polling address and its short reply: the reply's data length or the failure,
 // the data in `data`. `written` tells whether the request went out at all.
 Received Command0(Transport& t, int polling_address, int preambles, uint8_t* data, bool& written) {
+  // Command 0 comes before a sensor is selected (the search, the connect): the transport is on
+  // HART from here on, so that its traffic is not told under the channel used before.
+  t.state.mode = CommMode::Hart;
   auto frame = EncodeHartCommand0Request(polling_address, preambles);
   const Result w = WriteRawFrame(t, frame.data(), static_cast<int>(frame.size()));
   written = w == kOk;

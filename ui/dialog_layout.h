@@ -33,6 +33,13 @@ enum Style : uint32_t {
   kColumns = 1u << 7,
   // Shown in the fixed-pitch font (columns of hexadecimal bytes line up).
   kFixedPitch = 1u << 8,
+  // In a resizable dialog: where a control goes when the window is made larger than its table.
+  kGrowRight = 1u << 9,     // its right edge follows the window's (it gets wider)
+  kGrowDown = 1u << 10,     // its bottom edge follows the window's (it gets taller)
+  kFollowRight = 1u << 11,  // it moves right with the window's right edge
+  kFollowDown = 1u << 12,   // it moves down with the window's bottom edge
+  // A list of traffic lines ("TICK CHANNEL > BYTES ..."): each line is coloured by its direction.
+  kDirectionColours = 1u << 13,
 };
 
 // Position and size in dialog units (a dialog unit is about 1.5 px across and 1.6 px down).
@@ -61,6 +68,9 @@ struct DialogLayout {
   int height;
   std::vector<ControlLayout> controls;
   bool system_menu_about = false;  // window menu with the About entry
+  // The user may make the window larger than its table (never smaller); the controls' kGrow and
+  // kFollow styles say where they go.
+  bool resizable = false;
 };
 
 const char* KindName(Kind k);

@@ -17,6 +17,8 @@ struct TrendSetup {
   // The values this sensor has, with the captions and units the main window shows.
   std::vector<recording::Column> series;
   int poll_period_ms = 2000;
+  // Where "Open recording..." begins to look (the recording folder); "" for the working folder.
+  std::string recordings_folder;
 };
 
 class TrendView {

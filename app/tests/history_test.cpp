@@ -8,6 +8,7 @@
 
 #include "app/history_command.h"
 #include "app/history_dlg.h"
+#include "app/history_fields.h"
 #include "app/options.h"
 #include "app/tests/main_window_fixture.h"
 #include "device/memory_map.h"
@@ -109,8 +110,9 @@ TEST_F(HistoryTest, TheHistoryDialogListsTheSensorsEntriesAndSavesBeforeAndCsv) 
                            }});
   ASSERT_EQ(items.size(), 2u);
   EXPECT_NE(items[0].find("\tDevice name\twritten"), std::string::npos) << items[0];
-  // The name, and its bytes beside it.
+  // The name, and its bytes beside it; both changed, so both come first and marked.
   ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0].substr(0, fields[0].find('	')), "* Device name");
   EXPECT_EQ(fields[0].substr(fields[0].rfind('\t')), "\tTank");
   EXPECT_EQ(fields[1].substr(fields[1].rfind('\t')), "\t54616e6b");
   // The older entry's "before" as a settings document of its area.
@@ -123,6 +125,78 @@ TEST_F(HistoryTest, TheHistoryDialogListsTheSensorsEntriesAndSavesBeforeAndCsv) 
   EXPECT_NE(csv.find("Tank 2"), std::string::npos);
   EXPECT_EQ(w.toolkit.file_choices().size(), 2u);
   EXPECT_EQ(w.toolkit.MessageTexts().size(), 2u);
+}
+
+// A settings dialog's entry in the History window: the fields by the dialog's labels, the changed
+// ones first and marked, the unchanged ones only with "Show unchanged fields"; the time local.
+TEST_F(HistoryTest, TheHistoryDialogShowsChangedFieldsFirstByTheirLabels) {
+  std::vector<std::string> changed_only, all;
+  std::string time, title;
+  Run(Connected(4) + Steps{Click(kDisplay),
+                           [&](ui::HeadlessToolkit& t) {
+                             t.Topmost()->UserType(res::display::kContrast, "33");
+                             t.Topmost()->UserClick(ui::kIdOk);
+                           },
+                           Click(kHistory),
+                           [&](ui::HeadlessToolkit& t) {
+                             ui::Dialog& h = *t.Topmost();
+                             const std::string item = h.ItemText(hw::kEntries, 0);
+                             time = item.substr(0, item.find('\t'));
+                             for (int i = 0; i < h.ItemCount(hw::kFields); ++i)
+                               changed_only.push_back(h.ItemText(hw::kFields, i));
+                             title = h.GetText(hw::kFieldsTitle);
+                             h.UserClick(hw::kShowAll);
+                             for (int i = 0; i < h.ItemCount(hw::kFields); ++i)
+                               all.push_back(h.ItemText(hw::kFields, i));
+                             h.UserClick(ui::kIdCancel);
+                           }});
+  const history::Entry e = history.Only();
+  ASSERT_EQ(changed_only.size(), 1u);
+  EXPECT_EQ(changed_only[0].substr(0, changed_only[0].find('\t')), "* Contrast");
+  EXPECT_EQ(changed_only[0].substr(changed_only[0].rfind('\t')), "\t33");
+  EXPECT_EQ(title, "Before and after the selected entry: 1 changed, 3 unchanged not shown.");
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0], changed_only[0]);
+  for (size_t i = 1; i < all.size(); ++i) {
+    EXPECT_NE(all[i].rfind("* ", 0), 0u) << all[i];
+    EXPECT_EQ(all[i].find("display_flags"), std::string::npos) << all[i];
+  }
+  EXPECT_EQ(all[1].substr(0, all[1].find('\t')), "Display upside down");
+  // Local time with its offset: "2026-12-13 05:30:00 +01:00".
+  EXPECT_EQ(time, EntryLocalTime(e));
+  ASSERT_EQ(time.size(), 26u) << time;
+  EXPECT_TRUE(time[20] == '+' || time[20] == '-') << time;
+}
+
+// The one table of labels: every key the calibrations and single writes record gets its label
+// and unit, a settings area its dialog's words; the raw cells never show as fields.
+TEST(HistoryFields, KeysReadAsLabelsWithUnits) {
+  struct Case {
+    const char* area;
+    const char* before;
+    const char* after;
+    const char* changed;  // ChangedFieldsText
+  };
+  const Case cases[] = {
+      {"insertion_depth", R"({"insertion_depth_mm":60.0})", R"({"insertion_depth_mm":80.0})",
+       "Insertion depth 60.0 mm > 80.0 mm"},
+      {"zero_pressure",
+       R"({"ambient_pressure_hpa":1013.2,"pressure_offset_hpa":0.5,"cells":{"pressure_offset":"00000000"}})",
+       R"({"ambient_pressure_hpa":1013.2,"pressure_offset_hpa":1.5})",
+       "Pressure offset 0.5 hPa > 1.5 hPa; Raw cell pressure_offset (hex) 00000000 > -"},
+      {"zero_flow", R"({"zero_signal_u0_mv":10.5,"zero_slope":1})",
+       R"({"zero_signal_u0_mv":11.25,"zero_slope":1})", "Zero signal U0 10.5 mV > 11.25 mV"},
+      {"device_name", R"({"device_name":"A"})", R"({"device_name":"B"})", "Device name A > B"},
+      {"something_new", R"({"new_value":1})", R"({"new_value":2})", "New value 1 > 2"},
+      {"display", "not json", R"({"contrast":3})", "(unreadable) not json > -; Contrast - > 3"},
+  };
+  for (const Case& c : cases) {
+    history::Entry e;
+    e.area = c.area;
+    e.before_json = c.before;
+    e.after_json = c.after;
+    EXPECT_EQ(ChangedFieldsText(e, ">"), c.changed) << c.area;
+  }
 }
 
 TEST_F(HistoryTest, CancellingTheFileDialogWritesNothing) {
@@ -205,7 +279,7 @@ TEST_F(HistoryTest, TheReportHoldsTheBusSettingsFieldByFieldAndTheAreaEntriesByF
   ASSERT_EQ(r.tables.size(), 1u);
   ASSERT_EQ(r.tables[0].rows.size(), 1u);
   EXPECT_EQ(r.tables[0].rows[0][1], "Display");
-  EXPECT_EQ(r.tables[0].rows[0][3].find("contrast "), 0u) << r.tables[0].rows[0][3];
+  EXPECT_EQ(r.tables[0].rows[0][3].find("Contrast "), 0u) << r.tables[0].rows[0][3];
   EXPECT_EQ(r.tables[0].rows[0][3].find("raw"), std::string::npos);
 }
 
@@ -245,10 +319,10 @@ TEST_F(HistoryCommandTest, PrintsEntriesNewestFirstOfOneSensor) {
   std::vector<std::string> l;
   for (std::string line; std::getline(lines, line);) l.push_back(line);
   ASSERT_EQ(l.size(), 3u);
-  EXPECT_EQ(l[0].rfind("Time (UTC)", 0), 0u);
+  EXPECT_EQ(l[0].rfind("Time (local)", 0), 0u);
   EXPECT_NE(l[1].find("Zero flow calibration  result unknown"), std::string::npos) << l[1];
   EXPECT_NE(l[2].find("Insertion depth"), std::string::npos);
-  EXPECT_NE(l[2].find("insertion_depth_mm 60.0 -> 80.0"), std::string::npos) << l[2];
+  EXPECT_NE(l[2].find("Insertion depth 60.0 mm -> 80.0 mm"), std::string::npos) << l[2];
 }
 
 TEST_F(HistoryCommandTest, WritesCsv) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -18,9 +19,24 @@ namespace {
 
 namespace tw = res::traffic_window;
 
+// The lines the window shows, without their notes: as --traffic prints them.
 std::vector<std::string> Shown(const ui::Dialog& d) {
   std::vector<std::string> out;
-  for (int i = 0; i < d.ItemCount(tw::kLines); ++i) out.push_back(d.ItemText(tw::kLines, i));
+  for (int i = 0; i < d.ItemCount(tw::kLines); ++i) {
+    const std::string text = d.ItemText(tw::kLines, i);
+    out.push_back(text.substr(0, text.find(kNoteSeparator)));
+  }
+  return out;
+}
+
+// The notes the window shows after the lines ("" where a line has none).
+std::vector<std::string> Notes(const ui::Dialog& d) {
+  std::vector<std::string> out;
+  for (int i = 0; i < d.ItemCount(tw::kLines); ++i) {
+    const std::string text = d.ItemText(tw::kLines, i);
+    const size_t at = text.find(kNoteSeparator);
+    out.push_back(at == std::string::npos ? "" : text.substr(at + std::strlen(kNoteSeparator)));
+  }
   return out;
 }
 
@@ -77,6 +93,13 @@ TEST_F(TrafficWindowTest, ShowsEveryRequestAndReplyLiveAsTrafficPrintsThem) {
               EXPECT_EQ(w.toolkit.Topmost(), dlg.get());
               EXPECT_EQ(w.toolkit.Modeless(), std::vector<ui::Dialog*>{&t});
               EXPECT_EQ(Shown(t), printed);
+              // Each line says what it is: the connect's first request is the identify, and
+              // each reply is named after its request.
+              const std::vector<std::string> notes = Notes(t);
+              ASSERT_FALSE(notes.empty());
+              for (const std::string& n : notes) EXPECT_FALSE(n.empty());
+              EXPECT_NE(std::find(notes.begin(), notes.end(), "identify"), notes.end());
+              EXPECT_NE(std::find(notes.begin(), notes.end(), "reply to identify"), notes.end());
               lines_at_open = printed.size();
               EXPECT_EQ(t.GetText(tw::kStatus), std::to_string(printed.size()) + " lines.");
             }),
@@ -85,14 +108,14 @@ TEST_F(TrafficWindowTest, ShowsEveryRequestAndReplyLiveAsTrafficPrintsThem) {
               EXPECT_GT(printed.size(), lines_at_open);
               EXPECT_EQ(Shown(t), printed);
               EXPECT_EQ(t.GetText(tw::kStatus), std::to_string(printed.size()) + " lines.");
-              const auto sent = std::count_if(printed.begin() + lines_at_open, printed.end(),
-                                              [](const std::string& l) {
-                                                return l.find(" service-kit > ") !=
-                                                       std::string::npos;
-                                              });
+              const auto sent = std::count_if(
+                  printed.begin() + lines_at_open, printed.end(), [](const std::string& l) {
+                    return l.find(" service-kit > ") != std::string::npos;
+                  });
               const auto received = std::count_if(
-                  printed.begin() + lines_at_open, printed.end(),
-                  [](const std::string& l) { return l.find(" service-kit < ") != std::string::npos; });
+                  printed.begin() + lines_at_open, printed.end(), [](const std::string& l) {
+                    return l.find(" service-kit < ") != std::string::npos;
+                  });
               EXPECT_GE(sent, 1);
               EXPECT_GE(received, 1);
             }),
@@ -109,18 +132,17 @@ TEST_F(TrafficWindowTest, ShowsEveryRequestAndReplyLiveAsTrafficPrintsThem) {
 // all at once.
 TEST_F(TrafficWindowTest, NewLinesReachTheViewWithinAQuarterSecond) {
   size_t before = 0;
-  Run(Connected() + Steps{Click(kTraffic), OnTraffic([&](CTrafficDlg& t) {
-                            before = Shown(t).size();
-                          }),
-                          Click(kOnOff), [&](ui::HeadlessToolkit& tk) {
-                            // The first poll runs a few seconds after On.
-                            for (int ms = 0; ms < 6000 && printed.size() == before; ms += 10)
-                              tk.Wait(10);
-                            ASSERT_GT(printed.size(), before);
-                            tk.Wait(CTrafficDlg::kRefreshMs);
-                            EXPECT_EQ(Shown(Window()), printed);
-                          },
-                          Click(kOnOff)} +
+  Run(Connected() +
+      Steps{Click(kTraffic), OnTraffic([&](CTrafficDlg& t) { before = Shown(t).size(); }),
+            Click(kOnOff),
+            [&](ui::HeadlessToolkit& tk) {
+              // The first poll runs a few seconds after On.
+              for (int ms = 0; ms < 6000 && printed.size() == before; ms += 10) tk.Wait(10);
+              ASSERT_GT(printed.size(), before);
+              tk.Wait(CTrafficDlg::kRefreshMs);
+              EXPECT_EQ(Shown(Window()), printed);
+            },
+            Click(kOnOff)} +
       ToggleConnection());
 }
 
@@ -161,16 +183,17 @@ TEST_F(TrafficWindowTest, PauseHoldsTheViewWhileCollectingAndClearEmptiesBoth) {
 }
 
 TEST_F(TrafficWindowTest, SaveWritesTheLinesCollectedAsPlainText) {
-  Run(Connected() + Steps{Click(kTraffic), Click(kOnOff), Wait(3000), OnTraffic([&](CTrafficDlg& t) {
-                            // Paused: the file still gets every line collected.
-                            t.UserClick(tw::kPause);
-                          }),
-                          Wait(2500), Click(kOnOff), OnTraffic([&](CTrafficDlg& t) {
-                            w.toolkit.QueueFile("traffic.txt");
-                            EXPECT_TRUE(t.UserClick(tw::kSave));
-                            // Cancelled: nothing written, nothing said.
-                            EXPECT_TRUE(t.UserClick(tw::kSave));
-                          })} +
+  Run(Connected() +
+      Steps{Click(kTraffic), Click(kOnOff), Wait(3000), OnTraffic([&](CTrafficDlg& t) {
+              // Paused: the file still gets every line collected.
+              t.UserClick(tw::kPause);
+            }),
+            Wait(2500), Click(kOnOff), OnTraffic([&](CTrafficDlg& t) {
+              w.toolkit.QueueFile("traffic.txt");
+              EXPECT_TRUE(t.UserClick(tw::kSave));
+              // Cancelled: nothing written, nothing said.
+              EXPECT_TRUE(t.UserClick(tw::kSave));
+            })} +
       ToggleConnection());
   ASSERT_EQ(w.toolkit.file_choices().size(), 2u);
   EXPECT_EQ(w.toolkit.file_choices()[0].title, "Save traffic");
@@ -230,8 +253,7 @@ TEST_F(SmallRing, TheViewHoldsWhatTheRingKeepsAndSaysHowManyWereDropped) {
     Add(3, 6);  // the ring drops 0 and 1; the view drops them too
     t.Wait(CTrafficDlg::kRefreshMs);
     EXPECT_EQ(Shown(window), (std::vector<std::string>{"2", "3", "4", "5"}));
-    EXPECT_EQ(window.GetText(tw::kStatus),
-              "4 lines, 2 older lines dropped (the last 4 are kept).");
+    EXPECT_EQ(window.GetText(tw::kStatus), "4 lines, 2 older lines dropped (the last 4 are kept).");
     // Paused while more than the ring holds goes by: the view starts again from the ring,
     // without a hole.
     window.UserClick(tw::kPause);

@@ -51,12 +51,44 @@ TEST(CsvText, LocalTimeCarriesItsUtcOffset) {
   setenv("TZ", "NST+3:30", 1);
   tzset();
   EXPECT_EQ(LocalIso8601(t), "2026-12-12T21:32:03-03:30");
+  EXPECT_EQ(LocalTimeText(t), "2026-12-12 21:32:03 -03:30");
   if (old) {
     setenv("TZ", saved.c_str(), 1);
   } else {
     unsetenv("TZ");
   }
   tzset();
+}
+
+}  // namespace
+}  // namespace recording
+
+namespace recording {
+namespace {
+
+// The time stamps this program writes read back as the instant they name, whatever their offset;
+// anything else is no time.
+TEST(CsvText, Iso8601TimesReadBackToTheirInstant) {
+  const int64_t t = 1797123723000;  // 2026-12-13 01:02:03 UTC
+  struct Case {
+    const char* text;
+    std::optional<int64_t> ms;
+  };
+  const Case cases[] = {
+      {"2026-12-13T01:02:03Z", t},
+      {"2026-12-13T02:02:03+01:00", t},
+      {"2026-12-12T21:32:03-03:30", t},
+      {"2026-12-13 01:02:03Z", t},
+      {"1970-01-01T00:00:00Z", 0},
+      {"2024-02-29T12:00:00Z", 1709208000000},
+      {"2026-12-13T01:02:03", std::nullopt},
+      {"2026-13-13T01:02:03Z", std::nullopt},
+      {"2026-12-13T01:02:03+1:00", std::nullopt},
+      {"2026-12-13T01:02:0xZ", std::nullopt},
+      {"", std::nullopt},
+      {"yesterday at noon, roughly", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseIso8601(c.text), c.ms) << c.text;
 }
 
 }  // namespace

@@ -245,6 +245,20 @@ TEST_F(HartTest, IdentityWithAnotherDataCountIdentifiesNothing) {
   }
 }
 
+// A search or a connect sends command 0 while the transport still holds the channel used before
+// (the service kit, say): its frames are told as HART all the same, both ways.
+TEST_F(TransportTest, Command0TrafficIsToldAsHartWhateverChannelCameBefore) {
+  std::vector<std::string> log;
+  t.traffic = [&](const TrafficRecord& r) { log.push_back(FormatTraffic(r)); };
+  OpenCom1("COM1:1200,o,8,1");
+  SelectServiceKit(t);
+  com1.ReplyToWrite(0, Command0Reply(0, kIdentity), 60);
+  uint8_t id[12];
+  ASSERT_EQ(ReadHartIdentityExact(t, 0, 5, id), kOk);
+  ASSERT_GE(log.size(), 2u);
+  for (const std::string& line : log) EXPECT_NE(line.find(" HART "), std::string::npos) << line;
+}
+
 TEST_F(HartTest, WriteRawFrameRecordsItForRepeats) {
   const uint8_t frame[4] = {0x02, 0x80, 0x00, 0x00};
   EXPECT_EQ(WriteRawFrame(t, frame, 4), kOk);

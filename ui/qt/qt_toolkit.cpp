@@ -22,11 +22,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 
 #include "platform/descriptor_watch.h"
 #include "ui/dialog.h"
@@ -56,8 +58,14 @@ class DialogWidget : public QDialog {
   void reject() override { dialog_.OnCancel(); }
   void accept() override { dialog_.OnOK(); }
   std::vector<std::pair<QString, int>> menu;
+  // A resizable window puts its controls in place again after each change of its size.
+  std::function<void()> resized;
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QDialog::resizeEvent(e);
+    if (resized) resized();
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     dialog_.OnClose();
@@ -116,6 +124,7 @@ struct QtToolkit::Window {
   int result = 0;
   bool running = false;
   bool modeless = false;
+  bool sized = false;  // a resizable window has had its first size
 };
 
 QtToolkit::QtToolkit(platform::Clock& clock) : clock_(clock) {
@@ -250,6 +259,22 @@ bool TakesMnemonic(const ControlLayout& c) {
   return kind && c.id != kStaticId && c.id != kIdCancel;
 }
 
+// Adds `lines` to a list; a list of traffic lines colours each by the direction mark that follows
+// its tick and channel: requests sent in one colour, replies received in another.
+void AddLines(QListWidget& list, const QStringList& lines, bool direction_colours) {
+  const int first = list.count();
+  list.addItems(lines);
+  if (!direction_colours) return;
+  static const QBrush kSent(QColor(0x1f, 0x4e, 0x9e));
+  static const QBrush kReceived(QColor(0x1b, 0x6e, 0x2a));
+  for (int i = first; i < list.count(); ++i) {
+    QListWidgetItem* item = list.item(i);
+    const QString mark = item->text().section(' ', 2, 2);
+    if (mark == ">") item->setForeground(kSent);
+    if (mark == "<") item->setForeground(kReceived);
+  }
+}
+
 }  // namespace
 
 std::string QtToolkit::ShownText(Window& win, int id, const std::string& text) {
@@ -272,11 +297,32 @@ void QtToolkit::Fit(Window& win, const DialogLayout& layout, bool place) {
     return n;
   };
   if (!GrowToFit(win.placement, layout, need) && !place) return;
+  if (!layout.resizable) {
+    PlaceControls(win, layout);
+    win.widget->setFixedSize(win.placement.width, win.placement.height);
+    return;
+  }
+  // Never smaller than the table needs; as large as the user made it otherwise.
+  win.widget->setMinimumSize(win.placement.width, win.placement.height);
+  const QSize size = win.sized ? win.widget->size().expandedTo(win.widget->minimumSize())
+                               : QSize(win.placement.width, win.placement.height);
+  win.sized = true;
+  if (size != win.widget->size()) win.widget->resize(size);
+  PlaceControls(win, layout);
+}
+
+void QtToolkit::PlaceControls(Window& win, const DialogLayout& layout) {
+  const int dx = layout.resizable ? std::max(0, win.widget->width() - win.placement.width) : 0;
+  const int dy = layout.resizable ? std::max(0, win.widget->height() - win.placement.height) : 0;
   for (size_t i = 0; i < win.widgets.size(); ++i) {
-    const PixelRect& r = win.placement.rects[i];
+    PixelRect r = win.placement.rects[i];
+    const uint32_t style = layout.controls[i].style;
+    if (style & kGrowRight) r.w += dx;
+    if (style & kGrowDown) r.h += dy;
+    if (style & kFollowRight) r.x += dx;
+    if (style & kFollowDown) r.y += dy;
     win.widgets[i]->setGeometry(r.x, r.y, r.w, r.h);
   }
-  win.widget->setFixedSize(win.placement.width, win.placement.height);
 }
 
 QtToolkit::Window* QtToolkit::Build(Dialog& dialog, QWidget* parent) {
@@ -344,6 +390,12 @@ QtToolkit::Window* QtToolkit::Build(Dialog& dialog, QWidget* parent) {
     win->mnemonics[layout.controls[choosers[k]].id] = MnemonicOf(texts[k]);
   }
 
+  if (layout.resizable) {
+    w->setSizeGripEnabled(true);
+    w->resized = [win, &layout] {
+      if (!win->placement.rects.empty()) PlaceControls(*win, layout);
+    };
+  }
   windows_[&dialog] = std::move(window);
   dialog.SetOpen(true);
   for (const auto& [id, cw] : win->controls) ControlChanged(dialog, id);
@@ -402,6 +454,7 @@ void QtToolkit::SetTabOrder(Dialog& dialog, Window& win) {
 }
 
 void QtToolkit::TearDown(Dialog& dialog, Window& win) {
+  win.widget->resized = nullptr;
   for (auto& [id, timer] : win.timers) timer->stop();
   if (capture_ == &dialog) SetCapture(nullptr);
   dialog.OnDestroy();
@@ -560,7 +613,9 @@ void QtToolkit::ControlChanged(Dialog& dialog, int id) {
       }
       auto* lw = static_cast<QListWidget*>(w);
       lw->clear();
-      for (const auto& item : c->items) lw->addItem(Q(item));
+      QStringList lines;
+      for (const auto& item : c->items) lines << Q(item);
+      AddLines(*lw, lines, c->layout->style & kDirectionColours);
       lw->setCurrentRow(c->selection);
       break;
     }
@@ -595,7 +650,7 @@ void QtToolkit::ItemsAppended(Dialog& dialog, int id, size_t dropped) {
   for (size_t i = 0; i < dropped; ++i) delete lw->takeItem(0);
   QStringList added;
   for (size_t i = shown - dropped; i < c->items.size(); ++i) added << Q(c->items[i]);
-  lw->addItems(added);
+  AddLines(*lw, added, c->layout->style & kDirectionColours);
   if (lw->currentRow() != c->selection) lw->setCurrentRow(c->selection);
   // A reader at the end follows the new lines; one who scrolled back keeps his place.
   if (at_end) {

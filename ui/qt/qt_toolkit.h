@@ -64,6 +64,9 @@ class QtToolkit : public Toolkit, private platform::MessagePump {
   // Makes room for every text of the window; puts its widgets in place when anything moved, or
   // always with `place`.
   static void Fit(Window& win, const DialogLayout& layout, bool place);
+  // Puts the widgets where the placement says, a resizable window's moved and stretched by as
+  // much as the window is larger than its placement.
+  static void PlaceControls(Window& win, const DialogLayout& layout);
   // The topmost dialog window that is on the screen; nullptr when none is.
   QWidget* TopVisibleWindow() const;
 

@@ -20,9 +20,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <span>
 
 #include "platform/files.h"
+#include "recording/recording_reader.h"
 #include "ui/qt/app_icon.h"
 #include "ui/qt/window_beside.h"
 
@@ -369,6 +372,8 @@ TrendWindow::TrendWindow(const recording::TrendBuffer& buffer, const TrendSetup&
 
   export_png_ = new QPushButton("&Export PNG...", this);
   QObject::connect(export_png_, &QPushButton::clicked, this, [this] { OnExport(); });
+  open_recording_ = new QPushButton("&Open recording...", this);
+  QObject::connect(open_recording_, &QPushButton::clicked, this, [this] { OnOpenRecording(); });
 
   scroll_ = new QScrollBar(Qt::Horizontal, this);
   QObject::connect(scroll_, &QScrollBar::sliderMoved, this, [this](int value) {
@@ -398,6 +403,7 @@ TrendWindow::TrendWindow(const recording::TrendBuffer& buffer, const TrendSetup&
   range->addWidget(axis_max_);
   side->addLayout(range);
   side->addStretch(1);
+  side->addWidget(open_recording_);
   side->addWidget(export_png_);
 
   // Pause and the scroll bar under the plot, as they both move the view in time.
@@ -464,7 +470,8 @@ void TrendWindow::RebuildSeriesBoxes() {
   }
   // Tab goes down the side panel, then to the time row under the plot.
   std::vector<QWidget*> order(series_boxes_.begin(), series_boxes_.end());
-  order.insert(order.end(), {span_, axis_, auto_scale_, axis_min_, axis_max_, export_png_, pause_});
+  order.insert(order.end(), {span_, axis_, auto_scale_, axis_min_, axis_max_, open_recording_,
+                             export_png_, pause_});
   for (size_t k = 0; k + 1 < order.size(); ++k) setTabOrder(order[k], order[k + 1]);
 }
 
@@ -565,6 +572,57 @@ void TrendWindow::OnExport() {
   if (path.isEmpty()) return;
   if (!path.endsWith(".png", Qt::CaseInsensitive)) path += ".png";
   if (!ExportPng(path)) QMessageBox::warning(this, "Velmor", "Cannot write " + path + ".");
+}
+
+void TrendWindow::Own(std::unique_ptr<recording::TrendBuffer> buffer) {
+  owned_ = std::move(buffer);
+}
+
+void TrendWindow::OnOpenRecording() {
+  const QString path = QFileDialog::getOpenFileName(
+      this, "Open recording", Q(setup_.recordings_folder), "Recordings (*.csv);;All files (*)");
+  if (path.isEmpty()) return;
+  std::string error;
+  if (!OpenRecordingTrend(path.toStdString(), this, error))
+    QMessageBox::warning(this, "Velmor", Q(error));
+}
+
+TrendWindow* OpenRecordingTrend(const std::string& path, QWidget* beside, std::string& error) {
+  const std::optional<recording::RecordingFile> file = recording::ReadRecording(path, error);
+  if (!file) return nullptr;
+  TrendSetup setup;
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::string device = file->HeaderValue("Device name");
+  const std::string serial = file->HeaderValue("Serial number");
+  setup.title = "Recording " + name;
+  if (!device.empty() || !serial.empty()) {
+    setup.title += " - " + (device.empty() ? std::string("sensor") : device) +
+                   (serial.empty() ? "" : " (serial no. " + serial + ")");
+  }
+  if (file->skipped_rows > 0) {
+    setup.title += " - " + std::to_string(file->skipped_rows) +
+                   (file->skipped_rows == 1 ? " damaged row" : " damaged rows") + " left out";
+  }
+  setup.series = file->columns;
+  setup.poll_period_ms = file->interval_ms;
+  const size_t slash = path.rfind('/');
+  setup.recordings_folder = slash == std::string::npos ? "" : path.substr(0, slash);
+  auto buffer = std::make_unique<recording::TrendBuffer>(file->Buffer());
+  auto* window = new TrendWindow(*buffer, setup);
+  window->Own(std::move(buffer));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  // The whole recording in view: the shortest span that holds it.
+  const int64_t length_s = (file->points.back().wall_ms - file->points.front().wall_ms) / 1000;
+  int span = kSpans[std::size(kSpans) - 1].seconds;
+  for (const SpanChoice& s : kSpans) {
+    if (s.seconds >= length_s) {
+      span = s.seconds;
+      break;
+    }
+  }
+  window->SetSpanSeconds(span);
+  ShowBeside(*window, beside);
+  return window;
 }
 
 // --- the toolkit's handle -----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "recording/trend_buffer.h"
 #include "ui/trend_view.h"
@@ -38,6 +39,8 @@ class TrendWindow : public QWidget {
   // For tests and pictures: the span shown, in seconds; a series on or off.
   void SetSpanSeconds(int seconds);
   void ShowSeries(recording::Quantity q, bool on);
+  // Keeps `buffer` (the one the window shows) for as long as the window lives.
+  void Own(std::unique_ptr<recording::TrendBuffer> buffer);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -48,6 +51,7 @@ class TrendWindow : public QWidget {
   void AxisChosen();
   void AxisEdited();
   void OnExport();
+  void OnOpenRecording();
 
   const recording::TrendBuffer& buffer_;
   TrendSetup setup_;
@@ -61,9 +65,16 @@ class TrendWindow : public QWidget {
   QDoubleSpinBox* axis_min_;
   QDoubleSpinBox* axis_max_;
   QPushButton* export_png_;
+  QPushButton* open_recording_;
+  std::unique_ptr<recording::TrendBuffer> owned_;
   QScrollBar* scroll_;
   bool updating_ = false;
 };
+
+// Opens the recording (CSV) at `path` in a trend window of its own, beside `beside` (or alone),
+// drawn as the live trend is, the whole recording in view. The window deletes itself when closed.
+// nullptr with a sentence for the user in `error` when the file cannot be read as a recording.
+TrendWindow* OpenRecordingTrend(const std::string& path, QWidget* beside, std::string& error);
 
 // The toolkit's handle of the window: the window lives as long as the handle, the user only hides
 // it.

@@ -8,8 +8,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
-#include <QLabel>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -125,6 +125,52 @@ TEST_F(QtFixture, AModelessDialogShowsBesideItsOwnerAndItsListFollowsTheModel) {
   };
   EXPECT_EQ(owner.DoModal(), kIdOk);
   EXPECT_EQ(log.events, (std::vector<std::string>{"click 31"}));
+}
+
+// A resizable window: made larger, its list takes the room and the buttons keep to their edges;
+// it never gets smaller than its table. A fixed one keeps its size. Lines are coloured by their
+// direction.
+TEST_F(QtFixture, AResizableWindowGivesItsListTheRoomAndColoursTrafficLines) {
+  test::SampleDialog owner(tk);
+  test::SampleDialog log(tk, test::ResizableLogLayout());
+  owner.on_init = [&](test::SampleDialog&) {
+    QTimer::singleShot(0, [&] {
+      log.ShowModeless(owner);
+      QDialog* w = tk.WindowOf(log);
+      ASSERT_NE(w, nullptr);
+      QWidget* list = tk.ControlWidget(log, 30);
+      QWidget* mark = tk.ControlWidget(log, 31);
+      QWidget* close = tk.ControlWidget(log, kIdOk);
+      const QSize first = w->size();
+      const QRect list0 = list->geometry(), mark0 = mark->geometry(), close0 = close->geometry();
+      EXPECT_EQ(w->minimumSize(), first);
+      EXPECT_NE(w->maximumSize(), first);
+      w->resize(first + QSize(150, 90));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(list->geometry(), list0.adjusted(0, 0, 150, 90));
+      EXPECT_EQ(mark->geometry(), mark0.translated(0, 90));
+      EXPECT_EQ(close->geometry(), close0.translated(150, 90));
+      w->resize(first - QSize(50, 50));
+      QCoreApplication::processEvents();
+      EXPECT_GE(w->width(), first.width());
+      EXPECT_GE(w->height(), first.height());
+      EXPECT_EQ(list->geometry(), list0);
+
+      log.AppendItems(30, {"10 HART > FF 82", "20 HART < FF 86", "30 note"}, 100);
+      auto* lw = Widget<QListWidget>(tk, log, 30);
+      ASSERT_EQ(lw->count(), 3);
+      const QColor sent = lw->item(0)->foreground().color();
+      const QColor received = lw->item(1)->foreground().color();
+      EXPECT_NE(sent, received);
+      EXPECT_NE(sent, lw->item(2)->foreground().color());
+      EXPECT_EQ(lw->item(2)->foreground().style(), Qt::NoBrush);
+      w->close();
+      owner.EndDialog(kIdOk);
+    });
+  };
+  EXPECT_EQ(owner.DoModal(), kIdOk);
+  // The sample dialog is not resizable.
+  EXPECT_FALSE(test::SampleLayout().resizable);
 }
 
 TEST_F(QtFixture, TheCloseBoxGoesToTheDialogAndTimersRun) {
@@ -257,7 +303,7 @@ TEST_F(QtFixture, WaitsKeepTheWindowAlive) {
 // Waits on `fd` for `total_ms` as the transport's loops do, again after each handled message:
 // how the wait ended and after how many ms; `turns` counts the waits.
 std::pair<platform::WaitResult, long> WaitOut(platform::MessagePump& pump, int fd, int total_ms,
-                                             int& turns) {
+                                              int& turns) {
   using Ms = std::chrono::milliseconds;
   auto start = std::chrono::steady_clock::now();
   turns = 0;
@@ -321,8 +367,8 @@ TEST_F(QtFixture, TheWatchKeptBetweenWaitsNeitherSpinsNorOutlivesItsDescriptor) 
   std::vector<std::string> warnings;
   static std::vector<std::string>* seen;
   seen = &warnings;
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext&, const QString& text) {
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
         seen->push_back(text.toStdString());
       });
   auto run_loop_ms = [](int ms) {

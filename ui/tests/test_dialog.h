@@ -35,16 +35,32 @@ inline const DialogLayout& SampleLayout() {
 
 // A log view: a list that grows at the end, and a button.
 inline const DialogLayout& LogLayout() {
+  static const DialogLayout kLayout{501,
+                                    "Log",
+                                    200,
+                                    120,
+                                    {
+                                        {30, Kind::kListBox, "", {5, 5, 190, 90}, kFixedPitch},
+                                        {31, Kind::kPushButton, "Mark", {5, 100, 40, 14}},
+                                        {kIdOk, Kind::kDefPushButton, "Close", {150, 100, 40, 14}},
+                                    }};
+  return kLayout;
+}
+
+// The same log in a window the user may make larger, its lines coloured by their direction.
+inline const DialogLayout& ResizableLogLayout() {
   static const DialogLayout kLayout{
-      501,
-      "Log",
+      502,
+      "Traffic log",
       200,
       120,
       {
-          {30, Kind::kListBox, "", {5, 5, 190, 90}, kFixedPitch},
-          {31, Kind::kPushButton, "Mark", {5, 100, 40, 14}},
-          {kIdOk, Kind::kDefPushButton, "Close", {150, 100, 40, 14}},
-      }};
+          {30, Kind::kListBox, "", {5, 5, 190, 90}, kGrowRight | kGrowDown | kDirectionColours},
+          {31, Kind::kPushButton, "Mark", {5, 100, 40, 14}, kFollowDown},
+          {kIdOk, Kind::kDefPushButton, "Close", {150, 100, 40, 14}, kFollowDown | kFollowRight},
+      },
+      false,
+      true};
   return kLayout;
 }
 

@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
+#include "recording/csv_text.h"
 #include "recording/trend_buffer.h"
 #include "testing/file_faults.h"
 #include "testing/temp_dir.h"
@@ -147,6 +152,62 @@ TEST(TrendWindow, ItOpensBesideTheOwnerAndTheUserMayCloseAndReopenIt) {
   view.SamplesAdded();  // harmless while hidden
   view.Raise();
   EXPECT_TRUE(view.IsOpen());
+}
+
+// A recording opened from its CSV file: a window of its own, drawn from the file the same way,
+// the whole recording in view; a file that is not a recording gives a sentence and no window.
+TEST(TrendWindow, ARecordingOpensFromItsFileInAWindowOfItsOwn) {
+  vtest::TempWorkingDir dir;
+  std::string csv =
+      "Description,night\r\nSerial number,123456\r\nDevice name,Boiler\r\nInterval,00:00:10\r\n"
+      "Local time,Seconds since start,Flow rate [m3/h],Velocity [m/s],Medium temperature [C],"
+      "Flow direction,Status\r\n";
+  const int64_t start = 1797123723000;
+  for (int i = 0; i < 360; ++i) {
+    const bool failed = i == 100;
+    csv += recording::LocalIso8601(start + 10000LL * i) + "," + std::to_string(i * 10) + ".0," +
+           (failed ? ",,,,poll failed" : std::to_string(100 + i % 7) + ".00,3.5,21.0,Standard,ok") +
+           "\r\n";
+  }
+  csv += "garbled,row\r\n";
+  {
+    std::ofstream out("night.csv", std::ios::binary);
+    out << csv;
+  }
+  std::string error;
+  TrendWindow* w = OpenRecordingTrend(dir.path() + "/night.csv", nullptr, error);
+  ASSERT_NE(w, nullptr) << error;
+  QPointer<TrendWindow> alive(w);
+  EXPECT_EQ(w->windowTitle(),
+            "Recording night.csv - Boiler (serial no. 123456) - 1 damaged row left out");
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
+  QCoreApplication::processEvents();
+  // An hour of rows: the one-hour span, the whole hour drawn in the flow's colour.
+  const QImage picture = w->plot()->grab().toImage();
+  EXPECT_GT(BluePixels(picture), picture.width() / 2);
+  const auto boxes = w->findChildren<QCheckBox*>();
+  std::vector<std::string> captions;
+  for (QCheckBox* b : boxes) captions.push_back(b->text().toStdString());
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "Velocity [m/s]"), captions.end());
+  // The window has its own Open recording button.
+  bool open_button = false;
+  for (QPushButton* b : w->findChildren<QPushButton*>())
+    open_button = open_button || b->text() == "&Open recording...";
+  EXPECT_TRUE(open_button);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+
+  {
+    std::ofstream out("other.csv", std::ios::binary);
+    out << "a,b,c\r\n1,2,3\r\n";
+  }
+  EXPECT_EQ(OpenRecordingTrend(dir.path() + "/other.csv", nullptr, error), nullptr);
+  EXPECT_EQ(error.rfind(dir.path() + "/other.csv is not a recording of this program", 0), 0u)
+      << error;
+  EXPECT_EQ(OpenRecordingTrend(dir.path() + "/none.csv", nullptr, error), nullptr);
+  EXPECT_EQ(error, "Cannot read " + dir.path() + "/none.csv: there is no such file.");
 }
 
 }  // namespace
