@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/files.h"
+#include "platform/sensor_text.h"
 #include "recording/csv_text.h"
 #include "recording/recorder.h"
 #include "recording/settings_check.h"
@@ -95,7 +96,7 @@ std::optional<RecordingFile> ParseRecording(std::string_view text, const std::st
   for (; at < records.size(); ++at) {
     const std::vector<std::string>& r = records[at];
     if (r.size() >= 2 && r[0] == kTimeColumn && r[1] == kSecondsColumn) break;
-    if (r.size() >= 2) file.header.emplace_back(ValidUtf8(r[0]), ValidUtf8(r[1]));
+    if (r.size() >= 2) file.header.emplace_back(platform::SensorText(r[0]), platform::SensorText(r[1]));
   }
   if (at == records.size()) {
     error = name +
@@ -112,7 +113,7 @@ std::optional<RecordingFile> ParseRecording(std::string_view text, const std::st
   std::array<bool, kQuantityCount> taken{};
   std::vector<bool> placed;
   for (size_t i = 2; i < values_end; ++i) {
-    Column c = ColumnOf(ValidUtf8(names[i]));
+    Column c = ColumnOf(platform::SensorText(names[i]));
     bool known = false;
     for (const KnownCaption& k : kKnownCaptions) {
       if (c.caption == k.caption && !taken[Index(k.quantity)]) {
