@@ -8,6 +8,7 @@
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
 #include "outputs/comm_settings_dlg.h"
+#include "outputs/messages.h"
 #include "outputs/tests/outputs_world.h"
 #include "resources/comm_settings_ids.h"
 
@@ -262,8 +263,9 @@ TEST_F(CommSettingsTest, RefusedWriteOnTheServiceKitKeepsTheDialogOpen) {
     still_open = w.toolkit.Topmost() == &d;
   });
   EXPECT_TRUE(still_open);
-  EXPECT_EQ(Messages(),
-            (Texts{"Write modbus info failed !", "Write comm.setting by SDI failed !"}));
+  EXPECT_EQ(Messages(), (Texts{"Write modbus info failed !\nWritten: update mode; failed: Modbus "
+                               "settings.",
+                               "Write comm.setting by SDI failed !"}));
   EXPECT_FALSE(sensor->model.update_mode);
 }
 
@@ -326,7 +328,7 @@ TEST_F(CommSettingsTest, BluetoothModbusShowsTheBlockAndWritesIt) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
   EXPECT_GE(w.clock.Now() - ok_at, 4000u);
   s = SensorModbus();
   EXPECT_EQ(s.slave, 77);
@@ -354,7 +356,13 @@ TEST_P(BluetoothMutedAfterRestart, FailsTheWrite) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_EQ(Messages(), Texts{"Write comm.setting by bluetooth failed !"});
+  // The window says what went through and what did not.
+  EXPECT_EQ(Messages(),
+            Texts{option == device::kOptionModbus
+                      ? "Write comm.setting by bluetooth failed !\nWritten: update mode, Modbus "
+                        "settings; failed: connection check."
+                      : "Write comm.setting by bluetooth failed !\nWritten: connection check, "
+                        "update mode, preambles, polling address; failed: connection check."});
   // The settings themselves were taken: the sensor left update mode once, with them stored.
   EXPECT_EQ(sensor->model.module_restarts, 1);
   if (option == device::kOptionModbus) {
@@ -378,7 +386,7 @@ TEST_F(CommSettingsTest, BluetoothRefusesATimeoutAboveOneByteAndCloses) {
   int result = Run<CCommSettings>(dlg, [](CCommSettings& d) { d.UserClick(ui::kIdOk); });
   EXPECT_EQ(result, ui::kIdCancel);
   EXPECT_EQ(Messages(), (Texts{"response timeout should between 0 and 255 !",
-                               "Write comm.setting by bluetooth failed !"}));
+                               "Write comm.setting by bluetooth failed !\nNothing was written."}));
   EXPECT_EQ(EncodeModbusBlock(SensorModbus()), before);
 }
 
@@ -405,7 +413,7 @@ TEST_F(CommSettingsTest, BluetoothHartModuleShowsUpperCaseAndWritesBothCells) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
   EXPECT_EQ(*Cell(device::reg::kHartPollingAddress), 12);
   EXPECT_EQ(*Cell(device::reg::kHartPreambles), 2);
 }
@@ -425,7 +433,8 @@ TEST_F(CommSettingsTest, HartChannelMovesTheSensorToANewPollingAddress) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
+  EXPECT_EQ(w.toolkit.messages().back().icon, platform::MbIcon::kInformation);
   EXPECT_EQ(dlg.polling_address(), 9);
   EXPECT_EQ(sensor->model.active_hart_polling_address, 9);
   // The connection goes on with the long address the sensor gave at its new polling address.
@@ -450,7 +459,11 @@ TEST_P(HartChannelRefusal, KeepsTheOldPollingAddressAndLeavesUpdateMode) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_EQ(Messages(), Texts{"Write comm.setting by Hart failed !"});
+  EXPECT_EQ(Messages(),
+            Texts{GetParam() == 123 ? "Write comm.setting by Hart failed !\nWritten: update mode; "
+                                      "failed: preambles; not tried: polling address."
+                                    : "Write comm.setting by Hart failed !\nWritten: update mode, "
+                                      "preambles; failed: polling address."});
   EXPECT_EQ(dlg.polling_address(), 3);
   EXPECT_FALSE(sensor->model.update_mode);
   EXPECT_EQ(sensor->model.active_hart_polling_address, 3);
@@ -480,12 +493,14 @@ TEST_F(CommSettingsTest, HartChannelWithoutAnIdentityStaysOpenWithEmptyFields) {
   ASSERT_GE(m.size(), 4u);
   EXPECT_EQ(Texts(m.end() - 4, m.end()), (Texts{"SIO_COMM_ERROR !", "Read comm. by Hart failed !",
                                                 "Input polling address is out of the range !",
-                                                "Write comm.setting by Hart failed !"}));
+                                                "Write comm.setting by Hart failed !\nNothing was "
+                                                "written."}));
 }
 
 // --- Modbus channel --------------------------------------------------------------------------
 
-TEST_F(CommSettingsTest, ModbusChannelClosesWithoutSuccessMessageAndReportsTheReadValues) {
+// Over the Modbus line itself a successful write is confirmed too (it once closed without a word).
+TEST_F(CommSettingsTest, ModbusChannelConfirmsTheWriteAndReportsTheReadValues) {
   Modbus(4, 5);
   CommSettingsInput in = Input(transport::kModeModbus, device::kOptionModbus);
   in.modbus_slave = 5;
@@ -496,7 +511,8 @@ TEST_F(CommSettingsTest, ModbusChannelClosesWithoutSuccessMessageAndReportsTheRe
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
+  EXPECT_EQ(w.toolkit.messages().back().icon, platform::MbIcon::kInformation);
   EXPECT_EQ(SensorModbus().response_delay, 30);
   EXPECT_TRUE(dlg.modbus_read());
   EXPECT_EQ(dlg.modbus_as_read().slave, 5);
@@ -513,6 +529,25 @@ TEST_F(CommSettingsTest, ModbusChannelClosesAlsoAfterARefusedValue) {
   });
   EXPECT_EQ(result, ui::kIdCancel);
   EXPECT_EQ(Messages(), Texts{"slave address should between 1 and 247 !"});
+}
+
+// A write the module refuses over the Modbus line: the window says what was and was not
+// written, and the sensor leaves update mode.
+TEST_F(CommSettingsTest, ModbusChannelRefusedWriteSaysWhatWasWritten) {
+  Modbus(4, 5);
+  sensor->faults.refuse = {{0x49, 0x01, 102, 8}};
+  CommSettingsInput in = Input(transport::kModeModbus, device::kOptionModbus);
+  in.modbus_slave = 5;
+  CCommSettings dlg(w.toolkit, w.device, in);
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
+    d.UserType(kResponseDelay, "30");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(Messages(),
+            Texts{"Write modbus info failed !\nWritten: update mode; failed: Modbus settings."});
+  EXPECT_FALSE(dlg.modbus_written());
+  EXPECT_FALSE(sensor->model.update_mode);
 }
 
 TEST_F(CommSettingsTest, ModbusChannelReadFailure) {
