@@ -295,6 +295,7 @@ void CVelmorDlg::OnSysCommand(int command) {
 
 void CVelmorDlg::StopPolling() {
   KillTimer(kPollTimer);
+  KillTimer(kRowTimer);
   poll_active_ = false;
 }
 
