@@ -29,6 +29,17 @@ bool CRecordSettingsDlg::OnInitDialog() {
   return true;
 }
 
+void CRecordSettingsDlg::OnClicked(int id) {
+  if (id != kBrowse) return;
+  // The desktop's folder dialog, opened at the folder the field names; Cancel keeps the field.
+  ui::FileChoice choice;
+  choice.folder = true;
+  choice.title = "Recording folder";
+  choice.suggested_name = GetText(kFolder);
+  const std::string chosen = toolkit().ChooseFile(*this, choice);
+  if (!chosen.empty()) SetText(kFolder, chosen);
+}
+
 void CRecordSettingsDlg::OnOK() {
   // Every field is checked before anything is kept: a refused dialog changes nothing.
   std::string hours = GetText(kHours), minutes = GetText(kMinutes), seconds = GetText(kSeconds);

@@ -35,6 +35,7 @@ class CRecordSettingsDlg : public ui::Dialog {
   CRecordSettingsDlg(ui::Toolkit& toolkit, RecordSettings& settings, std::string& folder);
 
   bool OnInitDialog() override;
+  void OnClicked(int id) override;
   void OnOK() override;
 
   bool accepted = false;

@@ -300,6 +300,7 @@ void CVelmorDlg::OnAbout() {
 
 void CVelmorDlg::StopPolling() {
   KillTimer(kPollTimer);
+  KillTimer(kRowTimer);
   poll_active_ = false;
 }
 

@@ -167,6 +167,9 @@ class CVelmorDlg : public ui::Dialog {
   // Connected and not polling: the settings-file commands may read and write the sensor.
   void EnableSettingsFileCommands();
   configuration::SensorLink SettingsLink();
+  // Runs `work` in the progress window, which tells each area `link` reads or writes as it begins.
+  void WithAreaProgress(const std::string& caption, configuration::SensorLink& link,
+                        const std::function<void()>& work);
   std::string last_settings_file_;
   void OnHistory();
   void OnPrint();
@@ -174,6 +177,8 @@ class CVelmorDlg : public ui::Dialog {
   void CollectTraffic();
   void OnTraffic();
   void AfterPoll(bool ok);
+  void PollForRow();
+  void ArmRowTimer();
   void ReportRecordingFailure();
   void UpdateRecordingControls();
   void UpdateReportControls();
@@ -204,6 +209,13 @@ class CVelmorDlg : public ui::Dialog {
   bool poll_active_ = false;
   bool poll_in_progress_ = false;
   int skip_count_ = 0;
+  // A poll at the end of each recording interval (beside the two-second poll), and when the poll
+  // under way began (ms since the recording's start; its row is stamped with it).
+  bool row_poll_ = false;
+  // The velocity of the last poll that answered, with its unit, for the zero flow calibration's
+  // question; empty until one answered on this connection.
+  std::string last_velocity_;
+  uint64_t poll_started_ms_ = 0;
   int failure_count_ = 0;
   // The banner from before the sensor stopped answering; "" while it answers.
   std::string sensor_lost_banner_;

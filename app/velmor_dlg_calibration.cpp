@@ -35,6 +35,7 @@ void CVelmorDlg::OnZeroFlowCal() {
       return calibration::CTempCal(ctx_.toolkit, ctx_.device, calibration_.zero_flow, channel_mode_,
                                    device_type_, JournalTargetNow());
     }();
+    dlg.SetLastVelocity(last_velocity_);
     dlg.DoModal();
   }
   transport::WaitPumping(clock, ctx_.toolkit.Pump(), kAfterZeroFlowS);

@@ -71,6 +71,7 @@ void CVelmorDlg::Connect() {
   dlg.DoModal();
   if (dlg.connected) {
     connected_ = true;
+    last_velocity_.clear();
     SetText(kConnect, "Disconnect");
     device_type_ = dlg.device_type;
     info_ = dlg.info;

@@ -95,7 +95,10 @@ bool CVelmorDlg::ReadServiceReport(ui::ServiceReport& report, std::string& error
   configuration::SensorLink link = SettingsLink();
   std::vector<configuration::AreaSnapshot> areas;
   std::string failed;
-  if (const auto rc = configuration::ReadAllAreas(link, areas, failed); rc != device::kOk) {
+  device::Result rc = device::kOk;
+  WithAreaProgress("Service report", link,
+                   [&] { rc = configuration::ReadAllAreas(link, areas, failed); });
+  if (rc != device::kOk) {
     error = "Reading the " + history::AreaTitle(failed) + " failed (code " +
             std::to_string(device::Code(rc)) + "): the sensor does not answer." + kNotWritten +
             " Check the cable and the channel, then try again.";

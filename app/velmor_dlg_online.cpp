@@ -230,6 +230,10 @@ void CVelmorDlg::SwitchPollingOff() {
 }
 
 void CVelmorDlg::OnTimer(int timer_id) {
+  if (timer_id == kRowTimer) {
+    PollForRow();
+    return;
+  }
   if (timer_id != kPollTimer || !poll_active_) return;
   // The first tick only counts, so the first poll comes about four seconds after On.
   if (skip_count_ < 1) {
@@ -237,6 +241,7 @@ void CVelmorDlg::OnTimer(int timer_id) {
     return;
   }
   const uint32_t started = ctx_.transport.clock.TickMs();
+  if (!poll_in_progress_) poll_started_ms_ = recorder_.ElapsedMs();
   (void)Poll();
   // A poll that outlasted the period (slow or split replies) is followed by a full period: the
   // ticks it overran are not made up back to back, so the window and a script get their turn.
@@ -311,6 +316,7 @@ bool CVelmorDlg::Poll() {
   velocity_ = velocity, flow_ = flow, medium_ = medium, ambient_ = ambient;
   analog1_ = analog1, analog2_ = analog2, sensor_output_ = sensor;
   counter_ = counter, reverse_counter_ = reverse;
+  last_velocity_ = Format("%.2f", velocity_.AsFloat()) + " " + GetText(kVelocityUnit);
   AfterPoll(true);
   if (poll_active_) ShowOnlineValues();
   poll_in_progress_ = false;

@@ -185,7 +185,7 @@ void CVelmorDlg::AfterPoll(bool ok) {
   if (trend_) trend_->SamplesAdded();
 
   if (!recorder_.running()) return;
-  if (!recorder_.AddPoll(s)) {
+  if (!recorder_.AddPoll(s, poll_started_ms_)) {
     // The poll goes on; only the recording ends, with one message once the poll has finished.
     recording_failure_ = recorder_.error();
     StopRecording(recorder_.error() + " " + recording::CountText(recorder_.rows(), "row", "rows") +
@@ -194,6 +194,27 @@ void CVelmorDlg::AfterPoll(bool ok) {
   }
   SetText(kRecordStatus, "Recording to " + FileNameOf(recorder_.path()) + ": " +
                              recording::CountText(recorder_.rows(), "row", "rows"));
+  ArmRowTimer();
+}
+
+void CVelmorDlg::ArmRowTimer() {
+  if (!recorder_.running()) return;
+  SetTimer(kRowTimer, static_cast<int>(std::max<uint64_t>(recorder_.MsToNextRow(), 1)));
+}
+
+void CVelmorDlg::PollForRow() {
+  // Within a few milliseconds of the end of the interval, whatever the phase of the two-second
+  // poll: a 5 s interval gives rows 5 s apart.
+  constexpr int kRetryMs = 100;
+  KillTimer(kRowTimer);
+  if (!poll_active_ || !recorder_.running()) return;
+  if (poll_in_progress_) {
+    // The poll under way ends first (a row is due: it gives the row if it began late enough).
+    SetTimer(kRowTimer, kRetryMs);
+    return;
+  }
+  poll_started_ms_ = recorder_.ElapsedMs();
+  (void)Poll();
 }
 
 void CVelmorDlg::ReportRecordingFailure() {
@@ -261,19 +282,25 @@ bool CVelmorDlg::StartRecordingFile(const std::string& path, int interval_s, boo
                    {"Firmware", GetText(kMainSwVersion)},
                    {"Channel", ChannelText()}};
   plan.columns = ShownColumns();
+  // The poll starts first, so that its two-second ticks fall on the ends of intervals of an even
+  // number of seconds and no poll is added for the rows.
+  const bool was_polling = polling_;
+  if (!was_polling) SwitchPollingOn();
   if (!recorder_.Start(path, plan, platform::UtcNowMs())) {
     error = recorder_.error();
+    if (!was_polling) SwitchPollingOff();
     return false;
   }
   SetText(kStartRecording, "Stop recording");
   Enable(kRecordSettings, false);
   SetText(kRecordStatus, "Recording to " + FileNameOf(path) + ": 0 rows");
-  if (!polling_) SwitchPollingOn();
+  ArmRowTimer();
   return true;
 }
 
 void CVelmorDlg::StopRecording(const std::string& status) {
   recorder_.Stop();
+  KillTimer(kRowTimer);
   SetText(kStartRecording, "Start recording");
   Enable(kRecordSettings, true);
   SetText(kRecordStatus, status);

@@ -2,6 +2,7 @@
 // sensor with a file, restore a file onto it. The same operations serve `velmor save-settings`,
 // `velmor compare` and `velmor restore`.
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 
 #include "app/settings_file_dlg.h"
@@ -10,11 +11,13 @@
 #include "configuration/sensor_areas.h"
 #include "configuration/settings_document.h"
 #include "device/measured_values.h"
+#include "history/entry_text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
+#include "resources/progress_ids.h"
 #include "transport/transport.h"
-#include "ui/busy_scope.h"
 #include "velmor_version.h"
 
 namespace app {
@@ -27,7 +30,27 @@ void CVelmorDlg::EnableSettingsFileCommands() {
 }
 
 configuration::SensorLink CVelmorDlg::SettingsLink() {
-  return configuration::SensorLink{ctx_.device, channel_mode_, info_.option_identifier};
+  return configuration::SensorLink{ctx_.device, channel_mode_, info_.option_identifier, {}};
+}
+
+void CVelmorDlg::WithAreaProgress(const std::string& caption, configuration::SensorLink& link,
+                                  const std::function<void()>& work) {
+  // Reading every area takes some seconds (more on a slow line): the window says which area is
+  // read or written, n of m, and takes no clicks meanwhile.
+  ui::RunWithProgress(
+      ctx_.toolkit, res::WorkProgressDialog(), res::progress::kControls, caption,
+      [&](ui::ProgressDialog& window) {
+        window.Report("Connecting to the sensor...", 0, 1);
+        link.on_area = [&window](const std::string& area, bool writing, int n, int total) {
+          std::string title = history::AreaTitle(area);
+          if (!title.empty()) title[0] = static_cast<char>(std::tolower(title[0]));
+          window.Report(std::string(writing ? "Writing" : "Reading") + " the " + title + " (" +
+                            std::to_string(n) + " of " + std::to_string(total) + ")...",
+                        n - 1, total);
+        };
+        work();
+        link.on_area = nullptr;
+      });
 }
 
 bool CVelmorDlg::SaveSettingsFile(const std::string& path, std::string& message) {
@@ -39,11 +62,9 @@ bool CVelmorDlg::SaveSettingsFile(const std::string& path, std::string& message)
   d.channel = transport::ChannelName(channel_mode_);
   configuration::SensorLink link = SettingsLink();
   std::string failed;
-  device::Result rc;
-  {
-    ui::BusyScope busy(*this);
-    rc = configuration::ReadAllAreas(link, d.areas, failed);
-  }
+  device::Result rc = device::kOk;
+  WithAreaProgress("Save settings", link,
+                   [&] { rc = configuration::ReadAllAreas(link, d.areas, failed); });
   if (rc != device::kOk) {
     message = "Reading the " + failed + " settings failed (code " +
               std::to_string(device::Code(rc)) + "). No file was written.";
@@ -69,11 +90,9 @@ std::optional<std::vector<configuration::Difference>> CVelmorDlg::CompareWithDoc
   configuration::SensorLink link = SettingsLink();
   std::vector<configuration::AreaSnapshot> now;
   std::string failed;
-  device::Result rc;
-  {
-    ui::BusyScope busy(*this);
-    rc = configuration::ReadAllAreas(link, now, failed);
-  }
+  device::Result rc = device::kOk;
+  WithAreaProgress("Compare with file", link,
+                   [&] { rc = configuration::ReadAllAreas(link, now, failed); });
   if (rc != device::kOk) {
     message = "Reading the " + failed + " settings failed (code " +
               std::to_string(device::Code(rc)) + ").";
@@ -105,10 +124,8 @@ configuration::RestoreResult CVelmorDlg::RestoreDocument(
   configuration::RestoreRequest request{
       link, configuration::SensorIdentityOf(info_, device_type_, ctx_.device.code_page),
       transport::ChannelName(channel_mode_), ctx_.journal, ask};
-  {
-    ui::BusyScope busy(*this);
-    result = configuration::Restore(request, file);
-  }
+  WithAreaProgress("Restore from file", link,
+                   [&] { result = configuration::Restore(request, file); });
   last_settings_file_ = path;
   return result;
 }

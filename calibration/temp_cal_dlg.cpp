@@ -119,6 +119,16 @@ void CTempCal::StoreSample(float value) {
   samples_.fill = (samples_.fill + 1) % ZeroFlowSamples::kSlots;
 }
 
+std::string CTempCal::ConfirmationText() const {
+  // The question as it always was, then what the technician must be sure of before answering.
+  return res::LoadString(res::kIdsReallyCalibrate) +
+         "\n\nThe pipe must have no flow: the signal measured now becomes the zero point.\n"
+         "Last velocity read: " +
+         (last_velocity_.empty() ? std::string("none yet (switch the online values on to see it)")
+                                 : last_velocity_) +
+         ".";
+}
+
 bool CTempCal::HeartbeatOk() {
   if (channel_mode_ != transport::kModeBluetooth) return true;
   if (device::SendHeartbeat(device_) == device::kOk) return true;
@@ -134,8 +144,7 @@ void CTempCal::OnOK() {
     Finish(ui::kIdCancel);
     return;
   }
-  if (MessageBox(res::LoadString(res::kIdsReallyCalibrate), MbIcon::kWarning,
-                 MbButtons::kOkCancel) != MbAnswer::kOk) {
+  if (MessageBox(ConfirmationText(), MbIcon::kWarning, MbButtons::kOkCancel) != MbAnswer::kOk) {
     HeartbeatOk();
     Finish(ui::kIdCancel);
     return;
@@ -208,6 +217,10 @@ void CTempCal::CalibrateMainModel() {
   } else if (code != kCalibrationOk) {
     MessageBox(res::LoadString(res::kIdsCalibrationFailed), MbIcon::kWarning, MbButtons::kOkCancel);
   } else {
+    // Done: the bar is full and the new zero point (the mean signal measured) is shown before
+    // the success is told.
+    SetProgressPos(kProgress, kProgressMax);
+    SetText(kUserZeroPoint, Format3(static_cast<float>(m.sum / m.count)));
     MessageBox("Successful!");
   }
   HeartbeatOk();

@@ -3,6 +3,7 @@
 // teaches the sensor its zero-flow signal. The main model is measured and rewritten by the
 // program; the other two models calibrate themselves on one command.
 #include <optional>
+#include <string>
 
 #include "calibration/calibration_state.h"
 #include "device/device_context.h"
@@ -17,6 +18,10 @@ class CTempCal : public ui::Dialog {
   // and `device_type` the identified model. Every calibration is journaled in `journal`.
   CTempCal(ui::Toolkit& toolkit, device::DeviceContext& device, ZeroFlowSamples& samples,
            int channel_mode, int device_type, history::JournalTarget journal = {});
+
+  // The last velocity the main window read, with its unit ("0.12 Nm/s"); empty when it read none.
+  // The confirmation shows it beside the reminder that the pipe must have no flow.
+  void SetLastVelocity(std::string text) { last_velocity_ = std::move(text); }
 
   bool OnInitDialog() override;
   void OnTimer(int timer_id) override;
@@ -48,6 +53,7 @@ class CTempCal : public ui::Dialog {
   int ProgramChannel() const;
   void StoreSample(float value);
   bool HeartbeatOk();
+  std::string ConfirmationText() const;
   void CalibrateBySensor();
   void CalibrateMainModel();
   Measurement Measure();
@@ -59,6 +65,7 @@ class CTempCal : public ui::Dialog {
   history::JournalTarget journal_;
   // The second model's stored zero point as read at the opening.
   std::optional<float> stored_zero_;
+  std::string last_velocity_;
   const int channel_mode_;
   const int device_type_;
   bool polling_ = false;

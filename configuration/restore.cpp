@@ -150,6 +150,8 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
     const std::string& area = to_write[i];
     const AreaSnapshot& after = *FindArea(file.areas, area);
     const AreaSnapshot& before = *FindArea(sensor, area);
+    if (request.link.on_area)
+      request.link.on_area(area, true, static_cast<int>(i) + 1, static_cast<int>(to_write.size()));
     const int64_t id = BeginAreaEntry(journal, before, after);
     const device::WriteReport report = WriteArea(request.link, after);
     const int step = report.FirstFailedStep();

@@ -207,7 +207,11 @@ device::Result ReadArea(SensorLink& link, const std::string& area, AreaSnapshot&
 device::Result ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out,
                             std::string& failed_area) {
   out.clear();
-  for (const std::string& area : AreasOf(link.device.device_type, link.option, link.channel)) {
+  const std::vector<std::string> areas =
+      AreasOf(link.device.device_type, link.option, link.channel);
+  for (const std::string& area : areas) {
+    if (link.on_area)
+      link.on_area(area, false, static_cast<int>(out.size()) + 1, static_cast<int>(areas.size()));
     AreaSnapshot snapshot;
     if (const auto rc = ReadArea(link, area, snapshot); rc != device::kOk) {
       failed_area = area;

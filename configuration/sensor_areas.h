@@ -1,6 +1,7 @@
 #pragma once
 // Every settings area of a connected sensor as named cells: which areas a sensor has, a read of
 // one or all of them, and a write of one through the same write sequence as its dialog.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct SensorLink {
   device::DeviceContext& device;
   int channel = 0;      // transport::kMode*
   uint16_t option = 0;  // the option module's identifier
+  // Told before each area of a read of every area, or of a restore's writes, is begun: the
+  // area, whether it is written, and `n` of `total` (from 1). For a progress window; may be empty.
+  std::function<void(const std::string& area, bool writing, int n, int total)> on_area = {};
 };
 
 // The areas the sensor has on this channel, in the order they are saved and restored (the bus

@@ -424,15 +424,14 @@ bool CCommSettings::WriteHartModule() {
     return false;
   }
   const int64_t entry = BeginEntry(HartWriteRecord(polling, position + kHartMinPreambles));
-  device::WriteReport report;
   {
     ui::BusyScope busy(*this);
-    report = outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
-                                      static_cast<uint8_t>(position + kHartMinPreambles));
+    report_ = outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
+                                       static_cast<uint8_t>(position + kHartMinPreambles));
   }
-  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
-  if (!report.ok()) {
-    MessageBox(kMsgWriteHartInfoFailed);
+  configuration::CompleteAreaEntry(journal_, entry, report_, device_.device_type);
+  if (!report_.ok()) {
+    MessageBox(kMsgWriteHartInfoFailed + ("\n" + device::WrittenAndNot(report_)));
     return false;
   }
   polling_address_ = static_cast<uint8_t>(polling);
@@ -443,14 +442,13 @@ bool CCommSettings::WriteModbusModule() {
   ModbusSettings s = modbus_;
   if (!CollectModbusFields(s, false)) return false;
   const int64_t entry = BeginEntry(ModbusWriteRecord(device_.device_type, input_.channel, s));
-  device::WriteReport report;
   {
     ui::BusyScope busy(*this);
-    report = outputs::WriteModbusModule(device_, input_.channel, s);
+    report_ = outputs::WriteModbusModule(device_, input_.channel, s);
   }
-  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
-  if (!report.ok()) {
-    MessageBox(kMsgWriteModbusInfoFailed);
+  configuration::CompleteAreaEntry(journal_, entry, report_, device_.device_type);
+  if (!report_.ok()) {
+    MessageBox(kMsgWriteModbusInfoFailed + ("\n" + device::WrittenAndNot(report_)));
     return false;
   }
   modbus_written_ = true;
@@ -468,6 +466,7 @@ void CCommSettings::WriteOnServiceKitOrModbus() {
     MessageBox(kMsgUnknownOptionBoard);
   }
   if (input_.channel == transport::kModeModbus) {
+    if (ok) MessageBox(kMsgCommSettingsWritten, platform::MbIcon::kInformation);
     EndDialog(ok ? ui::kIdOk : ui::kIdCancel);
     return;
   }
@@ -491,27 +490,28 @@ void CCommSettings::WriteOnBluetooth() {
     } else {
       const int64_t entry = BeginEntry(HartWriteRecord(polling, position + kHartMinPreambles));
       ui::BusyScope busy(*this);
-      const device::WriteReport report =
-          outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
-                                   static_cast<uint8_t>(position + kHartMinPreambles));
-      configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
-      ok = report.ok();
+      report_ = outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
+                                         static_cast<uint8_t>(position + kHartMinPreambles));
+      configuration::CompleteAreaEntry(journal_, entry, report_, device_.device_type);
+      ok = report_.ok();
       // The address is the module's once both writes went through, whatever the heartbeats say.
-      if (!report.stopped) polling_address_ = static_cast<uint8_t>(polling);
+      if (!report_.stopped) polling_address_ = static_cast<uint8_t>(polling);
     }
   } else if (IsModbus()) {
     ModbusSettings s = modbus_;
     if (CollectModbusFields(s, true)) {
       const int64_t entry = BeginEntry(ModbusWriteRecord(device_.device_type, input_.channel, s));
       ui::BusyScope busy(*this);
-      const device::WriteReport report = outputs::WriteModbusModule(device_, input_.channel, s);
-      configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
-      ok = report.ok();
+      report_ = outputs::WriteModbusModule(device_, input_.channel, s);
+      configuration::CompleteAreaEntry(journal_, entry, report_, device_.device_type);
+      ok = report_.ok();
     }
   } else {
     MessageBox(kMsgUnknownDevice);
   }
-  if (!ok) MessageBox(kMsgWriteByBluetoothFailed);
+  MessageBox(ok ? kMsgCommSettingsWritten
+                : kMsgWriteByBluetoothFailed + ("\n" + device::WrittenAndNot(report_)),
+             ok ? platform::MbIcon::kInformation : platform::MbIcon::kNone);
   EndDialog(ok ? ui::kIdOk : ui::kIdCancel);
 }
 
@@ -526,7 +526,7 @@ void CCommSettings::WriteOnHart() {
     message = kMsgInputPreamblesRange;
   } else {
     const int64_t entry = BeginEntry(HartWriteRecord(polling, preambles));
-    device::WriteReport report;
+    device::WriteReport& report = report_;
     ui::BusyScope busy(*this);
     ok = [&] {
       uint8_t reply[transport::kBufferSize];
@@ -586,7 +586,9 @@ void CCommSettings::WriteOnHart() {
     configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
   }
   if (message) MessageBox(message);
-  if (!ok) MessageBox(kMsgWriteByHartFailed);
+  MessageBox(ok ? kMsgCommSettingsWritten
+                : kMsgWriteByHartFailed + ("\n" + device::WrittenAndNot(report_)),
+             ok ? platform::MbIcon::kInformation : platform::MbIcon::kNone);
   EndDialog(ok ? ui::kIdOk : ui::kIdCancel);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "device/device_context.h"
+#include "device/write_report.h"
 #include "history/journal_target.h"
 #include "outputs/settings/bus_blocks.h"
 #include "outputs/settings/bus_settings_area.h"
@@ -84,6 +85,8 @@ class CCommSettings : public ui::Dialog {
   bool modbus_read_ = false;
   ModbusSettings modbus_;
   bool modbus_written_ = false;
+  // The last write's steps, for the failure message ("Written: ...; failed: ...").
+  device::WriteReport report_;
   ModbusSettings modbus_accepted_;
   // The microsecond spacing as its disabled field shows it.
   uint32_t shown_spacing_us_ = 0;

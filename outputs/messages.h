@@ -43,6 +43,10 @@ inline constexpr char kMsgInputPreamblesRange[] = "Input Preameable number is ou
 inline constexpr char kMsgCommunicationError[] = "communication error !";
 inline constexpr char kMsgWriteHartCommand0Failed[] = "Write the hart command 0 failed !";
 inline constexpr char kMsgWriteByHartFailed[] = "Write comm.setting by Hart failed !";
+// Our own: a successful write on the Modbus, Bluetooth and HART channels is confirmed as the flow
+// settings' is (the service kit has its own "Succeed !").
+inline constexpr char kMsgCommSettingsWritten[] =
+    "The communication settings were written to the sensor.";
 
 // --- M-Bus settings ---------------------------------------------------------------------------
 inline constexpr char kMsgNumberOutOfRange[] = "Number entered is out of range!";

@@ -16,9 +16,10 @@
 namespace recording {
 namespace {
 
-// A row is due when a poll comes within half a poll period of the interval's end, so that the
-// jitter of the poll timer neither shifts nor merges intervals.
-constexpr uint64_t kRowToleranceMs = 1000;
+// A row is due when a poll begins at the interval's end or a little before it, so that a timer
+// that fires early neither shifts nor merges intervals. The window polls at each interval's end
+// (MsToNextRow), so a row never waits for the next poll of the two-second period.
+constexpr uint64_t kRowToleranceMs = 250;
 
 std::string Reason(int error_number) {
   return std::strerror(error_number);
@@ -99,9 +100,18 @@ void Recorder::Stop() {
 }
 
 bool Recorder::AddPoll(const LiveSample& sample) {
+  return AddPoll(sample, ElapsedMs());
+}
+
+uint64_t Recorder::MsToNextRow() {
+  const uint64_t elapsed = ElapsedMs();
+  return next_row_ms_ > elapsed ? next_row_ms_ - elapsed : 0;
+}
+
+bool Recorder::AddPoll(const LiveSample& sample, uint64_t started_ms) {
   if (!running_) return true;
   polls_.push_back(sample);
-  uint64_t elapsed = session_->ElapsedMs();
+  const uint64_t elapsed = started_ms;
   if (plan_.end_ms != 0 && elapsed > plan_.end_ms) {
     polls_.clear();
     return true;

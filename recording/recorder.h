@@ -45,8 +45,15 @@ class Recorder {
   // False with error() when the header cannot be written.
   bool Start(const std::string& path, const RecordingPlan& plan, int64_t wall_start_ms);
   // Takes one poll (failed or not); writes a row when the poll ends an interval. False when that
-  // write failed: the recording has then stopped and error() says why.
+  // write failed: the recording has then stopped and error() says why. The row is stamped with
+  // `started_ms` (ElapsedMs() when the poll began; now when not given).
   bool AddPoll(const LiveSample& sample);
+  bool AddPoll(const LiveSample& sample, uint64_t started_ms);
+  // Milliseconds since the start.
+  uint64_t ElapsedMs() { return session_ ? session_->ElapsedMs() : 0; }
+  // Milliseconds until the interval under way ends (0 when it has): a poll then gives its row, so
+  // the rows come at the interval whatever the poll period.
+  uint64_t MsToNextRow();
   // Ends the recording; the file holds every row written so far (an interval begun is dropped).
   void Stop();
 

@@ -26,11 +26,13 @@ const ui::DialogLayout& RecordSettingsDialog() {
           {kDescription, Kind::kEdit, "", {94, 46, 156, 12}, 0, 99},
           {kAverage, Kind::kCheckBox, "Record average value", {94, 64, 120, 10}},
           {ui::kStaticId, Kind::kStatic, "Folder:", {10, 82, 80, 8}},
-          {kFolder, Kind::kEdit, "", {94, 80, 156, 12}},
+          {kFolder, Kind::kEdit, "", {94, 80, 112, 12}},
+          {kBrowse, Kind::kPushButton, "Browse...", {210, 79, 40, 14}},
           {ui::kStaticId,
            Kind::kStatic,
-           "Each recording is a new file: the file name, the date and time of the start, .csv.",
-           {10, 98, 240, 18}},
+           "Each recording is a new file: the file name, the date and time of the start, .csv. "
+           "A row comes at the end of each interval.",
+           {10, 98, 240, 24}},
           {ui::kIdOk, Kind::kDefPushButton, "OK", {142, 126, 50, 14}},
           {ui::kIdCancel, Kind::kPushButton, "Cancel", {200, 126, 50, 14}},
       }};

@@ -96,5 +96,7 @@ constexpr int kAboutDialogId = 100;
 
 // Window timer of the online-value poll.
 constexpr int kPollTimer = 8001;
+// Window timer of the poll at the end of a recording interval.
+constexpr int kRowTimer = 8005;
 
 }  // namespace res::main_window

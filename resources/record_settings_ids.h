@@ -10,5 +10,6 @@ constexpr int kFileName = 1004;
 constexpr int kDescription = 1005;
 constexpr int kAverage = 1006;
 constexpr int kFolder = 1007;
+constexpr int kBrowse = 1008;
 
 }  // namespace res::record_settings

@@ -34,7 +34,9 @@ void ProgressDialog::OnTimer(int timer_id) {
   if (timer_id != controls_.timer || running_) return;
   KillTimer(controls_.timer);
   running_ = true;
+  BeginWaitCursor();
   if (work_) work_(*this);
+  EndWaitCursor();
   running_ = false;
   EndDialog(cancel_requested_ ? kIdCancel : kIdOk);
 }
@@ -53,6 +55,12 @@ void ProgressDialog::OnCancel() {
   SetText(controls_.text, kCancellingText);
   Enable(kIdCancel, false);
   if (on_cancel) on_cancel();
+}
+
+void RunWithProgress(Toolkit& toolkit, const DialogLayout& layout, ProgressControls controls,
+                     const std::string& caption, ProgressDialog::Work work) {
+  ProgressDialog window(toolkit, layout, controls, caption, std::move(work), false);
+  window.DoModal();
 }
 
 }  // namespace ui

@@ -44,6 +44,12 @@ class ProgressDialog : public Dialog {
   bool cancel_requested_ = false;
 };
 
+// Runs `work` in a progress window that cannot be cancelled (the work talks to the sensor and
+// must not be cut short), under the wait cursor; returns when the work is done. The window is
+// modal: the windows beneath take no clicks meanwhile, and show so.
+void RunWithProgress(Toolkit& toolkit, const DialogLayout& layout, ProgressControls controls,
+                     const std::string& caption, ProgressDialog::Work work);
+
 // Text of the line while a cancelled piece of work finishes its current step.
 inline constexpr char kCancellingText[] = "Cancelling...";
 

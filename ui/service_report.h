@@ -41,6 +41,7 @@ struct FileChoice {
   std::string title;           // the dialog's caption
   std::string suggested_name;  // file name proposed, may include a folder
   std::string filter;          // "CSV files (*.csv)"
+  bool folder = false;         // a folder instead of a file (`save` and `filter` do not apply)
 };
 
 }  // namespace ui

@@ -308,6 +308,55 @@ TEST_F(RecordingTest, ClosingTheWindowWhileRecordingAsksFirst) {
   EXPECT_GE(ReadCsv(files[0]).size(), 10u + 2u);
 }
 
+// Rows come at the interval chosen, whatever the phase of the two-second poll: a 5 s interval
+// once gave rows 4 s and 6 s apart, as they followed the poll. `before`: what happens before
+// Start recording.
+void FiveSecondRowsAfter(RecordingTest& t, const Steps& before) {
+  t.Run(t.Connected(4) + t.Settings("05", false) + before +
+        Steps{Click(kStartRecording), Wait(31000), Click(kStartRecording), Click(kOnOff)} +
+        RecordingTest::ToggleConnection());
+  EXPECT_TRUE(t.w.toolkit.messages().empty()) << t.w.transcript.str();
+  auto files = CsvFiles(t.folder);
+  ASSERT_EQ(files.size(), 1u);
+  const auto rows = ReadCsv(files[0]);
+  ASSERT_EQ(rows.size(), 10u + 6u);
+  for (size_t k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(std::stod(rows[10 + k][1]), 5.0 * static_cast<double>(k + 1), 0.25);
+    EXPECT_EQ(rows[10 + k][12], "ok");
+  }
+}
+
+// Browse... opens the desktop's folder dialog at the folder shown: the folder chosen fills the
+// field, a cancelled dialog leaves it.
+TEST_F(RecordingTest, BrowseChoosesTheFolderInTheFolderDialog) {
+  const std::string chosen = folder + "/line 3";
+  Run(Steps{Click(kRecordSettings), [&](ui::HeadlessToolkit& t) {
+              ui::Dialog& d = *t.Topmost();
+              ASSERT_EQ(d.resource_id(), rs::kDialogId);
+              d.UserType(rs::kFolder, folder);
+              d.UserClick(rs::kBrowse);  // cancelled
+              EXPECT_EQ(d.GetText(rs::kFolder), folder);
+              t.QueueFile(chosen);
+              d.UserClick(rs::kBrowse);
+              EXPECT_EQ(d.GetText(rs::kFolder), chosen);
+              d.UserClick(ui::kIdCancel);
+            }});
+  const auto& choices = w.toolkit.file_choices();
+  ASSERT_EQ(choices.size(), 2u);
+  EXPECT_TRUE(choices[0].folder);
+  EXPECT_EQ(choices[0].title, "Recording folder");
+  EXPECT_EQ(choices[0].suggested_name, folder);
+}
+
+TEST_F(RecordingTest, RowsComeAtTheIntervalWhenTheRecordingStartsThePoll) {
+  FiveSecondRowsAfter(*this, {});
+}
+
+TEST_F(RecordingTest, RowsComeAtTheIntervalWhateverThePhaseOfTheRunningPoll) {
+  FiveSecondRowsAfter(*this, {Click(kOnOff), Wait(3300)});
+}
+
 TEST_F(RecordingTest, ASecondRecordingNeverOverwritesTheFirst) {
   Run(Connected(4) + Settings("02", false) +
       Steps{Click(kStartRecording), Wait(7000), Click(kStartRecording), Click(kStartRecording),
@@ -318,7 +367,7 @@ TEST_F(RecordingTest, ASecondRecordingNeverOverwritesTheFirst) {
   // Both started within the same few seconds: if they share the time stamp, the second got _2.
   auto first = ReadCsv(files[0]);
   auto second = ReadCsv(files[1]);
-  EXPECT_EQ(first.size(), 10u + 2u);
+  EXPECT_EQ(first.size(), 10u + 3u);  // rows at 2, 4 and 6 s
   EXPECT_GE(second.size(), 10u + 2u);
 }
 

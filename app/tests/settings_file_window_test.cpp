@@ -10,6 +10,7 @@
 #include "app/settings_file_dlg.h"
 #include "app/tests/main_window_fixture.h"
 #include "device/memory_map.h"
+#include "resources/progress_ids.h"
 #include "resources/settings_file_ids.h"
 #include "sim/model/sensor_model.h"
 #include "testing/memory_journal.h"
@@ -104,6 +105,61 @@ TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
   ASSERT_GE(messages.size(), 2u);
   EXPECT_NE(messages.front().find("Settings saved to " + file), std::string::npos);
   EXPECT_NE(messages.back().find("Written: display."), std::string::npos) << messages.back();
+}
+
+// Save, Compare and Restore read every area (and Restore writes): with a sensor that answers
+// 400 ms late that takes many seconds. Half a second after the click the progress window is up,
+// under the wait cursor, telling which area is read, n of m; the main window beneath takes no
+// clicks meanwhile (the progress window is modal and cannot be cancelled).
+TEST_F(SettingsFileWindow, SaveCompareAndRestoreShowTheProgressWindowWithinHalfASecond) {
+  UseServiceKit(0);
+  sim::SimSensor& sensor = sensors.ServiceKit(4, 1);
+  const std::string file = w.dir.path() + "/tank.json";
+  uint8_t* contrast = sim::CellBytes(sensor.model, device::reg::kDisplayValue);
+  struct Seen {
+    int dialog = 0;
+    std::string caption, text;
+    bool wait_cursor = false, cancel = true;
+  };
+  std::vector<Seen> seen;
+  std::vector<uint64_t> took;
+  uint64_t clicked = 0;
+  // Arms a look at the topmost window half a second after the click that follows.
+  auto look = [&](int button) {
+    return Steps{[&](ui::HeadlessToolkit& t) {
+             sensor.faults.delay_ms = 400;
+             clicked = t.Now();
+             t.ActAt(clicked + 500, [&](ui::HeadlessToolkit& t2) {
+               ui::Dialog* top = t2.Topmost();
+               seen.push_back({top->resource_id(), top->Caption(),
+                               top->GetText(res::progress::kText), t2.wait_cursor(),
+                               top->IsEnabled(ui::kIdCancel)});
+             });
+           }} +
+           ChooseFile(button, file) + Steps{[&](ui::HeadlessToolkit& t) {
+             took.push_back(t.Now() - clicked);
+             sensor.faults.delay_ms = 0;
+           }};
+  };
+  Run(ToggleConnection() + look(kSaveSettings) +
+      Steps{[&](ui::HeadlessToolkit&) { *contrast = static_cast<uint8_t>(*contrast + 3); }} +
+      look(kCompareSettings) + Steps{ReadCompareDialog()} +
+      Steps{[](ui::HeadlessToolkit& t) { t.QueueAnswer(platform::MbAnswer::kYes); }} +
+      look(kRestoreSettings) + ToggleConnection());
+  ASSERT_EQ(seen.size(), 3u);
+  const char* captions[] = {"Save settings", "Compare with file", "Restore from file"};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(captions[i]);
+    EXPECT_GT(took[i], 2000u);
+    EXPECT_EQ(seen[i].dialog, 240);
+    EXPECT_EQ(seen[i].caption, captions[i]);
+    EXPECT_EQ(seen[i].text.rfind("Reading the flow settings (1 of ", 0), 0u) << seen[i].text;
+    EXPECT_TRUE(seen[i].wait_cursor);
+    EXPECT_FALSE(seen[i].cancel);
+  }
+  EXPECT_NE(w.transcript.str().find("open 240 \"Restore from file\""), std::string::npos);
+  EXPECT_NE(w.toolkit.MessageTexts().back().find("Written: display."), std::string::npos)
+      << w.toolkit.MessageTexts().back();
 }
 
 // A restore that writes the flow area brings its unit selection back: the window shows the units

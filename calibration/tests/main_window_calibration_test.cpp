@@ -15,7 +15,11 @@
 namespace app {
 namespace {
 
-constexpr char kReally[] = "Do you really want to calibrate?";
+// The question with its reminder, before any values were read on the connection.
+constexpr char kReally[] =
+    "Do you really want to calibrate?\n\nThe pipe must have no flow: the signal measured now "
+    "becomes the zero point.\nLast velocity read: none yet (switch the online values on to see "
+    "it).";
 
 struct CalibrationButtonsTest : MainWindowTest {
   sim::SimSensor* sensor = nullptr;
@@ -44,6 +48,28 @@ struct CalibrationButtonsTest : MainWindowTest {
     return w.transcript.str().find("open " + std::to_string(resource_id)) != std::string::npos;
   }
 };
+
+// The question reminds that the pipe must have no flow and shows the velocity the window read
+// last, with its unit (the window clears its values with Off; the question still has it).
+TEST_F(CalibrationButtonsTest, TheQuestionRemindsOfNoFlowAndShowsTheLastVelocityRead) {
+  std::string shown_velocity;
+  Run(ConnectedServiceKit(4) +
+      Steps{Click(kOnOff), Wait(5000), OnMain([&](CVelmorDlg& d) {
+              shown_velocity = d.GetText(kVelocity) + " " + d.GetText(kVelocityUnit);
+            }),
+            Click(kOnOff), Wait(3000), Click(kZeroFlowCal), EnterPassword("pavo"), Wait(1100),
+            OnTop(134, [](ui::Dialog& d) { d.UserClick(ui::kIdOk); })} +
+      ToggleConnection());
+  ASSERT_GT(shown_velocity.size(), 2u);
+  EXPECT_NE(shown_velocity.find("/"), std::string::npos) << shown_velocity;  // a unit
+  const std::vector<std::string> texts = w.toolkit.MessageTexts();
+  ASSERT_EQ(texts.size(), 2u) << w.transcript.str();
+  EXPECT_EQ(texts[0],
+            "Do you really want to calibrate?\n\nThe pipe must have no flow: the signal measured "
+            "now becomes the zero point.\nLast velocity read: " +
+                shown_velocity + ".");
+  EXPECT_EQ(texts[1], "Successful!");
+}
 
 TEST_F(CalibrationButtonsTest, AWrongPasswordShows117AndOpensNoCalibration) {
   Run(ConnectedServiceKit(4) + Steps{Click(kZeroFlowCal), EnterPassword("Pavo")} +

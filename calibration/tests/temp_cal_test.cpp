@@ -21,7 +21,11 @@ namespace param = device::param;
 using platform::MbButtons;
 using platform::MbIcon;
 
-constexpr char kReally[] = "Do you really want to calibrate?";
+// The question with its reminder; the dialog was given no velocity.
+constexpr char kReally[] =
+    "Do you really want to calibrate?\n\nThe pipe must have no flow: the signal measured now "
+    "becomes the zero point.\nLast velocity read: none yet (switch the online values on to see "
+    "it).";
 constexpr char kFailed122[] =
     "Calibration failed! There is either a communication problem with the sensor or the zero "
     "flow signal is too high.  ";
@@ -61,7 +65,10 @@ TEST_F(ZeroFlowTest, MainModelAveragesNineteenSamplesAndWritesTheLineThroughTheZ
   EXPECT_EQ(w.toolkit.messages()[0].icon, MbIcon::kWarning);
   EXPECT_EQ(w.toolkit.messages()[0].buttons, MbButtons::kOkCancel);
   EXPECT_EQ(dlg->measured_samples(), 19);
-  EXPECT_EQ(dlg->ProgressPos(kProgress), 20);
+  // "Successful!" with the bar full (it stood at 20 of 28 once) and the new zero point shown:
+  // the mean signal measured, to three decimals.
+  EXPECT_EQ(dlg->ProgressPos(kProgress), CTempCal::kProgressMax);
+  EXPECT_NEAR(ui::LenientDouble(dlg->GetText(kUserZeroPoint)), signal, 1e-3);
   // 1.2 s before the measurement, the first tick at once (it fell due meanwhile), nineteen
   // periods to the twentieth, a second after leaving update mode.
   EXPECT_GE(took, 1200u + 19 * 500u + 1000u);

@@ -29,6 +29,18 @@ inline constexpr const char* kProgressStoring = "Waiting for the sensor to store
 inline constexpr const char* kProgressCounter = "Setting the standard counter...";
 inline constexpr const char* kProgressFinishing = "Waiting for the sensor...";
 inline constexpr int kWritePhases = 4;
+inline constexpr const char* kProgressReadingBefore = "Reading the flow settings before writing...";
+// Opening: the reads in kReadSteps steps, each told "(n of m)".
+inline constexpr const char* kProgressReadingSettings = "Reading the flow settings";
+inline constexpr const char* kProgressReadingCounters = "Reading the counters";
+inline constexpr const char* kProgressReadingCalibration =
+    "Reading the cut-off and the calibration";
+inline constexpr const char* kProgressReadingConditions = "Reading the conditions";
+inline constexpr const char* kProgressReadingOutputs = "Reading the analog outputs";
+inline constexpr int kReadSteps = 5;
+inline constexpr const char* kProgressReadingSteps[kReadSteps] = {
+    kProgressReadingSettings, kProgressReadingCounters, kProgressReadingCalibration,
+    kProgressReadingConditions, kProgressReadingOutputs};
 
 inline constexpr const char* kMsgDepthNotOk = "Insertion depth is not ok, show default 100 here!";
 inline constexpr const char* kMsgCommunicationError = "Communication error!";

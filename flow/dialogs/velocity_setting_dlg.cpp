@@ -194,12 +194,15 @@ bool CVelocitySetting::OnInitDialog() {
   gases.FillGasList(gas_list_, input_.device_type != device::kDeviceTypeSecond);
   result_flag_ = 0;
 
-  int failed;
-  {
-    ui::BusyScope busy(*this);
-    failed = ReadAll();
-    if (failed == 0) Present();
-  }
+  // The reads take some seconds (many more on a slow line): a window says how far they are.
+  int failed = 1;
+  ui::RunWithProgress(toolkit(), res::WorkProgressDialog(), res::progress::kControls,
+                      "Flow settings", [&](ui::ProgressDialog& window) {
+                        progress_ = &window;
+                        failed = ReadAll();
+                        progress_ = nullptr;
+                      });
+  if (failed == 0) Present();
   if (failed != 0) {
     MessageBox(kMsgReadFlowSettingFailed);
     EndDialog(ui::kIdCancel);
@@ -216,6 +219,7 @@ int CVelocitySetting::ReadAll() {
   bool failed = false;
   auto count = [&failed](auto rc) { failed = failed || rc != decltype(rc)::kOk; };
 
+  ShowReadStep(0);
   if (input_.channel == transport::kModeBluetooth) {
     count(SendHeartbeat(device_));
   } else {
@@ -271,6 +275,7 @@ int CVelocitySetting::ReadAll() {
     count(ReadCell(device_, param::kProductionDate, scratch));
   }
 
+  ShowReadStep(1);
   count(ReadMaximumVelocity(device_, maximum_velocity_));
   uint8_t identity[7];
   count(Identify(device_, identity));
@@ -295,6 +300,7 @@ int CVelocitySetting::ReadAll() {
   SetCheck(kTwoDirection, rc == kOk && two_direction);
   if (!(rc == kOk && two_direction)) Enable(kCounterReverse, false);
 
+  ShowReadStep(2);
   rc = ReadCutOff(device_, cut_off_);
   if (structured) {
     // The third model's cut-off has no field here to change it; when the sensor does not tell
@@ -334,6 +340,7 @@ int CVelocitySetting::ReadAll() {
     }
   }
 
+  ShowReadStep(3);
   if (second) {
     float v = 0.0f;
     rc = ReadFloatCell(device_, reg::kProcessHumidity, v);
@@ -361,6 +368,7 @@ int CVelocitySetting::ReadAll() {
   rc = ReadGasTypeName(device_, gas_name);
   count(rc);
   if (rc == kOk) gas_type_name_ = RecogniseGasName(gas_name, gas_list_);
+  ShowReadStep(4);
   ReadOutputsForRescaling();
   return failed ? 1 : 0;
 }
@@ -1002,21 +1010,20 @@ void CVelocitySetting::OnOK() {
     }
   }
 
-  const int64_t entry = BeginJournalEntry();
+  int64_t entry = 0;
   bool leave_open = false;
   int failed = 0;
-  // The write takes some seconds; a window shows how far it is. It cannot be cancelled: a
-  // sequence cut short would leave half the settings written.
-  ui::ProgressDialog progress(
-      toolkit(), res::WorkProgressDialog(),
-      {res::progress::kText, res::progress::kProgress, res::progress::kTimer}, "Flow settings",
-      [&](ui::ProgressDialog& window) {
-        progress_ = &window;
-        failed = WriteSequence(leave_open);
-        progress_ = nullptr;
-      },
-      false);
-  progress.DoModal();
+  // The read for the history's "before" and the write take some seconds; a window shows how far
+  // they are from the click on. It cannot be cancelled: a sequence cut short would leave half the
+  // settings written.
+  ui::RunWithProgress(toolkit(), res::WorkProgressDialog(), res::progress::kControls,
+                      "Flow settings", [&](ui::ProgressDialog& window) {
+                        progress_ = &window;
+                        window.Report(kProgressReadingBefore, 0, kWritePhases);
+                        entry = BeginJournalEntry();
+                        failed = WriteSequence(leave_open);
+                        progress_ = nullptr;
+                      });
   CompleteJournalEntry(entry, failed, leave_open);
   if (leave_open) {
     // Stopped at the rescaling in the middle of the write (the outputs were not known when the
@@ -1058,6 +1065,13 @@ void StoringPause(transport::Transport& t, uint32_t ms) {
 
 void CVelocitySetting::ShowWritePhase(const char* text, int phase) {
   if (progress_) progress_->Report(text, phase, kWritePhases);
+}
+
+void CVelocitySetting::ShowReadStep(int step) {
+  if (progress_)
+    progress_->Report(std::string(kProgressReadingSteps[step]) + " (" + std::to_string(step + 1) +
+                          " of " + std::to_string(kReadSteps) + ")...",
+                      step, kReadSteps);
 }
 
 int64_t CVelocitySetting::BeginJournalEntry() {

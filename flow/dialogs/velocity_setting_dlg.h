@@ -167,6 +167,8 @@ class CVelocitySetting : public ui::Dialog {
   bool rescaling_agreed_ = false;
   // The progress window while OK writes; null otherwise.
   ui::ProgressDialog* progress_ = nullptr;
+  // The line and bar of the progress window while the dialog reads the sensor (step from 0).
+  void ShowReadStep(int step);
   void ShowWritePhase(const char* text, int phase);
   int current_flow_unit_ = 14;
   double maximum_flow_ = -1.0;

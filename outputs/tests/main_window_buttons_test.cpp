@@ -7,6 +7,7 @@
 #include "app/tests/main_window_fixture.h"
 #include "device/memory_map.h"
 #include "outputs/mbus_config_file.h"
+#include "outputs/messages.h"
 #include "resources/comm_settings_ids.h"
 #include "resources/display_ids.h"
 #include "resources/mbus_ids.h"
@@ -68,7 +69,8 @@ TEST_F(OutputButtonsTest, HartPollingAddressChangedInTheDialogIsUsedForTheNextCo
       ToggleConnection() + ToggleConnection() +
       Steps{OnMain([](CVelmorDlg& d) { EXPECT_TRUE(d.connected()); })} + ToggleConnection());
   EXPECT_EQ(sensor.model.active_hart_polling_address, 11);
-  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+  EXPECT_EQ(w.toolkit.MessageTexts(), std::vector<std::string>{outputs::kMsgCommSettingsWritten})
+      << w.transcript.str();
   // The next start of the program connects to the new address too.
   EXPECT_EQ(TempWorkingDir::Read(kCommParameterIni),
             vtest::CommParameterBytes({3, 0, 11, 0, 0, 0, 5}));
@@ -106,7 +108,8 @@ TEST_F(OutputButtonsTest, ModbusSettingsTheModuleAcceptedAreTakenOverAndStored) 
             })} +
       ToggleConnection() + ToggleConnection() +
       Steps{OnMain([](CVelmorDlg& d) { EXPECT_TRUE(d.connected()); })} + ToggleConnection());
-  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+  EXPECT_EQ(w.toolkit.MessageTexts(), std::vector<std::string>{outputs::kMsgCommSettingsWritten})
+      << w.transcript.str();
   EXPECT_EQ(TempWorkingDir::Read(kCommParameterIni),
             vtest::CommParameterBytes({4, 0, 9, 4, 3, 0, 0}));
 }

@@ -182,7 +182,8 @@ TEST_F(RecorderTest, ARecordingOfASetDurationWritesNoRowPastIt) {
   Poll(Sample(1, 1, 20), 1500);
   for (int i = 0; i < 6; ++i) Poll(Sample(1, 2 + i, 20));  // 3.5 s ... 13.5 s
   const std::vector<std::string> lines = Lines(*path);
-  ASSERT_EQ(lines.size(), 8u + 4u);
+  // Rows at 3.5, 5.5 and 7.5 s (a poll 0.5 s before an interval's end is not its row).
+  ASSERT_EQ(lines.size(), 8u + 3u);
   EXPECT_NE(lines.back().find(",7.5,"), std::string::npos) << lines.back();
 }
 

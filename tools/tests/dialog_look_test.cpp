@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -312,6 +314,80 @@ TEST_P(LookFixture, NumbersHaveTheirUnitsBesideThem) {
     self = &probe;
     probe.DoModal();
   }
+}
+
+// A group of radio buttons is one stop of Tab, at its checked button, and the arrow keys move
+// within the group, checking the button they reach (the dialog hears it as a click): real key
+// presses in every dialog that has such a group. Once each button was a stop of its own.
+TEST_P(LookFixture, ARadioGroupIsOneTabStopWithTheArrowKeysInside) {
+  int groups_tried = 0;
+  for (int id = 1; id < 1000; ++id) {
+    const ui::DialogLayout* layout = res::FindDialog(id);
+    if (!layout) continue;
+    Probe* self = nullptr;
+    Probe probe(tk, *layout, [&](QDialog& w) {
+      SCOPED_TRACE("dialog " + std::to_string(id) + " at " + std::to_string(GetParam()) + " pt");
+      // Every group shown and enabled (some are only for one model), its first button checked as
+      // the program checks the sensor's choice.
+      std::map<QButtonGroup*, std::vector<int>> groups;
+      for (const ui::ControlLayout& c : layout->controls) {
+        if (c.kind != ui::Kind::kRadioButton) continue;
+        self->Show(c.id, true);
+        self->Enable(c.id, true);
+        auto* b = qobject_cast<QRadioButton*>(tk.ControlWidget(*self, c.id));
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(b->group(), nullptr) << b->text().toStdString();
+        groups[b->group()].push_back(c.id);
+      }
+      if (groups.empty()) return;
+      for (auto& [group, ids] : groups)
+        for (int member : ids) self->SetCheck(member, member == ids.front());
+      w.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+      ASSERT_NE(QApplication::focusWidget(), nullptr);
+      // Tab twice round the window: each group is reached at its checked button only.
+      int stops = 0;
+      for (QWidget* c = w.nextInFocusChain(); c != &w; c = c->nextInFocusChain())
+        stops += (c->focusPolicy() & Qt::TabFocus) != 0;
+      std::map<QButtonGroup*, std::set<QAbstractButton*>> reached;
+      for (int k = 0; k < 2 * stops + 2; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (auto* b = qobject_cast<QRadioButton*>(QApplication::focusWidget()))
+          reached[b->group()].insert(b);
+      }
+      for (auto& [group, ids] : groups) {
+        QAbstractButton* checked = group->checkedButton();
+        ASSERT_NE(checked, nullptr);
+        EXPECT_EQ(reached[group], std::set<QAbstractButton*>{checked})
+            << "group of " << checked->text().toStdString();
+      }
+
+      // The arrow key towards the group's next button moves there and checks it; the opposite
+      // key goes back.
+      for (auto& [group, ids] : groups) {
+        if (ids.size() < 2) continue;
+        ++groups_tried;
+        QWidget* first = tk.ControlWidget(*self, ids[0]);
+        QWidget* second = tk.ControlWidget(*self, ids[1]);
+        const bool across = second->x() > first->x() + first->width() / 2;
+        first->setFocus();
+        self->clicks.clear();
+        QTest::keyClick(first, across ? Qt::Key_Right : Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), second) << ids[1];
+        EXPECT_TRUE(self->IsChecked(ids[1]));
+        EXPECT_FALSE(self->IsChecked(ids[0]));
+        EXPECT_EQ(self->clicks, std::vector<int>{ids[1]});
+        QTest::keyClick(second, across ? Qt::Key_Left : Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), first) << ids[0];
+        EXPECT_TRUE(self->IsChecked(ids[0]));
+        EXPECT_FALSE(self->IsChecked(ids[1]));
+      }
+    });
+    self = &probe;
+    probe.DoModal();
+  }
+  EXPECT_GE(groups_tried, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, LookFixture, ::testing::Values(8, 12),

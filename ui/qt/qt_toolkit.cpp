@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -167,8 +168,9 @@ QWidget* MakeWidget(Dialog& dialog, const ControlState& c, QWidget* parent) {
       return b;
     }
     case Kind::kRadioButton: {
+      // Build() puts it into its group's QButtonGroup: Tab stops at the group's checked button
+      // and the arrow keys move (and check) within the group, as Qt does for an exclusive group.
       auto* b = new QRadioButton(Q(c.text), parent);
-      b->setAutoExclusive(false);  // the dialog model keeps the group
       QObject::connect(b, &QRadioButton::clicked, [&dialog, id] { dialog.UserClick(id); });
       return b;
     }
@@ -347,6 +349,16 @@ QtToolkit::Window* QtToolkit::Build(Dialog& dialog, QWidget* parent) {
       win->controls[id] = cw;
       win->index[id] = i;
     }
+  }
+  // Each run of radio buttons the model counts as a group becomes one exclusive QButtonGroup.
+  std::map<int, QButtonGroup*> groups;  // by the group's first button
+  for (size_t i = 0; i < layout.controls.size(); ++i) {
+    if (layout.controls[i].kind != Kind::kRadioButton) continue;
+    const std::vector<int> members = dialog.model().RadioGroup(layout.controls[i].id);
+    if (members.empty()) continue;
+    QButtonGroup*& group = groups[members.front()];
+    if (!group) group = new QButtonGroup(w);
+    group->addButton(static_cast<QRadioButton*>(win->widgets[i]));
   }
   win->placement = PlaceInUnits(layout, UnitsOf(w->font()));
 
@@ -559,7 +571,17 @@ void QtToolkit::ControlChanged(Dialog& dialog, int id) {
       QString shown = Q(ShownText(win, id, c->text));
       text_shown = b->text() != shown;
       b->setText(shown);
-      b->setChecked(c->checked);
+      if (QButtonGroup* group = b->group(); group && !c->checked && b->isChecked()) {
+        // An exclusive group keeps its checked button; the model may leave the whole group
+        // unchecked.
+        b->setAutoExclusive(false);
+        group->setExclusive(false);
+        b->setChecked(false);
+        group->setExclusive(true);
+        b->setAutoExclusive(true);
+      } else {
+        b->setChecked(c->checked);
+      }
       break;
     }
     case Kind::kEdit: {
@@ -838,6 +860,9 @@ void QtToolkit::SetClipboardText(const std::string& text) {
 }
 
 std::string QtToolkit::ChooseFile(Dialog& owner, const FileChoice& choice) {
+  if (choice.folder)
+    return S(QFileDialog::getExistingDirectory(WindowOf(owner), Q(choice.title),
+                                               Q(choice.suggested_name)));
   QString path = choice.save
                      ? QFileDialog::getSaveFileName(WindowOf(owner), Q(choice.title),
                                                     Q(choice.suggested_name), Q(choice.filter))

@@ -1,6 +1,9 @@
 // The flow settings dialog against virtual sensors of every model, in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "device/device_float.h"
 #include "device/memory_map.h"
 #include "device/service_frames.h"
@@ -587,6 +590,64 @@ TEST_F(VelocitySettingTest, OkShowsTheWriteInAProgressWindowAndConfirmsIt) {
   EXPECT_TRUE(storing);
   EXPECT_NE(w.transcript.str().find("open 240 \"Flow settings\""), std::string::npos);
   EXPECT_NE(w.transcript.str().find("close 240 1"), std::string::npos);
+}
+
+// Reading the sensor shows the progress window from the first request on, under the wait cursor:
+// the opening (what is read, n of 5) and OK (the read before the write, then the write). With a
+// sensor that answers 400 ms late the opening takes about 17 s; once the window stayed idle all
+// that time. Looks at the top window every second of it.
+TEST_F(VelocitySettingTest, OpeningAndOkShowTheProgressWindowWithinHalfASecond) {
+  Connect(4);
+  sensor->faults.delay_ms = 400;
+  struct Seen {
+    uint64_t at;
+    int dialog;
+    std::string text;
+    int pos;
+    bool wait_cursor;
+  };
+  std::vector<Seen> opening, ok;
+  auto look_at = [&](std::vector<Seen>& into, uint64_t at) {
+    w.toolkit.ActAt(at, [&into, at](ui::HeadlessToolkit& t) {
+      ui::Dialog* top = t.Topmost();
+      if (top->resource_id() == res::flow_settings::kDialogId) return;  // open: reading is over
+      into.push_back({at, top->resource_id(), top->GetText(res::progress::kText),
+                      top->ProgressPos(res::progress::kProgress), t.wait_cursor()});
+    });
+  };
+  const uint64_t start = w.toolkit.Now();
+  for (uint64_t at = 500; at < 30000; at += 1000) look_at(opening, start + at);
+  uint64_t open_took = 0;
+  Open(4, [&](CVelocitySetting& d) {
+    open_took = w.toolkit.Now() - start;
+    look_at(ok, w.toolkit.Now() + 500);
+    d.SetText(kCounterStandard, "77");
+    d.UserClick(ui::kIdOk);
+  });
+  ASSERT_EQ(last_result_flag, 1);
+  // The looks that fell in the write after OK belong to it.
+  opening.erase(std::remove_if(opening.begin(), opening.end(),
+                               [&](const Seen& s) { return s.at - start > open_took; }),
+                opening.end());
+  EXPECT_GT(open_took, 10000u);
+  ASSERT_GE(opening.size(), 10u);
+  EXPECT_EQ(opening[0].text, "Reading the flow settings (1 of 5)...");
+  std::set<int> steps;
+  for (size_t i = 0; i < opening.size(); ++i) {
+    SCOPED_TRACE(opening[i].at);
+    EXPECT_EQ(opening[i].dialog, 240);
+    EXPECT_TRUE(opening[i].wait_cursor);
+    EXPECT_EQ(opening[i].text, std::string(kProgressReadingSteps[opening[i].pos]) + " (" +
+                                   std::to_string(opening[i].pos + 1) + " of 5)...");
+    if (i > 0) EXPECT_GE(opening[i].pos, opening[i - 1].pos);
+    steps.insert(opening[i].pos);
+  }
+  EXPECT_GE(steps.size(), 4u);  // the bar moves
+  ASSERT_EQ(ok.size(), 1u);
+  EXPECT_EQ(ok[0].dialog, 240);
+  EXPECT_TRUE(ok[0].wait_cursor);
+  EXPECT_TRUE(ok[0].text == kProgressReadingBefore || ok[0].text == kProgressWriting) << ok[0].text;
+  EXPECT_FALSE(w.toolkit.wait_cursor());
 }
 
 // The rescaling question comes before the first write, worked out from the outputs read when the
