@@ -396,64 +396,62 @@ TEST_F(CommSettingsTest, BluetoothRefusesATimeoutAboveOneByteAndCloses) {
   CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
   int result = Run<CCommSettings>(dlg, [](CCommSettings& d) { d.UserClick(ui::kIdOk); });
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_EQ(Messages(),
-            (Texts{
-    kTimeoutRefused, "Write comm.setting by bluetooth failed !
-                     Nothing was written."}));
-                     EXPECT_EQ(EncodeModbusBlock(SensorModbus()), before);
+  EXPECT_EQ(Messages(), (Texts{kTimeoutRefused,
+                               "Write comm.setting by bluetooth failed !\nNothing was written."}));
+  EXPECT_EQ(EncodeModbusBlock(SensorModbus()), before);
 }
 
 TEST_F(CommSettingsTest, BluetoothReadOfABadParityFails) {
-    Bluetooth(4, device::kOptionModbus);
-    ModbusSettings s = SensorModbus();
-    s.parity = 4;
-    SetSensorModbus(s);
-    CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
-    EXPECT_EQ(Run<CCommSettings>(dlg), ui::kIdCancel);
-    EXPECT_EQ(Messages(),
-              (Texts{"parity of out of range !", "Read comm. setting by bluetooth failed !"}));
+  Bluetooth(4, device::kOptionModbus);
+  ModbusSettings s = SensorModbus();
+  s.parity = 4;
+  SetSensorModbus(s);
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionModbus));
+  EXPECT_EQ(Run<CCommSettings>(dlg), ui::kIdCancel);
+  EXPECT_EQ(Messages(),
+            (Texts{"parity of out of range !", "Read comm. setting by bluetooth failed !"}));
 }
 
 TEST_F(CommSettingsTest, BluetoothHartModuleShowsUpperCaseAndWritesBothCells) {
-    Bluetooth(4, device::kOptionHart);
-    uint8_t* id = Cell(device::reg::kHartModuleIdentity);
-    id[9] = 0x12, id[10] = 0x34, id[11] = 0x56;
-    CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionHart));
-    int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
-      EXPECT_EQ(d.GetText(kDeviceId), "563412");
-      d.UserSelect(kPollingAddress, 12);
-      d.UserSelect(kPreambles, 0);
-      d.UserClick(ui::kIdOk);
-    });
-    EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
-    EXPECT_EQ(*Cell(device::reg::kHartPollingAddress), 12);
-    EXPECT_EQ(*Cell(device::reg::kHartPreambles), 2);
+  Bluetooth(4, device::kOptionHart);
+  uint8_t* id = Cell(device::reg::kHartModuleIdentity);
+  id[9] = 0x12, id[10] = 0x34, id[11] = 0x56;
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeBluetooth, device::kOptionHart));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
+    EXPECT_EQ(d.GetText(kDeviceId), "563412");
+    d.UserSelect(kPollingAddress, 12);
+    d.UserSelect(kPreambles, 0);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
+  EXPECT_EQ(*Cell(device::reg::kHartPollingAddress), 12);
+  EXPECT_EQ(*Cell(device::reg::kHartPreambles), 2);
 }
 
 // --- HART channel ----------------------------------------------------------------------------
 
 TEST_F(CommSettingsTest, HartChannelMovesTheSensorToANewPollingAddress) {
-    Hart(3);
-    CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
-    in.hart_polling_address = 3;
-    CCommSettings dlg(w.toolkit, w.device, in);
-    int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
-      EXPECT_EQ(d.GetText(kPollingAddress), "3");
-      EXPECT_EQ(d.GetText(kPreambles), "5");
-      EXPECT_EQ(d.GetText(kFixedValue), "254");
-      d.UserSelect(kPollingAddress, 9);
-      d.UserClick(ui::kIdOk);
-    });
-    EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
-    EXPECT_EQ(w.toolkit.messages().back().icon, platform::MbIcon::kInformation);
-    EXPECT_EQ(dlg.polling_address(), 9);
-    EXPECT_EQ(sensor->model.active_hart_polling_address, 9);
-    // The connection goes on with the long address the sensor gave at its new polling address.
-    uint8_t polling = 0;
-    EXPECT_EQ(device::ReadHartPollingAddress(w.device, polling), device::kOk);
-    EXPECT_EQ(polling, 9);
+  Hart(3);
+  CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
+  in.hart_polling_address = 3;
+  CCommSettings dlg(w.toolkit, w.device, in);
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
+    EXPECT_EQ(d.GetText(kPollingAddress), "3");
+    EXPECT_EQ(d.GetText(kPreambles), "5");
+    EXPECT_EQ(d.GetText(kFixedValue), "254");
+    d.UserSelect(kPollingAddress, 9);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
+  EXPECT_EQ(w.toolkit.messages().back().icon, platform::MbIcon::kInformation);
+  EXPECT_EQ(dlg.polling_address(), 9);
+  EXPECT_EQ(sensor->model.active_hart_polling_address, 9);
+  // The connection goes on with the long address the sensor gave at its new polling address.
+  uint8_t polling = 0;
+  EXPECT_EQ(device::ReadHartPollingAddress(w.device, polling), device::kOk);
+  EXPECT_EQ(polling, 9);
 }
 
 class HartChannelRefusal : public CommSettingsTest,
@@ -462,115 +460,113 @@ class HartChannelRefusal : public CommSettingsTest,
 // Either register write refused: the old polling address stays, and the sensor is taken out of
 // update mode again (the last frame on the line carries the leave request).
 TEST_P(HartChannelRefusal, KeepsTheOldPollingAddressAndLeavesUpdateMode) {
-    Hart(3);
-    sensor->faults.refuse = {{0x49, 0x01, GetParam(), 8}};
-    CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
-    in.hart_polling_address = 3;
-    CCommSettings dlg(w.toolkit, w.device, in);
-    int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
-      d.UserSelect(kPollingAddress, 9);
-      d.UserClick(ui::kIdOk);
-    });
-    EXPECT_EQ(result, ui::kIdCancel);
-    EXPECT_EQ(Messages(), Texts{GetParam() == 123
-                                    ? "Write comm.setting by Hart failed !\nWritten: update mode; "
+  Hart(3);
+  sensor->faults.refuse = {{0x49, 0x01, GetParam(), 8}};
+  CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
+  in.hart_polling_address = 3;
+  CCommSettings dlg(w.toolkit, w.device, in);
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
+    d.UserSelect(kPollingAddress, 9);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(Messages(),
+            Texts{GetParam() == 123 ? "Write comm.setting by Hart failed !\nWritten: update mode; "
                                       "failed: preambles; not tried: polling address."
                                     : "Write comm.setting by Hart failed !\nWritten: update mode, "
                                       "preambles; failed: polling address."});
-    EXPECT_EQ(dlg.polling_address(), 3);
-    EXPECT_FALSE(sensor->model.update_mode);
-    EXPECT_EQ(sensor->model.active_hart_polling_address, 3);
-    const std::vector<uint8_t> last = sensors.Com(1).writes().back().bytes;
-    const uint8_t leave[] = {device::kCmdLeaveUpdateMode, device::kUpdateModeGuard[0],
-                             device::kUpdateModeGuard[1]};
-    EXPECT_NE(std::search(last.begin(), last.end(), std::begin(leave), std::end(leave)),
-              last.end());
+  EXPECT_EQ(dlg.polling_address(), 3);
+  EXPECT_FALSE(sensor->model.update_mode);
+  EXPECT_EQ(sensor->model.active_hart_polling_address, 3);
+  const std::vector<uint8_t> last = sensors.Com(1).writes().back().bytes;
+  const uint8_t leave[] = {device::kCmdLeaveUpdateMode, device::kUpdateModeGuard[0],
+                           device::kUpdateModeGuard[1]};
+  EXPECT_NE(std::search(last.begin(), last.end(), std::begin(leave), std::end(leave)), last.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(PreamblesOrPollingAddress, HartChannelRefusal,
                          ::testing::Values(uint8_t{123}, uint8_t{141}));
 
 TEST_F(CommSettingsTest, HartChannelWithoutAnIdentityStaysOpenWithEmptyFields) {
-    Hart(3);
-    sensor->faults.silent = true;
-    CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
-    in.hart_polling_address = 3;
-    CCommSettings dlg(w.toolkit, w.device, in);
-    Run<CCommSettings>(dlg, [](CCommSettings& d) {
-      EXPECT_EQ(d.GetText(kFixedValue), "");
-      EXPECT_EQ(d.GetCurSel(kPollingAddress), -1);
-      // Nothing chosen: refused before anything is sent.
-      d.UserClick(ui::kIdOk);
-    });
-    EXPECT_TRUE(opened);
-    const Texts m = Messages();
-    ASSERT_GE(m.size(), 4u);
-    EXPECT_EQ(Texts(m.end() - 4, m.end()),
-              (Texts{"SIO_COMM_ERROR !", "Read comm. by Hart failed !",
-                     "Input polling address is out of the range !",
-                     "Write comm.setting by Hart failed !\nNothing was "
-                     "written."}));
+  Hart(3);
+  sensor->faults.silent = true;
+  CommSettingsInput in = Input(transport::kModeHart, device::kOptionHart);
+  in.hart_polling_address = 3;
+  CCommSettings dlg(w.toolkit, w.device, in);
+  Run<CCommSettings>(dlg, [](CCommSettings& d) {
+    EXPECT_EQ(d.GetText(kFixedValue), "");
+    EXPECT_EQ(d.GetCurSel(kPollingAddress), -1);
+    // Nothing chosen: refused before anything is sent.
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_TRUE(opened);
+  const Texts m = Messages();
+  ASSERT_GE(m.size(), 4u);
+  EXPECT_EQ(Texts(m.end() - 4, m.end()), (Texts{"SIO_COMM_ERROR !", "Read comm. by Hart failed !",
+                                                "Input polling address is out of the range !",
+                                                "Write comm.setting by Hart failed !\nNothing was "
+                                                "written."}));
 }
 
 // --- Modbus channel --------------------------------------------------------------------------
 
 // Over the Modbus line itself a successful write is confirmed too (it once closed without a word).
 TEST_F(CommSettingsTest, ModbusChannelConfirmsTheWriteAndReportsTheReadValues) {
-    Modbus(4, 5);
-    CommSettingsInput in = Input(transport::kModeModbus, device::kOptionModbus);
-    in.modbus_slave = 5;
-    CCommSettings dlg(w.toolkit, w.device, in);
-    int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
-      EXPECT_EQ(d.GetText(kSlaveAddress), "5");
-      d.UserType(kResponseDelay, "30");
-      d.UserClick(ui::kIdOk);
-    });
-    EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
-    EXPECT_EQ(w.toolkit.messages().back().icon, platform::MbIcon::kInformation);
-    EXPECT_EQ(SensorModbus().response_delay, 30);
-    EXPECT_TRUE(dlg.modbus_read());
-    EXPECT_EQ(dlg.modbus_as_read().slave, 5);
-    EXPECT_EQ(dlg.modbus_as_read().baud_rate, 9600u);
-    EXPECT_EQ(dlg.modbus_as_read().parity, 0);
+  Modbus(4, 5);
+  CommSettingsInput in = Input(transport::kModeModbus, device::kOptionModbus);
+  in.modbus_slave = 5;
+  CCommSettings dlg(w.toolkit, w.device, in);
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
+    EXPECT_EQ(d.GetText(kSlaveAddress), "5");
+    d.UserType(kResponseDelay, "30");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(Messages(), Texts{kMsgCommSettingsWritten});
+  EXPECT_EQ(w.toolkit.messages().back().icon, platform::MbIcon::kInformation);
+  EXPECT_EQ(SensorModbus().response_delay, 30);
+  EXPECT_TRUE(dlg.modbus_read());
+  EXPECT_EQ(dlg.modbus_as_read().slave, 5);
+  EXPECT_EQ(dlg.modbus_as_read().baud_rate, 9600u);
+  EXPECT_EQ(dlg.modbus_as_read().parity, 0);
 }
 
 TEST_F(CommSettingsTest, ModbusChannelClosesAlsoAfterARefusedValue) {
-    Modbus(4, 5);
-    CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeModbus, device::kOptionModbus));
-    int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
-      d.UserType(kSlaveAddress, "0");
-      d.UserClick(ui::kIdOk);
-    });
-    EXPECT_EQ(result, ui::kIdCancel);
-    EXPECT_EQ(Messages(), Texts{kSlaveRefused});
+  Modbus(4, 5);
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeModbus, device::kOptionModbus));
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
+    d.UserType(kSlaveAddress, "0");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(Messages(), Texts{kSlaveRefused});
 }
 
 // A write the module refuses over the Modbus line: the window says what was and was not
 // written, and the sensor leaves update mode.
 TEST_F(CommSettingsTest, ModbusChannelRefusedWriteSaysWhatWasWritten) {
-    Modbus(4, 5);
-    sensor->faults.refuse = {{0x49, 0x01, 102, 8}};
-    CommSettingsInput in = Input(transport::kModeModbus, device::kOptionModbus);
-    in.modbus_slave = 5;
-    CCommSettings dlg(w.toolkit, w.device, in);
-    int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
-      d.UserType(kResponseDelay, "30");
-      d.UserClick(ui::kIdOk);
-    });
-    EXPECT_EQ(result, ui::kIdCancel);
-    EXPECT_EQ(Messages(),
-              Texts{"Write modbus info failed !\nWritten: update mode; failed: Modbus settings."});
-    EXPECT_FALSE(dlg.modbus_written());
-    EXPECT_FALSE(sensor->model.update_mode);
+  Modbus(4, 5);
+  sensor->faults.refuse = {{0x49, 0x01, 102, 8}};
+  CommSettingsInput in = Input(transport::kModeModbus, device::kOptionModbus);
+  in.modbus_slave = 5;
+  CCommSettings dlg(w.toolkit, w.device, in);
+  int result = Run<CCommSettings>(dlg, [](CCommSettings& d) {
+    d.UserType(kResponseDelay, "30");
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(Messages(),
+            Texts{"Write modbus info failed !\nWritten: update mode; failed: Modbus settings."});
+  EXPECT_FALSE(dlg.modbus_written());
+  EXPECT_FALSE(sensor->model.update_mode);
 }
 
 TEST_F(CommSettingsTest, ModbusChannelReadFailure) {
-    Modbus(4, 5);
-    sensor->faults.silent = true;
-    CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeModbus, device::kOptionModbus));
-    EXPECT_EQ(Run<CCommSettings>(dlg), ui::kIdCancel);
-    EXPECT_EQ(Messages().back(), "Read comm. setting by Modbus failed !");
+  Modbus(4, 5);
+  sensor->faults.silent = true;
+  CCommSettings dlg(w.toolkit, w.device, Input(transport::kModeModbus, device::kOptionModbus));
+  EXPECT_EQ(Run<CCommSettings>(dlg), ui::kIdCancel);
+  EXPECT_EQ(Messages().back(), "Read comm. setting by Modbus failed !");
 }
 
 }  // namespace
