@@ -38,6 +38,13 @@ struct Options {
   // velmor report FILE.pdf
   bool report = false;
   std::string report_file;
+  // velmor scan [--range A-B] [--all-settings] [--csv FILE | --json FILE]
+  bool scan = false;
+  int scan_first = 1;
+  int scan_last = 247;
+  bool scan_all_settings = false;
+  std::string scan_csv;
+  std::string scan_json;
   // The technician named on the service report (window and report); empty: the login account's.
   std::string technician;
   // An empty command line drives the service-kit lines differently (every DTR/RTS change
