@@ -51,7 +51,6 @@ ScannedSensor ReadScannedSensor(device::DeviceContext& ctx, int address, const u
     return s;
   }
   s.identity_incomplete = code != device::kOk;
-  s.firmware_version = info.firmware_version != 0 ? info.firmware_version : s.firmware_version;
   s.serial_number = info.serial_number;
   s.device_name.assign(info.device_name, strnlen(info.device_name, sizeof info.device_name));
   s.option_identifier = info.option_identifier;

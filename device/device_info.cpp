@@ -231,7 +231,6 @@ Result StepCalibrationDate(DeviceContext& ctx, DeviceInfo& info) {
 
 Result ReadSensorIdentity(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel) {
   Result code;
-  if ((code = StepIdentification(ctx, info)) != kOk) return code;
   if ((code = StepSerialNumber(ctx, info)) != kOk) return code;
   if ((code = StepIdentifiers(ctx, info)) != kOk) return code;
   return StepDeviceName(ctx, info, channel);
