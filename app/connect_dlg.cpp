@@ -34,15 +34,6 @@ void ClosePort(transport::Transport& t) {
 
 }  // namespace
 
-std::string ModbusModeString(int port_index, int baud_rate, int parity_index) {
-  static constexpr const char* kFormats[] = {"COM%d:%d,E,8,1", "COM%d:%d,O,8,1", "COM%d:%d,N,8,2",
-                                             "COM%d:%d,N,8,1"};
-  if (parity_index < 0 || parity_index > 3) return {};
-  char mode[48];
-  std::snprintf(mode, sizeof mode, kFormats[parity_index], port_index + 1, baud_rate);
-  return mode;
-}
-
 CConnect::CConnect(ui::Toolkit& toolkit, device::DeviceContext& device)
     : ui::Dialog(toolkit, res::ConnectDialog()), device_(device), t_(device.transport) {}
 

@@ -6,6 +6,7 @@
 #include "connection/bluetooth_discovery.h"
 #include "device/device_context.h"
 #include "device/device_info.h"
+#include "transport/mode_string.h"
 #include "ui/dialog.h"
 
 namespace app {
@@ -62,7 +63,6 @@ class CConnect : public ui::Dialog {
   bool cancelled_ = false;
 };
 
-// The Modbus mode string for a parity index; empty for an index outside 0 to 3.
-std::string ModbusModeString(int port_index, int baud_rate, int parity_index);
+using transport::ModbusModeString;
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "app/password_dlg.h"
 #include "app/record_command.h"
 #include "app/report_command.h"
+#include "app/scan_command.h"
 #include "app/settings_command.h"
 #include "app/state_folder.h"
 #include "app/velmor_app.h"
@@ -192,6 +193,16 @@ int RunSettings(const app::Options& options, app::HostServices& host, const Fold
                      });
 }
 
+// `velmor scan`: headless, the line's list and done.
+int RunScan(const app::Options& options, app::HostServices& host, const Folders& folders) {
+  ui::HeadlessToolkit toolkit(host.clock, nullptr);
+  EndInOrderOnSignals(toolkit);
+  return WithContext(toolkit, options, host, folders, HistoryMessages::kStandardError,
+                     &g_stop_requested, [&](app::AppContext& context) {
+                       return app::RunScanCommand(options, context, toolkit, std::cout, std::cerr);
+                     });
+}
+
 // `velmor history`: no sensor, no window.
 int RunHistory(const app::Options& options) {
   const std::string path = HistoryPath(options);
@@ -336,13 +347,14 @@ static int Main(int argc, char** argv) {
   std::string folder_error;
   if (!app::PrepareStateFolder(folders.state, folder_error)) {
     std::cerr << "velmor: " << folder_error << "\n";
-    if (!options.script.empty() || options.record || options.report ||
+    if (!options.script.empty() || options.record || options.report || options.scan ||
         !options.settings_command.empty() || !HaveDisplay())
       return 2;
   }
   if (!options.script.empty()) return RunScript(options, host, folders);
   if (options.record) return RunRecord(options, host, folders);
   if (!options.settings_command.empty()) return RunSettings(options, host, folders);
+  if (options.scan) return RunScan(options, host, folders);
   if (options.report) return RunReport(argc, argv, options, host, folders);
   if (!HaveDisplay()) {
     std::cerr << "velmor: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "

@@ -38,6 +38,24 @@ bool ReadDigestFile(const std::string& path, std::string& digest, std::string& e
   return true;
 }
 
+// "A-B" with 1 <= A <= B <= 247; "A" alone is the range of one address.
+bool ParseSlaveRange(const std::string& text, int& first, int& last) {
+  const size_t dash = text.find('-');
+  const std::string a = text.substr(0, dash);
+  const std::string b = dash == std::string::npos ? a : text.substr(dash + 1);
+  auto number = [](const std::string& t, int& out) {
+    if (t.empty() || t.size() > 3 || t.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    out = std::atoi(t.c_str());
+    return out >= 1 && out <= 247;
+  };
+  int x = 0, y = 0;
+  if (!number(a, x) || !number(b, y) || x > y) return false;
+  first = x;
+  last = y;
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -48,6 +66,8 @@ const char* UsageText() {
          "       velmor report [--technician NAME] [--port COMn=PATH]... [--port-dir DIR]\n"
          "              [--bt-sim PATH] FILE.pdf\n"
          "       velmor trend FILE.csv\n"
+         "       velmor scan [--range A-B] [--all-settings] [--csv FILE | --json FILE]\n"
+         "              [--port COMn=PATH]... [--port-dir DIR] [--traffic]\n"
          "       velmor --help | --version\n"
          "       velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS]\n"
          "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
@@ -98,6 +118,11 @@ const char* UsageText() {
          "  report             connect with the stored channel settings and write the service\n"
          "                     report FILE.pdf\n"
          "  trend              show the recording FILE.csv in the trend window (no sensor)\n"
+         "  scan               ask every Modbus slave address (--range A-B: A to B) on the\n"
+         "                     stored Modbus port and settings and list each sensor that\n"
+         "                     answers, one a line (--csv or --json FILE: also into FILE);\n"
+         "                     --all-settings tries every baud rate and parity until one\n"
+         "                     answers (exit status 1 when no sensor answered)\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }
 
@@ -116,6 +141,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     first = 2;
   } else if (argc > 1 && std::string(argv[1]) == "trend") {
     out.trend = true;
+  } else if (argc > 1 && std::string(argv[1]) == "scan") {
+    out.scan = true;
     first = 2;
   }
   if (argc > 1) {
@@ -224,6 +251,19 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.history_serial_given = true;
     } else if (out.history && arg == "--csv") {
       if (!value(out.history_csv)) return false;
+    } else if (out.scan && arg == "--range") {
+      std::string v;
+      if (!value(v)) return false;
+      if (!ParseSlaveRange(v, out.scan_first, out.scan_last)) {
+        error = "--range takes A-B, slave addresses 1 to 247 with A at most B, not \"" + v + "\"";
+        return false;
+      }
+    } else if (out.scan && arg == "--all-settings") {
+      out.scan_all_settings = true;
+    } else if (out.scan && arg == "--csv") {
+      if (!value(out.scan_csv)) return false;
+    } else if (out.scan && arg == "--json") {
+      if (!value(out.scan_json)) return false;
     } else if (out.report && !arg.empty() && arg[0] != '-' && out.report_file.empty()) {
       out.report_file = arg;
     } else if (out.trend && !arg.empty() && arg[0] != '-' && out.trend_file.empty()) {
@@ -254,6 +294,16 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
   if ((out.history || out.report) && !out.script.empty() && !out.help) {
     error = std::string(out.history ? "history" : "report") + " and --script do not go together";
     return false;
+  }
+  if (out.scan && !out.help) {
+    if (!out.script.empty()) {
+      error = "scan and --script do not go together";
+      return false;
+    }
+    if (!out.scan_csv.empty() && !out.scan_json.empty()) {
+      error = "scan writes either --csv FILE or --json FILE, not both";
+      return false;
+    }
   }
   if (out.history && out.no_history && !out.help) {
     error = "history and --no-history do not go together";

@@ -43,6 +43,13 @@ struct Options {
   // velmor trend FILE.csv: a recording in the trend window, no sensor
   bool trend = false;
   std::string trend_file;
+  // velmor scan [--range A-B] [--all-settings] [--csv FILE | --json FILE]
+  bool scan = false;
+  int scan_first = 1;
+  int scan_last = 247;
+  bool scan_all_settings = false;
+  std::string scan_csv;
+  std::string scan_json;
   // The technician named on the service report (window and report); empty: the login account's.
   std::string technician;
   // The code page of the sensor's texts that are not UTF-8 (platform/sensor_text.h).

@@ -229,6 +229,13 @@ Result StepCalibrationDate(DeviceContext& ctx, DeviceInfo& info) {
 
 }  // namespace
 
+Result ReadSensorIdentity(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel) {
+  Result code;
+  if ((code = StepSerialNumber(ctx, info)) != kOk) return code;
+  if ((code = StepIdentifiers(ctx, info)) != kOk) return code;
+  return StepDeviceName(ctx, info, channel);
+}
+
 Result ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel,
                       const std::function<void()>& progress) {
   auto step = [&progress] {

@@ -53,4 +53,9 @@ struct DeviceInfo {
 Result ReadDeviceInfo(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel,
                       const std::function<void()>& progress = {});
 
+// The reads of ReadDeviceInfo that tell one sensor from another, without messages: serial number,
+// module identifiers and device name (the identification that gave the device type gives the
+// firmware). The device type must be known. Stops at the first failing read with its code.
+Result ReadSensorIdentity(DeviceContext& ctx, DeviceInfo& info, transport::CommMode channel);
+
 }  // namespace device

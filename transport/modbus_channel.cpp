@@ -29,10 +29,11 @@ Received ReceiveModbus(Transport& t, uint8_t* out, int n) {
   static_assert(p.clear_buffer_first && p.on_repeat == OnRepeat::kStartAgain &&
                 p.pumping == Pumping::kOnceAfterRepeat);
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
+  const bool probe = s.modbus_probe_window_ms > 0;
   Countdown cd;
-  StartCountdown(t.clock, cd, p.window_ms);
+  StartCountdown(t.clock, cd, probe ? s.modbus_probe_window_ms : p.window_ms);
   int count = 0;
-  bool repeated = false;
+  bool repeated = probe;
   for (;;) {
     if (!ReadWaitingBytes(t, &count)) return kReadFailure;
     if (count >= expected) break;

@@ -1,6 +1,7 @@
 #include "transport/mode_string.h"
 
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 namespace transport {
@@ -40,6 +41,15 @@ platform::SerialSettings ParseModeSettings(const std::string& mode) {
   st.data_bits = At(mode, parity_at + 2) == '8' ? 8 : 7;
   st.stop_bits = At(mode, parity_at + 4) == '2' ? 2 : 1;
   return st;
+}
+
+std::string ModbusModeString(int port_index, int baud_rate, int parity_index) {
+  static constexpr const char* kFormats[] = {"COM%d:%d,E,8,1", "COM%d:%d,O,8,1", "COM%d:%d,N,8,2",
+                                             "COM%d:%d,N,8,1"};
+  if (parity_index < 0 || parity_index >= kModbusParityIndexes) return {};
+  char mode[48];
+  std::snprintf(mode, sizeof mode, kFormats[parity_index], port_index + 1, baud_rate);
+  return mode;
 }
 
 }  // namespace transport

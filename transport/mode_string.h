@@ -14,4 +14,10 @@ std::string PortNameOfMode(const std::string& mode);
 // characters after the one before. Missing characters count as "anything else".
 platform::SerialSettings ParseModeSettings(const std::string& mode);
 
+// The Modbus channel's parities as Properties lists them: even, odd, none with two stop bits,
+// none with one.
+inline constexpr int kModbusParityIndexes = 4;
+// The Modbus mode string for a parity index; empty for an index outside 0 to 3.
+std::string ModbusModeString(int port_index, int baud_rate, int parity_index);
+
 }  // namespace transport

@@ -66,6 +66,9 @@ struct TransportState {
   int32_t hart_preambles = 0;
   uint8_t modbus_slave = 0;
   bool modbus_0x46_armed = false;
+  // A line scan's probe: above 0, a Modbus receive waits this long from the end of the request
+  // and does not repeat it (a silent address costs one short wait, not two windows and a pause).
+  int32_t modbus_probe_window_ms = 0;
   bool exchange_busy = false;
   // What a send was asked to send, before any envelope; repeats send it again.
   uint8_t last_request[kBufferSize] = {};

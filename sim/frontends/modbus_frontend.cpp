@@ -14,12 +14,27 @@ bool CrcFits(const std::vector<uint8_t>& b, int frame_len) {
   return ModbusCrcMatches(b.data(), frame_len);
 }
 
+// What a line carries when several slaves drive it at once: each answer starts a character after
+// the one before, and a bit is 1 only where every driver sends 1 (the idle level). The first
+// answer's time is the time of the whole.
+std::vector<Emission> Garble(const std::vector<std::vector<Emission>>& answers) {
+  std::vector<uint8_t> line;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    std::vector<uint8_t> bytes;
+    for (const Emission& e : answers[i]) bytes.insert(bytes.end(), e.bytes.begin(), e.bytes.end());
+    if (line.size() < bytes.size() + i) line.resize(bytes.size() + i, 0xFF);
+    for (size_t k = 0; k < bytes.size(); ++k) line[k + i] &= bytes[k];
+  }
+  return {Emission{answers.front().front().delay_ms, std::move(line)}};
+}
+
 }  // namespace
 
-SimSensor* ModbusFrontend::BySlave(uint8_t slave) {
+std::vector<SimSensor*> ModbusFrontend::BySlave(uint8_t slave) {
+  std::vector<SimSensor*> found;
   for (SimSensor* s : sensors_)
-    if (s->model.active_modbus_slave == slave) return s;
-  return nullptr;
+    if (s->model.active_modbus_slave == slave) found.push_back(s);
+  return found;
 }
 
 std::vector<Emission> ModbusFrontend::OnBytes(const uint8_t* data, int len, uint64_t now_ms) {
@@ -66,28 +81,39 @@ std::vector<Emission> ModbusFrontend::OnBytes(const uint8_t* data, int len, uint
 }
 
 std::vector<Emission> ModbusFrontend::Answer(const std::vector<uint8_t>& frame, uint64_t now_ms) {
+  std::vector<std::vector<Emission>> answers;
+  for (SimSensor* sensor : BySlave(frame[0])) {
+    std::vector<Emission> e = AnswerOne(*sensor, frame, now_ms);
+    if (!e.empty()) answers.push_back(std::move(e));
+  }
+  if (answers.empty()) return {};  // another slave's frame, or a broadcast
+  if (answers.size() == 1) return std::move(answers.front());
+  return Garble(answers);
+}
+
+std::vector<Emission> ModbusFrontend::AnswerOne(SimSensor& sensor,
+                                                const std::vector<uint8_t>& frame,
+                                                uint64_t now_ms) {
   const uint8_t slave = frame[0], function = frame[1];
-  SimSensor* sensor = BySlave(slave);
-  if (sensor == nullptr) return {};  // another slave's frame, or a broadcast
   const uint8_t* data = frame.data() + kModbusHeader;
   const int data_len = static_cast<int>(frame.size()) - kModbusHeader - kModbusCrcBytes;
 
   ServiceReply r;
   if (function == kModbusServiceFunction) {
-    r = HandleRequest(sensor->model, data, data_len, now_ms, sensor->faults.refuse);
+    r = HandleRequest(sensor.model, data, data_len, now_ms, sensor.faults.refuse);
   } else if (function == kModbusForwardFunction) {
-    r = HandleForwardedEnvelope(sensor->model, data, data_len, now_ms, sensor->faults.refuse);
+    r = HandleForwardedEnvelope(sensor.model, data, data_len, now_ms, sensor.faults.refuse);
   } else {
     std::vector<uint8_t> exception = {slave, static_cast<uint8_t>(function | 0x80),
                                       kIllegalFunction};
     AppendModbusCrc(exception);
-    return ApplyFaults(*sensor, std::move(exception), -1, kAnswerDelayMs);
+    return ApplyFaults(sensor, std::move(exception), -1, kAnswerDelayMs);
   }
   if (r.bytes.empty()) return {};
   std::vector<uint8_t> reply = {slave, function, static_cast<uint8_t>(r.bytes.size())};
   reply.insert(reply.end(), r.bytes.begin(), r.bytes.end());
   AppendModbusCrc(reply);
-  return ApplyFaults(*sensor, std::move(reply), -1, kAnswerDelayMs);
+  return ApplyFaults(sensor, std::move(reply), -1, kAnswerDelayMs);
 }
 
 }  // namespace sim

@@ -1,7 +1,8 @@
 #pragma once
 // A Modbus RTU line with one or more sensors as slaves. Function 0x42 carries a service request,
 // 0x46 a forwarded structured envelope; every frame is checked by its CRC and answered only by
-// the slave it names.
+// the slave it names. Two sensors given one slave address both answer, and the line carries the
+// garble of their replies.
 #include <vector>
 
 #include "sim/frontends/frontend.h"
@@ -16,8 +17,10 @@ class ModbusFrontend : public Frontend {
   static constexpr uint8_t kIllegalFunction = 0x01;
 
  private:
-  SimSensor* BySlave(uint8_t slave);
+  std::vector<SimSensor*> BySlave(uint8_t slave);
   std::vector<Emission> Answer(const std::vector<uint8_t>& frame, uint64_t now_ms);
+  std::vector<Emission> AnswerOne(SimSensor& sensor, const std::vector<uint8_t>& frame,
+                                  uint64_t now_ms);
 
   std::vector<SimSensor*> sensors_;
   std::vector<uint8_t> pending_;

@@ -7,6 +7,7 @@
 #include "platform/bluetooth_sim.h"
 #include "platform/port_map.h"
 #include "platform/virtual_sensor_folder.h"
+#include "sim/model/sensor_model.h"
 
 namespace sim {
 
@@ -60,7 +61,40 @@ bool UnescapeBytes(const std::string& text, std::string& out) {
   return true;
 }
 
+bool ParseSlaveRange(const std::string& text, int& first, int& last) {
+  const size_t dash = text.find('-');
+  long long a = 0, b = 0;
+  if (dash == std::string::npos || !ParseNumber(text.substr(0, dash), 1, 247, a) ||
+      !ParseNumber(text.substr(dash + 1), a, 247, b))
+    return false;
+  first = static_cast<int>(a);
+  last = static_cast<int>(b);
+  return true;
+}
+
 }  // namespace
+
+std::vector<SensorSetup> ExpandSlaveRange(const SensorSetup& setup) {
+  if (setup.slaves_first == 0) return {setup};
+  constexpr size_t kNameMax = 15;
+  const std::string base = setup.config.device_name.empty() ? "Sensor" : setup.config.device_name;
+  uint32_t first_serial = setup.config.serial_number;
+  if (first_serial == 0) {
+    SensorModel model = MakeSensor(setup.config);
+    first_serial = CellU32(model, device::param::kSerialNumber);
+  }
+  std::vector<SensorSetup> all;
+  for (int a = setup.slaves_first; a <= setup.slaves_last; ++a) {
+    SensorSetup one = setup;
+    one.slaves_first = one.slaves_last = 0;
+    one.config.modbus_slave = static_cast<uint8_t>(a);
+    one.config.serial_number = first_serial + static_cast<uint32_t>(a - setup.slaves_first);
+    const std::string number = " " + std::to_string(a);
+    one.config.device_name = base.substr(0, kNameMax - number.size()) + number;
+    all.push_back(std::move(one));
+  }
+  return all;
+}
 
 const char* SimUsageText() {
   return "Usage: velmor-sim [--port-dir DIR] [--bt-socket PATH] [--log] [--answer-ms N]\n"
@@ -76,6 +110,9 @@ const char* SimUsageText() {
          "  type=4|5|6  serial=N  name=TEXT  version=D.D  option=0x8001  seed=N\n"
          "  (in name=, \\xHH is the byte HH and \\\\ a backslash: name=K\\xFChler)\n"
          "  slave=N (Modbus slave address)   poll=N (HART polling address)\n"
+         "  slaves=A-B (Modbus: one sensor at each address A to B, serial numbers counting up\n"
+         "             from serial=N, names NAME A ... NAME B; two sensors at one slave\n"
+         "             address both answer, and their replies garble each other)\n"
          "  velocity=M/S  reverse (flow against the standard direction)\n"
          "  echo (the HART modem echoes requests)   greeting (a service key greets the kit line)\n"
          "faults:\n"
@@ -146,6 +183,7 @@ bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& er
       out.config.seed = static_cast<uint64_t>(n);
     } else if (key == "slave" && ParseNumber(value, 1, 247, n)) {
       out.config.modbus_slave = static_cast<uint8_t>(n);
+    } else if (key == "slaves" && ParseSlaveRange(value, out.slaves_first, out.slaves_last)) {
     } else if (key == "poll" && ParseNumber(value, 0, 15, n)) {
       out.config.hart_polling_address = static_cast<uint8_t>(n);
     } else if (key == "velocity" && ParseReal(value, x) && x >= 0 && x <= 200) {
@@ -218,7 +256,11 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error,
     } else if (arg == "--sensor") {
       SensorSetup setup;
       if (!value(v) || !ParseSensorSetup(v, setup, error)) return false;
-      out.sensors.push_back(setup);
+      if (setup.slaves_first != 0 && setup.place != Place::kModbus) {
+        error = "slaves= is for Modbus lines: " + v;
+        return false;
+      }
+      for (SensorSetup& one : ExpandSlaveRange(setup)) out.sensors.push_back(std::move(one));
     } else {
       error = "unknown argument: " + arg;
       return false;

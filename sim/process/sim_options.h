@@ -20,11 +20,14 @@ struct SensorSetup {
   Faults faults;
   bool echo = false;      // HART line: the modem echoes every request
   bool greeting = false;  // service kit: a service key greets the line
+  // slaves=A-B: one sensor at each Modbus slave address from A to B (0: just this one).
+  int slaves_first = 0;
+  int slaves_last = 0;
 };
 
 struct SimOptions {
-  std::string port_dir;     // --port-dir DIR: DIR/COMn links to the pseudo-terminals
-  std::string bt_socket;    // --bt-socket PATH: the virtual Bluetooth devices
+  std::string port_dir;   // --port-dir DIR: DIR/COMn links to the pseudo-terminals
+  std::string bt_socket;  // --bt-socket PATH: the virtual Bluetooth devices
   // The user's shared folder (platform/virtual_sensor_folder.h) when --port-dir or --bt-socket
   // was left out but is needed: velmor-sim claims it, and the program finds it there.
   std::string shared_folder;
@@ -37,6 +40,10 @@ struct SimOptions {
 
 // Parses one --sensor text such as "kit=COM1,type=4" or "bt=0080251A2B3C,type=5,drop=3".
 bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& error);
+// The sensors a description with slaves=A-B stands for: one per address, each with its own serial
+// number (the description's, or the type's default, plus the address less A) and device name
+// (the description's name, or "Sensor", and the address). Any other description stands for itself.
+std::vector<SensorSetup> ExpandSlaveRange(const SensorSetup& setup);
 // Parses argv. With no --sensor, one main-model sensor on the service kit of COM1. Lines or
 // Bluetooth devices with no place given go to `default_folder`.
 bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error,
