@@ -52,8 +52,7 @@ int RunHistoryCommand(const Options& options, history::Journal& journal, std::os
     std::string result = history::ResultText(e);
     if (!e.detail.empty()) result += " (" + e.detail + ")";
     rows.push_back({EntryLocalTime(e), std::to_string(e.sensor.serial_number),
-                    history::AreaTitle(e.area), result,
-                    platform::SensorText(ChangedFieldsText(e, "->"))});
+                    history::AreaTitle(e.area), result, ChangedFieldsText(e, "->")});
   }
   std::vector<size_t> width(4, 0);
   for (const auto& r : rows) {

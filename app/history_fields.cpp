@@ -6,6 +6,7 @@
 #include "app/service_report.h"
 #include "configuration/settings_document.h"
 #include "history/entry_text.h"
+#include "platform/sensor_text.h"
 #include "recording/csv_text.h"
 
 namespace app {
@@ -134,7 +135,7 @@ std::string ChangedFieldsText(const history::Entry& entry, const std::string& ar
     out += f.label + " " + (f.before.empty() ? "-" : f.before) + " " + arrow + " " +
            (f.after.empty() ? "-" : f.after);
   }
-  return recording::ValidUtf8(out);
+  return platform::SensorText(out);
 }
 
 std::string EntryLocalTime(const history::Entry& entry) {

@@ -8,6 +8,7 @@
 #include "app/system_info_format.h"
 #include "connection/properties_dlg.h"
 #include "platform/files.h"
+#include "platform/sensor_text.h"
 #include "recording/count_text.h"
 #include "recording/csv_text.h"
 #include "state/state_files.h"
@@ -54,7 +55,7 @@ std::string ScannedSensorLine(const connection::ScannedSensor& s) {
            FirmwareText(s.firmware_version) + ")";
   std::string line = address + "type " + std::to_string(s.device_type) + ", S/N " +
                      std::to_string(s.serial_number) + ", \"" +
-                     recording::ValidUtf8(s.device_name) + "\", firmware " +
+                     platform::SensorText(s.device_name) + "\", firmware " +
                      FirmwareText(s.firmware_version) + ", " + ModuleText(s);
   if (s.identity_incomplete) line += " (not every field could be read)";
   return line;
@@ -75,7 +76,7 @@ std::string ScanCsv(const connection::ScanResult& result) {
          : s.identity_incomplete ? "incomplete"
                                  : "ok",
          supported ? std::to_string(s.device_type) : "",
-         supported ? std::to_string(s.serial_number) : "", recording::ValidUtf8(s.device_name),
+         supported ? std::to_string(s.serial_number) : "", platform::SensorText(s.device_name),
          FirmwareText(s.firmware_version), supported ? ModuleText(s) : ""});
   }
   return text;
@@ -95,7 +96,7 @@ std::string ScanJson(const connection::ScanResult& result) {
                                             : "ok";
       j["device_type"] = s.device_type;
       j["serial_number"] = s.serial_number;
-      j["device_name"] = recording::ValidUtf8(s.device_name);
+      j["device_name"] = platform::SensorText(s.device_name);
       j["firmware"] = FirmwareText(s.firmware_version);
       j["option_module"] = ModuleText(s);
       j["option_identifier"] = s.option_identifier;
