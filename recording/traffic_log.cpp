@@ -4,15 +4,20 @@
 
 namespace recording {
 
-TrafficLog::TrafficLog(size_t capacity) : ring_(std::max<size_t>(capacity, 1)) {}
+TrafficLog::TrafficLog(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
 
 void TrafficLog::Append(std::string_view line) {
-  if (size_ < ring_.size()) {
-    ring_[(head_ + size_) % ring_.size()].assign(line);
+  if (size_ < capacity_) {
+    // Until the ring is full the oldest line is at the front (head_ is 0).
+    if (size_ < ring_.size()) {
+      ring_[size_].assign(line);
+    } else {
+      ring_.emplace_back(line);
+    }
     ++size_;
   } else {
     ring_[head_].assign(line);
-    head_ = (head_ + 1) % ring_.size();
+    head_ = (head_ + 1) % capacity_;
   }
   ++appended_;
 }

@@ -21,9 +21,9 @@ class TrafficLog {
   void Clear();
 
   size_t size() const { return size_; }
-  size_t capacity() const { return ring_.size(); }
+  size_t capacity() const { return capacity_; }
   // The i-th line kept, oldest first.
-  const std::string& at(size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+  const std::string& at(size_t i) const { return ring_[(head_ + i) % capacity_]; }
   // Lines appended since the last Clear; the next line gets this number.
   uint64_t appended() const { return appended_; }
   // Lines dropped to make room since the last Clear.
@@ -35,6 +35,9 @@ class TrafficLog {
   std::string Text() const;
 
  private:
+  size_t capacity_;
+  // Grows line by line up to the capacity (a short session never holds thousands of empty
+  // strings); the oldest line is at the front until then.
   std::vector<std::string> ring_;
   size_t head_ = 0;  // the oldest line
   size_t size_ = 0;
