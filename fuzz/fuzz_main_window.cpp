@@ -135,6 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     click_main(kOnOff);
     wait(9000);
     click_main(kOnOff);
+    // A poll that failed has switched polling off already, and the click above on again: off it
+    // goes, as a user ends a session. Left on, it refuses the disconnect, and the session's last
+    // wait would poll on for two minutes.
+    w.Step([&](HeadlessToolkit& t) {
+      if (on_main(t) && dlg.IsEnabled(kOnOff) && dlg.GetText(kOnOff) == "Off") {
+        dlg.UserClick(kOnOff);
+      }
+    });
   } else if (part == kClear) {
     click_main(kClear);
   } else {

@@ -4,19 +4,23 @@
 
 namespace recording {
 
-TrafficLog::TrafficLog(size_t capacity)
-    : ring_(std::max<size_t>(capacity, 1)), notes_(ring_.size()) {}
+TrafficLog::TrafficLog(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
 
 void TrafficLog::Append(std::string_view line, std::string_view note) {
-  if (size_ < ring_.size()) {
-    const size_t slot = (head_ + size_) % ring_.size();
-    ring_[slot].assign(line);
-    notes_[slot].assign(note);
+  if (size_ < capacity_) {
+    // Until the ring is full the oldest line is at the front (head_ is 0).
+    if (size_ < ring_.size()) {
+      ring_[size_].assign(line);
+      notes_[size_].assign(note);
+    } else {
+      ring_.emplace_back(line);
+      notes_.emplace_back(note);
+    }
     ++size_;
   } else {
     ring_[head_].assign(line);
     notes_[head_].assign(note);
-    head_ = (head_ + 1) % ring_.size();
+    head_ = (head_ + 1) % capacity_;
   }
   ++appended_;
 }

@@ -22,10 +22,10 @@ class TrafficLog {
   void Clear();
 
   size_t size() const { return size_; }
-  size_t capacity() const { return ring_.size(); }
+  size_t capacity() const { return capacity_; }
   // The i-th line kept, oldest first.
-  const std::string& at(size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
-  const std::string& note(size_t i) const { return notes_[(head_ + i) % notes_.size()]; }
+  const std::string& at(size_t i) const { return ring_[(head_ + i) % capacity_]; }
+  const std::string& note(size_t i) const { return notes_[(head_ + i) % capacity_]; }
   // Lines appended since the last Clear; the next line gets this number.
   uint64_t appended() const { return appended_; }
   // Lines dropped to make room since the last Clear.
@@ -37,6 +37,9 @@ class TrafficLog {
   std::string Text() const;
 
  private:
+  size_t capacity_;
+  // Grows line by line up to the capacity (a short session never holds thousands of empty
+  // strings); the oldest line is at the front until then.
   std::vector<std::string> ring_;
   std::vector<std::string> notes_;
   size_t head_ = 0;  // the oldest line
