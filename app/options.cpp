@@ -141,6 +141,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     first = 2;
   } else if (argc > 1 && std::string(argv[1]) == "trend") {
     out.trend = true;
+    first = 2;
   } else if (argc > 1 && std::string(argv[1]) == "scan") {
     out.scan = true;
     first = 2;

@@ -6,7 +6,6 @@
 #include "device/identification.h"
 #include "device/service_commands.h"
 #include "device/service_frames.h"
-#include "outputs/settings/bus_blocks.h"
 #include "transport/modbus_frame.h"
 #include "transport/mode_string.h"
 
@@ -63,7 +62,7 @@ std::vector<LineSetting> AllModbusLineSettings() {
   std::vector<LineSetting> all;
   constexpr int kCommonRate = 9600;
   for (int p = 0; p < transport::kModbusParityIndexes; ++p) all.push_back({kCommonRate, p});
-  for (int32_t rate : outputs::kModbusBaudRates) {
+  for (int32_t rate : transport::kModbusBaudRates) {
     if (rate == kCommonRate) continue;
     for (int p = 0; p < transport::kModbusParityIndexes; ++p) all.push_back({rate, p});
   }

@@ -1,5 +1,6 @@
 #pragma once
 // The mode strings the program opens ports with, e.g. "COM3:1200,o,8,1".
+#include <cstdint>
 #include <string>
 
 #include "platform/serial_port.h"
@@ -14,6 +15,8 @@ std::string PortNameOfMode(const std::string& mode);
 // characters after the one before. Missing characters count as "anything else".
 platform::SerialSettings ParseModeSettings(const std::string& mode);
 
+// The baud rates a Modbus module offers (the rates of its baud-rate indexes 0 to 7).
+inline constexpr int32_t kModbusBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 // The Modbus channel's parities as Properties lists them: even, odd, none with two stop bits,
 // none with one.
 inline constexpr int kModbusParityIndexes = 4;

@@ -45,6 +45,22 @@ TEST(Options, BadCommandLinesAreRefused) {
   EXPECT_EQ(o.password_sha256, std::string(64, 'a'));
 }
 
+// Each command takes its own words after its name; the command's name is never one of them.
+TEST(Options, CommandsTakeTheirOwnArguments) {
+  Options trend = Parse({"velmor", "trend", "night.csv"});
+  EXPECT_TRUE(trend.trend);
+  EXPECT_EQ(trend.trend_file, "night.csv");
+  Parse({"velmor", "trend"}, false);
+  Options scan = Parse({"velmor", "scan", "--range", "3-9", "--json", "line.json"});
+  EXPECT_TRUE(scan.scan);
+  EXPECT_EQ(scan.scan_first, 3);
+  EXPECT_EQ(scan.scan_last, 9);
+  EXPECT_EQ(scan.scan_json, "line.json");
+  Parse({"velmor", "scan", "--range", "9-3"}, false);
+  Options report = Parse({"velmor", "report", "r.pdf"});
+  EXPECT_EQ(report.report_file, "r.pdf");
+}
+
 // The digest on the command line is visible to every user in the process list; from a file it
 // is not. The file may hold the digest alone or sha256sum's line.
 TEST(Options, TheServicePasswordDigestComesFromAFile) {

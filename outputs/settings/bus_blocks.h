@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/memory_map.h"
+#include "transport/mode_string.h"
 
 namespace outputs {
 
@@ -15,7 +16,7 @@ using Block = std::array<uint8_t, kBlockSize>;
 
 // --- Modbus module ---------------------------------------------------------------------------
 // Rates of the baud-rate indexes 0 to 7; index 8 means the 32-bit rate of the block.
-inline constexpr int32_t kModbusBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+using transport::kModbusBaudRates;
 inline constexpr int kModbusBaudIndexes = 8;
 inline constexpr int kModbusCustomBaudIndex = 8;
 inline constexpr int32_t kModbusCustomBaudDefault = 115200;
