@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host_services.h"
-#include "app/options.h"
+#include "bench/bench_host.h"
 #include "bench/bench_measure.h"
 #include "connection/modbus_scan.h"
 #include "testing/child_process.h"
@@ -60,17 +59,8 @@ int Bench(const char* name, const std::vector<std::string>& sensors, int rounds)
     std::fprintf(stderr, "velmor-sim did not start: %s\n", sim.err().c_str());
     return 1;
   }
-  std::vector<std::string> args = {"velmor", "--port-dir", dir.string(), "--no-history"};
-  std::vector<char*> argp;
-  for (auto& a : args) argp.push_back(a.data());
-  app::Options options;
-  std::string error;
   app::HostServices host;
-  if (!app::ParseOptions(static_cast<int>(argp.size()), argp.data(), options, error) ||
-      !app::MakeHostServices(options, dir.string(), host, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!bench::HostForPortDir(dir.string(), host)) return 1;
   const connection::LineSetting setting;  // 9600 baud, 8,E,1
   const int addresses = connection::kLastModbusSlave;
   const int gap = static_cast<int>(transport::detail::kSendPauseMs);

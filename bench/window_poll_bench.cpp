@@ -26,9 +26,8 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "app/host_services.h"
-#include "app/options.h"
 #include "app/velmor_dlg.h"
+#include "bench/bench_host.h"
 #include "device/device_context.h"
 #include "resources/main_window_ids.h"
 #include "testing/child_process.h"
@@ -67,8 +66,16 @@ struct Session {
   Session(ui::Toolkit& toolkit, app::HostServices& host)
       : transport(host.clock, toolkit.Pump(), toolkit, *host.serial, *host.bluetooth),
         device(transport),
-        context{toolkit, transport, device, host.shell, "", fs::current_path().string(), "",
-                host.serial_devices.get(), &host.port_map, nullptr},
+        context{toolkit,
+                transport,
+                device,
+                host.shell,
+                "",
+                fs::current_path().string(),
+                "",
+                host.serial_devices.get(),
+                &host.port_map,
+                nullptr},
         window(context) {
     device::AttachDeviceTypeReset(device);
   }
@@ -179,17 +186,8 @@ int main(int argc, char** argv) {
   const char params[28] = {1};
   std::ofstream("CommParameter.ini", std::ios::binary).write(params, sizeof params);
 
-  std::vector<std::string> args = {"velmor", "--port-dir", dir.string(), "--no-history"};
-  std::vector<char*> argp;
-  for (auto& a : args) argp.push_back(a.data());
-  app::Options options;
-  std::string error;
   app::HostServices host;
-  if (!app::ParseOptions(static_cast<int>(argp.size()), argp.data(), options, error) ||
-      !app::MakeHostServices(options, dir.string(), host, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!bench::HostForPortDir(dir.string(), host)) return 1;
 
   std::printf("Polling velmor-sim (service kit, main model) for %d s per run, %d runs each\n",
               seconds, runs);
@@ -197,10 +195,11 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     headless.push_back(RunHeadless(host, seconds));
     window.push_back(RunWindow(host, seconds));
-    std::printf("run %d  headless %6.3f ms CPU per s, %5.2f wake-ups per s   "
-                "window %6.3f ms CPU per s, %5.2f wake-ups per s\n",
-                r + 1, headless.back().cpu_ms_per_s, headless.back().wakeups_per_s,
-                window.back().cpu_ms_per_s, window.back().wakeups_per_s);
+    std::printf(
+        "run %d  headless %6.3f ms CPU per s, %5.2f wake-ups per s   "
+        "window %6.3f ms CPU per s, %5.2f wake-ups per s\n",
+        r + 1, headless.back().cpu_ms_per_s, headless.back().wakeups_per_s,
+        window.back().cpu_ms_per_s, window.back().wakeups_per_s);
   }
   Figures h, w;
   for (int r = 0; r < runs; ++r) {
@@ -209,9 +208,10 @@ int main(int argc, char** argv) {
     w.cpu_ms_per_s += window[r].cpu_ms_per_s / runs;
     w.wakeups_per_s += window[r].wakeups_per_s / runs;
   }
-  std::printf("mean     headless %6.3f ms CPU per s, %5.2f wake-ups per s   "
-              "window %6.3f ms CPU per s, %5.2f wake-ups per s\n",
-              h.cpu_ms_per_s, h.wakeups_per_s, w.cpu_ms_per_s, w.wakeups_per_s);
+  std::printf(
+      "mean     headless %6.3f ms CPU per s, %5.2f wake-ups per s   "
+      "window %6.3f ms CPU per s, %5.2f wake-ups per s\n",
+      h.cpu_ms_per_s, h.wakeups_per_s, w.cpu_ms_per_s, w.wakeups_per_s);
   std::printf("window / headless: CPU %.2f, wake-ups %.2f\n", w.cpu_ms_per_s / h.cpu_ms_per_s,
               w.wakeups_per_s / h.wakeups_per_s);
   fs::current_path("/");
