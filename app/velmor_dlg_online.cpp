@@ -262,7 +262,7 @@ bool CVelmorDlg::Poll() {
   bool silent = false;
   if (channel_mode_ == transport::kModeBluetooth) {
     result.Add(device::SendHeartbeat(dev));
-    silent = device::NothingCameBack(dev, result.result());
+    silent = device::NothingCameBack(result.result());
   }
   device::ChannelValue velocity = velocity_, flow = flow_, medium = medium_, ambient = ambient_,
                        analog1 = analog1_, analog2 = analog2_, sensor = sensor_output_;

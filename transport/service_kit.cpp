@@ -50,7 +50,7 @@ Received ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
     WaitForInput(t, cd, true);
   }
   std::memcpy(out, s.receive_buffer, static_cast<size_t>(n));
-  if (out[0] == kRefusal) return kReadFailure;
+  if (out[0] == kRefusal) return kRefusalReply;
   return Received::Bytes(n);
 }
 

@@ -19,15 +19,27 @@
 
 namespace transport {
 
-enum class CommMode : uint8_t { ServiceKit = 1, Bluetooth = 2, Hart = 3, Modbus = 4 };
-// The same as the plain numbers that CommunicationMode.ini and the dialogs keep.
-inline constexpr int kModeServiceKit = static_cast<int>(CommMode::ServiceKit);
-inline constexpr int kModeBluetooth = static_cast<int>(CommMode::Bluetooth);
-inline constexpr int kModeHart = static_cast<int>(CommMode::Hart);
-inline constexpr int kModeModbus = static_cast<int>(CommMode::Modbus);
+// The channel to the sensor. None: no channel chosen yet (a first start). The numbers are those
+// that CommunicationMode.ini and CommParameter.ini keep; only the state files' readers and writers
+// turn a channel into its number and back (ChannelOfNumber, NumberOfChannel).
+enum class CommMode : uint8_t { None = 0, ServiceKit = 1, Bluetooth = 2, Hart = 3, Modbus = 4 };
+inline constexpr CommMode kModeNone = CommMode::None;
+inline constexpr CommMode kModeServiceKit = CommMode::ServiceKit;
+inline constexpr CommMode kModeBluetooth = CommMode::Bluetooth;
+inline constexpr CommMode kModeHart = CommMode::Hart;
+inline constexpr CommMode kModeModbus = CommMode::Modbus;
+
+// The channel a state file's number names; None for a number that names no channel.
+constexpr CommMode ChannelOfNumber(int64_t number) {
+  return number >= 1 && number <= 4 ? static_cast<CommMode>(number) : CommMode::None;
+}
+// The number a state file keeps for the channel.
+constexpr int32_t NumberOfChannel(CommMode mode) {
+  return static_cast<int32_t>(mode);
+}
 
 // The channel's name as settings files and the service history write it; "" for no channel.
-constexpr const char* ChannelName(int mode) {
+constexpr const char* ChannelName(CommMode mode) {
   switch (mode) {
     case kModeServiceKit:
       return "Service kit";
@@ -37,9 +49,10 @@ constexpr const char* ChannelName(int mode) {
       return "HART";
     case kModeModbus:
       return "Modbus";
-    default:
-      return "";
+    case kModeNone:
+      break;
   }
+  return "";
 }
 
 enum class ModemLineFunction : uint8_t { kSetDtr, kClearDtr, kSetRts, kClearRts };

@@ -105,7 +105,7 @@ constexpr char kProcessHumidityCell[] = "process_humidity";
 
 }  // namespace
 
-Result ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
+Result ReadFlowArea(DeviceContext& ctx, transport::CommMode channel, SettingsCells& cells) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   cells.clear();
   if (channel == transport::kModeBluetooth) {
@@ -214,7 +214,8 @@ SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r, const 
   return cells;
 }
 
-WriteReport WriteFlowArea(DeviceContext& ctx, int channel, const SettingsCells& cells) {
+WriteReport WriteFlowArea(DeviceContext& ctx, transport::CommMode channel,
+                          const SettingsCells& cells) {
   WriteReport report;
   // Every step, with what it sends; checked for completeness before anything goes out.
   struct Step {

@@ -15,7 +15,8 @@ bool HasDisplay(int device_type) {
   return device_type == device::kDeviceTypeMain;
 }
 
-device::Result ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayRecord& record) {
+device::Result ReadDisplayArea(device::DeviceContext& ctx, transport::CommMode channel,
+                               DisplayRecord& record) {
   device::Result rc = device::kOk;
   if (channel == transport::kModeBluetooth) {
     rc = device::SendHeartbeat(ctx);
@@ -26,7 +27,7 @@ device::Result ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayR
   return rc;
 }
 
-device::WriteReport WriteDisplayArea(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteDisplayArea(device::DeviceContext& ctx, transport::CommMode channel,
                                      const DisplayRecord& record) {
   device::WriteReport report;
   if (channel == transport::kModeBluetooth)

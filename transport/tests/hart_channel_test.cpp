@@ -71,7 +71,7 @@ TEST_F(HartTest, DelimiterAtPosition25IsTheLastAccepted) {
   Send();
   EXPECT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
   Send();
-  EXPECT_EQ(ReceiveReply(t, out, 2), kReadFailure);
+  EXPECT_EQ(ReceiveReply(t, out, 2), kNoFrameStart);
 }
 
 TEST_F(HartTest, DataLengthComesFromTheReplysOwnCount) {

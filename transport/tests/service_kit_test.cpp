@@ -58,7 +58,7 @@ TEST_F(ServiceKitTest, RefusalReturnsMinus3WithTheReply) {
   com1.ReplyToWrite(0, {'?', 0x11}, 20);
   Send();
   uint8_t out[2] = {};
-  EXPECT_EQ(ReceiveReply(t, out, 2), kReadFailure);
+  EXPECT_EQ(ReceiveReply(t, out, 2), kRefusalReply);
   EXPECT_EQ(out[0], '?');
   EXPECT_EQ(out[1], 0x11);
 }
