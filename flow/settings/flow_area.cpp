@@ -108,11 +108,7 @@ constexpr char kProcessHumidityCell[] = "process_humidity";
 Result ReadFlowArea(DeviceContext& ctx, transport::CommMode channel, SettingsCells& cells) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   cells.clear();
-  if (channel == transport::kModeBluetooth) {
-    if (const auto rc = SendHeartbeat(ctx); rc != kOk) return rc;
-  } else {
-    transport::DrainInput(ctx.transport);
-  }
+  if (const auto rc = ReadyLineForReads(ctx, channel); rc != kOk) return rc;
   if (!IsStructured(ctx)) {
     float cut_off = 0.0f;
     if (const auto rc = ReadCutOff(ctx, cut_off); rc != kOk) return rc;

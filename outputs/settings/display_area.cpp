@@ -17,12 +17,7 @@ bool HasDisplay(int device_type) {
 
 device::Result ReadDisplayArea(device::DeviceContext& ctx, transport::CommMode channel,
                                DisplayRecord& record) {
-  device::Result rc = device::kOk;
-  if (channel == transport::kModeBluetooth) {
-    rc = device::SendHeartbeat(ctx);
-  } else {
-    transport::DrainInput(ctx.transport);
-  }
+  device::Result rc = device::ReadyLineForReads(ctx, channel);
   if (rc == device::kOk) rc = device::ReadDisplaySettings(ctx, record.flags, record.contrast);
   return rc;
 }
