@@ -5,7 +5,6 @@
 
 #include "transport/channel_io.h"
 #include "transport/hart_frame.h"
-#include "transport/messages.h"
 #include "transport/receive_parameters.h"
 
 namespace transport {
@@ -64,16 +63,16 @@ Result CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
   }
 }
 
-// Checks the collected frame and hands out its data: B-2, or a negative code (with a message
-// for a wrong checksum).
+// Checks the collected frame and hands out its data: B-2, or a negative code (the user is told
+// of a wrong checksum).
 Received DeliverHartFrame(Transport& t, HartFrameKind kind, int search_last, uint8_t* out,
                           int cap) {
   HartReply reply;
   const Result r = DecodeHartReply(t.state.receive_buffer, kBufferSize, kind, search_last, &reply);
-  if (r == kChecksumWrong) t.boxes.Show(kMsgChecksumNotEqual);
+  if (r == kChecksumWrong) Tell(t, {Notice::Kind::kHartChecksumWrong});
   if (r != kOk) return r;
   if (kind == HartFrameKind::kLong && reply.response_code >= kHartCommErrorCode)
-    t.boxes.Show(kMsgHartCommunicationError);
+    Tell(t, {Notice::Kind::kHartCommunicationError});
   // The reply's own count decides the length; the caller's buffer decides how much fits.
   std::memcpy(out, t.state.receive_buffer + reply.data_offset,
               static_cast<size_t>(std::min(reply.data_len, std::max(cap, 0))));
@@ -146,7 +145,7 @@ Result ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int 
   uint8_t data[kBufferSize];
   bool written = false;
   const Received r = Command0(t, polling_address, preambles, data, written);
-  if (!written) t.boxes.Show(kMsgSioPortFailed);
+  if (!written) Tell(t, {Notice::Kind::kHartRequestNotWritten});
   if (!r.ok()) return r.result();
   // A data count is never a result: a reply without its 12 bytes identifies nothing.
   if (r.count() < kHartCommand0DataLength) return kReplyLengthWrong;

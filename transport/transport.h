@@ -15,6 +15,7 @@
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "transport/codes.h"
+#include "transport/notices.h"
 #include "transport/traffic.h"
 
 namespace transport {
@@ -104,8 +105,9 @@ struct TransportState {
   bool input_hung_up = false;
 };
 
-// The message boxes of the layers below the dialogs: the user's, kept quiet once the user has
-// given up on what is under way, so that a cancel ends without a trail of failure messages.
+// The message boxes of the layers below the dialogs (the transport's notices and the device
+// layer's messages): the user's, kept quiet once the user has given up on what is under way, so
+// that a cancel ends without a trail of failure messages.
 class TransportBoxes : public platform::MessageBoxes {
  public:
   TransportBoxes(platform::MessageBoxes& user, const bool& abandoned)
@@ -148,7 +150,15 @@ struct Transport {
   std::function<void()> on_device_type_reset;
   // When set, sees every chunk written to or read from the port or socket.
   std::function<void(const TrafficRecord&)> traffic;
+  // When set, is told each notice for the user as it arises (device::ShowTransportNotices shows
+  // them in `boxes`); the transport itself shows nothing.
+  std::function<void(const Notice&)> on_notice;
 };
+
+// Hands `notice` to the layer above, if one listens.
+inline void Tell(Transport& t, const Notice& notice) {
+  if (t.on_notice) t.on_notice(notice);
+}
 
 // --- serial port -------------------------------------------------------------------------------
 // Mode string "COMn:baud,p,d,s". 0 opened; kPortNotOpen when it could not be opened.

@@ -240,7 +240,7 @@ TEST_F(ServiceLineTest, UnknownLineClosesTheCurrentOne) {
   EXPECT_FALSE(com1.is_open());
   EXPECT_EQ(t.state.service_line, 3);
   CloseServiceLine(t);  // nothing to close
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(told.kinds.empty());
 }
 
 TEST_F(ServiceLineTest, CloseServiceLineKeepsTheLineNumber) {
