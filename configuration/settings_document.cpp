@@ -45,14 +45,7 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& s) {
   return bytes;
 }
 
-// A float as a person writes it: seven significant digits; not-a-number and infinities as text.
-Json FloatValue(float v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
-  return std::stod(text);
-}
+using history::FloatValue;
 
 uint32_t U32(const std::vector<uint8_t>& b) {
   return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
