@@ -5,62 +5,39 @@
 
 #include "transport/channel_io.h"
 #include "transport/hart_frame.h"
-#include "transport/receive_parameters.h"
+#include "transport/receive_loop.h"
 
 namespace transport {
 
 namespace {
 
-// The receive loop both HART reads share: collects bytes until the frame that starts at the
-// delimiter is complete, with one repeat. 0 with the bytes in the receive buffer and `*expected`
-// moved past any bytes ahead of the delimiter, or a negative code.
+// What both HART reads collect: bytes until the frame that starts at the delimiter is complete,
+// with one repeat (the serial channels' one receive loop). 0 with the bytes in the receive buffer
+// and `*expected` moved past any bytes ahead of the delimiter, or a negative code.
 Result CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
   auto& s = t.state;
   const bool long_frame = kind == HartFrameKind::kLong;
   const uint8_t delimiter = long_frame ? kHartLongReplyDelimiter : kHartShortReplyDelimiter;
   const detail::ReceiveParameters& p =
       long_frame ? detail::kHartLongReceive : detail::kHartShortReceive;
-  static_assert(detail::kHartLongReceive.clear_buffer_first &&
-                detail::kHartShortReceive.clear_buffer_first &&
-                detail::kHartLongReceive.on_repeat == detail::OnRepeat::kStartAgain &&
-                detail::kHartShortReceive.on_repeat == detail::OnRepeat::kStartAgain &&
-                detail::kHartLongReceive.pumping == detail::Pumping::kWhileWaiting &&
-                detail::kHartShortReceive.pumping == detail::Pumping::kWhileWaiting);
-  std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   if (!long_frame) t.clock.SleepMs(detail::kSendPauseMs);
-  Countdown cd;
-  StartCountdown(t.clock, cd, p.window_ms);
-  int count = 0;
+  // The delimiter stays located across the repeat: its reply is expected at the same place.
   int start = -1;
-  bool repeated = false;
-  for (;;) {
-    if (!detail::ReadWaitingBytes(t, &count)) return kReadFailure;
-    const HartFrameProgress progress = HartFrameComplete(
-        {s.receive_buffer, static_cast<size_t>(count)}, *expected, delimiter, start);
-    start = progress.start;
-    if (progress.complete) {
-      *expected += start;
-      return kOk;
-    }
-    if (CountdownExpired(t.clock, cd)) {
-      if (repeated) return kNoReply;
-      repeated = true;
-      t.clock.SleepMs(p.repeat_pause_ms);
-      if (long_frame)
-        (void)SendRequest(t, s.last_request, s.last_request_len);
-      else
-        (void)WriteRawFrame(t, s.last_request, s.last_request_len);
-      // The delimiter stays located: the repeat's reply is expected at the same place.
-      std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
-      count = 0;
-      StartCountdown(t.clock, cd, p.repeat_window_ms);
-      if (!s.port) return kPortNotOpen;
-      continue;
-    }
-    if (detail::PumpOne(t)) return kQuit;
-    if (!s.port) return kPortNotOpen;
-    detail::WaitForInput(t, cd, true);
-  }
+  return detail::CollectReply(
+      t, p, p.window_ms, true,
+      [&](int count) {
+        const HartFrameProgress progress = HartFrameComplete(
+            {s.receive_buffer, static_cast<size_t>(count)}, *expected, delimiter, start);
+        start = progress.start;
+        if (progress.complete) *expected += start;
+        return progress.complete;
+      },
+      [&] {
+        if (long_frame)
+          (void)SendRequest(t, s.last_request, s.last_request_len);
+        else
+          (void)WriteRawFrame(t, s.last_request, s.last_request_len);
+      });
 }
 
 // Checks the collected frame and hands out its data: B-2, or a negative code (the user is told
