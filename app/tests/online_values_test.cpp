@@ -171,6 +171,8 @@ TEST_P(SilentSensor, Text102ComesAfterTwoPollsOfOneRequestEach) {
       silent = &sensors.OnModbus(sensors.ModbusLine(1), c.type, 17);
       steps = ChooseModbus(17);
       break;
+    case transport::kModeNone:
+      break;
   }
   uint32_t on_at = 0;
   std::vector<std::vector<uint8_t>> sent;
