@@ -14,7 +14,7 @@ constexpr char kNoChannel[] =
     "no channel chosen: choose one with Properties in the program's window first";
 
 // The stored channels the window does not offer Connect for at start.
-bool ChosenInProperties(uint8_t mode) {
+bool ChosenInProperties(transport::CommMode mode) {
   return mode == transport::kModeModbus || mode == transport::kModeBluetooth;
 }
 

@@ -116,8 +116,7 @@ void CConnect::ClearResults() {
 }
 
 bool CConnect::ReadInfo() {
-  auto r = device::ReadDeviceInfo(device_, info, static_cast<transport::CommMode>(channel_mode),
-                                  [this] { Step(); });
+  auto r = device::ReadDeviceInfo(device_, info, channel_mode, [this] { Step(); });
   device_type = device_.device_type;
   return r == device::kOk;
 }

@@ -24,7 +24,7 @@ class CConnect : public ui::Dialog {
   // --- inputs, set by the main window -------------------------------------------------------
   enum Request { kDisconnect = 0, kConnect = 1 };
   int request = kConnect;
-  int channel_mode = 1;
+  transport::CommMode channel_mode = transport::kModeServiceKit;
   int32_t port_index = 0;  // of the channel's port; COM number = index + 1
   uint64_t bt_address = 0;
   connection::BtNameEntry bt_name{};

@@ -23,6 +23,7 @@
 #include "app/settings_command.h"
 #include "app/state_folder.h"
 #include "app/velmor_app.h"
+#include "device/transport_notices.h"
 #include "history/sqlite_journal.h"
 #include "platform/account.h"
 #include "platform/sensor_text.h"
@@ -129,6 +130,7 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
   device::DeviceContext device(transport);
   device.code_page = options.code_page;
   device::AttachDeviceTypeReset(device);
+  device::ShowTransportNotices(transport);
   app::AppContext context{toolkit,
                           transport,
                           device,

@@ -115,7 +115,7 @@ int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessTool
   const std::string folder = context.state_folder + "/";
   const auto mode = ReadCommunicationMode(folder + kCommunicationModeIni);
   const auto params = ReadCommParameters(folder + kCommParameterIni);
-  if (!mode || *mode != transport::kModeModbus || !params) {
+  if (!mode || transport::ChannelOfNumber(*mode) != transport::kModeModbus || !params) {
     err << "velmor: no Modbus channel stored: choose Modbus, its port, baud rate and parity with "
            "Properties in the program's window first\n";
     return 1;

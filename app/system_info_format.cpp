@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/memory_map.h"
+
 namespace app {
 
 std::string FormatDayDate(double days) {
@@ -39,34 +41,34 @@ std::string FormatByDecimals(float value, int decimals) {
 std::string OptionBoardName(int device_type, uint16_t option_identifier) {
   if (device_type == device::kDeviceTypeSecond || device_type == device::kDeviceTypeStructured) {
     switch (option_identifier) {
-      case 0x8000:
+      case device::kOptionAnalog:
         return "Analog Module";
-      case 0x8001:
+      case device::kOptionModbus:
         return "Modbus Module";
-      case 0x8002:
+      case device::kOptionMBus:
         return "M-Bus Module";
-      case 0x8006:
+      case device::kOptionAnalogPivot:
         return "Analog PIVOT Module";
-      case 0x8007:
+      case device::kOptionModbusAnalogPivot:
         return "Modbus + Analog PIVOT Module";
-      case 0x8008:
+      case device::kOptionMBusAnalogPivot:
         return "M-Bus + Analog PIVOT Module";
       default:
         return {};
     }
   }
   switch (option_identifier) {
-    case 0x8000:
+    case device::kOptionAnalog:
       return "Analog Module";
-    case 0x8001:
+    case device::kOptionModbus:
       return "Analog Module with Modbus";
-    case 0x8002:
+    case device::kOptionMBus:
       return "Analog Module with M-Bus";
-    case 0x8003:
+    case device::kOptionHart:
       return "Analog Module with Hart";
-    case 0x8004:
+    case device::kOptionProfibus:
       return "Analog Module with Profibus";
-    case 0x8005:
+    case device::kOptionEthernet:
       return "Analog Module with Ethernet";
     default:
       return {};

@@ -62,8 +62,7 @@ void CVelmorDlg::LoadState() {
   ReadVelmorIni(StateFile(kVelmorIni), persistent_);
 
   auto mode = ReadCommunicationMode(StateFile(kCommunicationModeIni));
-  channel_mode_ =
-      (mode && *mode >= transport::kModeServiceKit && *mode <= transport::kModeModbus) ? *mode : 0;
+  channel_mode_ = mode ? transport::ChannelOfNumber(*mode) : transport::kModeNone;
 
   if (channel_mode_ != transport::kModeServiceKit && channel_mode_ != transport::kModeHart) return;
   auto params = ReadCommParameters(StateFile(kCommParameterIni));
@@ -111,7 +110,9 @@ void CVelmorDlg::SaveState() {
   const std::string ini = StateFile(kVelmorIni);
   if (!WriteVelmorIni(ini, out) && !StateFileLeftAlone(ini)) failed.push_back(kVelmorIni);
   const std::string mode = StateFile(kCommunicationModeIni);
-  if (!WriteCommunicationMode(mode, channel_mode_) && !StateFileLeftAlone(mode))
+  if (!WriteCommunicationMode(mode,
+                              static_cast<uint8_t>(transport::NumberOfChannel(channel_mode_))) &&
+      !StateFileLeftAlone(mode))
     failed.push_back(kCommunicationModeIni);
   if (failed.empty()) return;
   // The window is closing: the box is the toolkit's own, not the window's.
@@ -214,9 +215,9 @@ void CVelmorDlg::OnProperties() {
     dlg.UsePorts(*ctx_.serial_devices, *ctx_.port_map);
   dlg.DoModal();
   // The channel follows the dialog whichever button closed it; only OK enables Connect.
-  channel_mode_ = static_cast<uint8_t>(dlg.params.mode);
+  channel_mode_ = transport::ChannelOfNumber(dlg.params.mode);
   if (dlg.accepted) Enable(kConnect, true);
-  switch (dlg.params.mode) {
+  switch (channel_mode_) {
     case transport::kModeServiceKit:
       service_kit_port_index_ = dlg.params.port_index;
       break;

@@ -42,7 +42,7 @@ class CVelmorDlg : public ui::Dialog {
 
   // --- state, readable by tests ---------------------------------------------------------
   const VelmorIni& persistent() const { return persistent_; }
-  uint8_t channel_mode() const { return channel_mode_; }
+  transport::CommMode channel_mode() const { return channel_mode_; }
   int32_t service_kit_port_index() const { return service_kit_port_index_; }
   uint8_t hart_polling_address() const { return hart_polling_address_; }
   int32_t hart_preambles() const { return hart_preambles_; }
@@ -190,7 +190,7 @@ class CVelmorDlg : public ui::Dialog {
 
   AppContext& ctx_;
   VelmorIni persistent_;
-  uint8_t channel_mode_ = 0;
+  transport::CommMode channel_mode_ = transport::kModeNone;
   int32_t service_kit_port_index_ = 0;
   uint8_t hart_polling_address_ = 0;
   int32_t hart_preambles_ = 0;

@@ -75,7 +75,7 @@ void CVelmorDlg::OnSetName() {
       TakeDeviceName(field);
       journal.Complete(entry, history::Outcome::kWritten, 0, "");
     } else {
-      journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written, device_type_)), 1,
+      journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written)), 1,
                        "the sensor keeps its name");
     }
     MessageBox(ok ? "OK!" : "Failed!");
@@ -131,8 +131,8 @@ void CVelmorDlg::OnSetName() {
   (void)device::LeaveUpdateMode(dev);
   // A refused write is a failure too, whatever sign its code has.
   if (written != device::kOk) {
-    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written, device_type_)),
-                     step + 1, "the Bluetooth module was renamed; the sensor keeps its name");
+    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written)), step + 1,
+                     "the Bluetooth module was renamed; the sensor keeps its name");
     MessageBox(kCheckConnection);
   } else {
     journal.Complete(entry, history::Outcome::kWritten, 0, "");
@@ -162,7 +162,7 @@ void CVelmorDlg::OnClear() {
     SetText(kErrorCode, FormatErrorCode(zero));
     (void)device::LeaveUpdateMode(ctx_.device);
   } else {
-    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(result, device_type_)), 1,
+    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(result)), 1,
                      "the sensor keeps its error code");
     // The sensor may have entered update mode before it refused the write: it must not stay there.
     (void)device::LeaveUpdateMode(ctx_.device);

@@ -7,6 +7,7 @@
 #include "app/velmor_dlg.h"
 #include "device/device_name.h"
 #include "device/measured_values.h"
+#include "device/memory_map.h"
 #include "device/service_commands.h"
 #include "recording/count_text.h"
 #include "resources/main_window_ids.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr int kPollPeriodMs = 2000;
 constexpr int kFailuresToStop = 2;
 constexpr int kRestoreSettleMs = 1500;
-constexpr uint16_t kAnalogModule = 0x8000;
 
 constexpr int kOnlineValueFields[] = {kFlow,        kVelocity,    kConsumption, kReverseConsumption,
                                       kMediumTemp,  kAmbientTemp, kAnalogOut1,  kAnalogOut2,
@@ -57,8 +57,9 @@ std::string FormatInt(const char* format, long long v) {
 void CVelmorDlg::ShowSystemInformation() {
   const device::DeviceInfo& d = info_;
   const uint16_t option = d.option_identifier;
-  if (option != kAnalogModule) Enable(kCommSetting, true);
-  if (option == 0x8007 || option == 0x8008) Enable(kAnalogOutput, true);
+  if (option != device::kOptionAnalog) Enable(kCommSetting, true);
+  if (option == device::kOptionModbusAnalogPivot || option == device::kOptionMBusAnalogPivot)
+    Enable(kAnalogOutput, true);
   SetCheck(kCalibration2D, d.two_direction & 0x01);
 
   SetText(kMainSwVersion,
@@ -86,11 +87,13 @@ void CVelmorDlg::ShowSystemInformation() {
   if (device_type_ == device::kDeviceTypeSecond || device_type_ == device::kDeviceTypeStructured) {
     Enable(kDisplay, false);
     if (device_type_ == device::kDeviceTypeSecond) SetText(kVelocityCaption, "Actual velocity:");
-    if (option == kAnalogModule || option == 0x8006) Enable(kCommSetting, false);
-    if (option == 0x8001 || option == 0x8002) Enable(kAnalogOutput, false);
+    if (option == device::kOptionAnalog || option == device::kOptionAnalogPivot)
+      Enable(kCommSetting, false);
+    if (option == device::kOptionModbus || option == device::kOptionMBus)
+      Enable(kAnalogOutput, false);
   } else {
     SetText(kVelocityCaption, "Standard velocity:");
-    if (option == kAnalogModule) Enable(kCommSetting, false);
+    if (option == device::kOptionAnalog) Enable(kCommSetting, false);
   }
   std::string board = OptionBoardName(device_type_, option);
   if (!board.empty()) SetText(kOptionBoardType, board);
@@ -217,13 +220,13 @@ void CVelmorDlg::SwitchPollingOff() {
     if (device_type_ != device::kDeviceTypeStructured) Enable(kDisplay, true);
     Enable(kZeroFlowCal, true);
     if (channel_mode_ != transport::kModeModbus) Enable(kFlowSettings, true);
-    if (option == kAnalogModule || device_type_ == device::kDeviceTypeMain)
+    if (option == device::kOptionAnalog || device_type_ == device::kDeviceTypeMain)
       Enable(kAnalogOutput, true);
     if (channel_mode_ == transport::kModeServiceKit) Enable(kSetName, true);
     Enable(kClear, true);
     Enable(kConnect, true);
     if (device_type_ == device::kDeviceTypeSecond) Enable(kZeroPressureCal, true);
-    if (option != kAnalogModule) Enable(kCommSetting, true);
+    if (option != device::kOptionAnalog) Enable(kCommSetting, true);
     EnableSettingsFileCommands();
   }
   Refresh();
@@ -262,7 +265,7 @@ bool CVelmorDlg::Poll() {
   bool silent = false;
   if (channel_mode_ == transport::kModeBluetooth) {
     result.Add(device::SendHeartbeat(dev));
-    silent = device::NothingCameBack(dev, result.result());
+    silent = device::NothingCameBack(result.result());
   }
   device::ChannelValue velocity = velocity_, flow = flow_, medium = medium_, ambient = ambient_,
                        analog1 = analog1_, analog2 = analog2_, sensor = sensor_output_;
@@ -274,7 +277,7 @@ bool CVelmorDlg::Poll() {
     result.Add(device::ReadChannel(dev, device::channel::kAmbientTemperature, ambient));
     if ((device_type_ != device::kDeviceTypeSecond &&
          device_type_ != device::kDeviceTypeStructured) ||
-        option == kAnalogModule) {
+        option == device::kOptionAnalog) {
       result.Add(device::ReadChannel(dev, device::channel::kAnalogOutput1, analog1));
     }
     if (device_type_ == device::kDeviceTypeMain)
@@ -339,7 +342,7 @@ void CVelmorDlg::ShowOnlineValues() {
   const uint16_t option = info_.option_identifier;
   if (((device_type_ == device::kDeviceTypeSecond ||
         device_type_ == device::kDeviceTypeStructured) &&
-       option == kAnalogModule) ||
+       option == device::kOptionAnalog) ||
       device_type_ == device::kDeviceTypeMain) {
     SetText(kAnalogOut1, Format("%.3f", analog1_.AsFloat()));
   }

@@ -27,11 +27,12 @@ std::optional<int32_t> BaudIndexOfRate(int32_t rate) {
 
 // Puts the parameters a sensor has accepted into CommParameter.ini, in its layout; what is not
 // given keeps what the file holds.
-void StoreChannelParameters(const std::string& path, int mode, int32_t port_index, int32_t address,
-                            std::optional<int32_t> baud_index, std::optional<int32_t> parity_index,
+void StoreChannelParameters(const std::string& path, transport::CommMode mode, int32_t port_index,
+                            int32_t address, std::optional<int32_t> baud_index,
+                            std::optional<int32_t> parity_index,
                             std::optional<int32_t> hart_preambles) {
   CommParameters p = ReadCommParameters(path).value_or(CommParameters{});
-  p.mode = mode;
+  p.mode = transport::NumberOfChannel(mode);
   p.port_index = port_index;
   p.address = address;
   if (baud_index) p.baud_index = *baud_index;

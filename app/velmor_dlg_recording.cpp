@@ -6,6 +6,7 @@
 #include "app/record_settings_dlg.h"
 #include "app/velmor_dlg.h"
 #include "device/device_type.h"
+#include "device/memory_map.h"
 #include "platform/files.h"
 #include "recording/count_text.h"
 #include "recording/recording_folder.h"
@@ -19,8 +20,6 @@ using namespace res::main_window;
 using recording::Quantity;
 
 namespace {
-
-constexpr uint16_t kAnalogModule = 0x8000;
 
 // A caption of the window without its colon and trailing blanks: "Velocity :" -> "Velocity".
 std::string Bare(std::string caption) {
@@ -91,7 +90,7 @@ std::vector<recording::Column> CVelmorDlg::ShownColumns() const {
       temperature(Quantity::kAmbientTemperature, "Ambient temperature", info_.ambient_temperature));
   c.push_back({Quantity::kSensorOutput, Bare(GetText(kSensorOutputCaption)),
                OwnUnitText(info_.sensor_output.unit, Measure::kOther), 2});
-  if (device_type_ == device::kDeviceTypeMain || option == kAnalogModule) {
+  if (device_type_ == device::kDeviceTypeMain || option == device::kOptionAnalog) {
     c.push_back({Quantity::kAnalogOutput1, "Analog Output 1",
                  OwnUnitText(info_.analog_output1.unit, Measure::kAnalogOutput), 3});
   }

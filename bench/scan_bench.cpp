@@ -16,6 +16,7 @@
 #include "bench/bench_host.h"
 #include "bench/bench_measure.h"
 #include "connection/modbus_scan.h"
+#include "device/transport_notices.h"
 #include "testing/child_process.h"
 #include "transport/channel_io.h"
 #include "ui/headless/headless_toolkit.h"
@@ -36,6 +37,7 @@ Run Scan(app::HostServices& host) {
   ui::HeadlessToolkit toolkit(host.clock, nullptr);
   transport::Transport t(host.clock, toolkit.Pump(), toolkit, *host.serial, *host.bluetooth);
   device::DeviceContext device(t);
+  device::ShowTransportNotices(t);
   int requests = 0;
   t.traffic = [&requests](const transport::TrafficRecord& r) {
     requests += r.direction == transport::TrafficRecord::Direction::kSent;

@@ -29,6 +29,7 @@
 #include "app/velmor_dlg.h"
 #include "bench/bench_host.h"
 #include "device/device_context.h"
+#include "device/transport_notices.h"
 #include "resources/main_window_ids.h"
 #include "testing/child_process.h"
 #include "transport/transport.h"
@@ -78,6 +79,7 @@ struct Session {
                 nullptr},
         window(context) {
     device::AttachDeviceTypeReset(device);
+    device::ShowTransportNotices(transport);
   }
   transport::Transport transport;
   device::DeviceContext device;

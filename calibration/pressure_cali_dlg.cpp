@@ -159,7 +159,7 @@ void CPressureCali::OnOK() {
       journal_.Complete(entry, history::Outcome::kWritten, 0, "");
     } else {
       journal_.Complete(
-          entry, history::FailureOutcome(device::IsRefusal(result, device_.device_type)), step,
+          entry, history::FailureOutcome(device::IsRefusal(result)), step,
           step == 3 ? "the ambient pressure was written, the offset not" : "nothing was written");
     }
     KillTimer(kPollTimer);
@@ -186,9 +186,8 @@ void CPressureCali::RemoveOffset() {
     if (result == device::kOk) {
       journal_.Complete(entry, history::Outcome::kWritten, 0, "");
     } else {
-      journal_.Complete(entry,
-                        history::FailureOutcome(device::IsRefusal(result, device_.device_type)),
-                        step, "the sensor keeps its offset");
+      journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(result)), step,
+                        "the sensor keeps its offset");
     }
     // The offset the sensor still holds stays the base of the next calibration when the write
     // failed.

@@ -43,7 +43,8 @@ std::string Format3(float value) {
 }  // namespace
 
 CTempCal::CTempCal(ui::Toolkit& toolkit, device::DeviceContext& device, ZeroFlowSamples& samples,
-                   int channel_mode, int device_type, history::JournalTarget journal)
+                   transport::CommMode channel_mode, int device_type,
+                   history::JournalTarget journal)
     : ui::Dialog(toolkit, res::ZeroFlowDialog()),
       device_(device),
       samples_(samples),
@@ -179,7 +180,7 @@ void CTempCal::CalibrateBySensor() {
   if (result == device::kOk) {
     journal_.Complete(entry, history::Outcome::kWritten, 0, "");
   } else {
-    journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(result, device_type_)), 1,
+    journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(result)), 1,
                       "the sensor keeps its zero point");
   }
   if (result != device::kOk) {

@@ -17,7 +17,7 @@ class CTempCal : public ui::Dialog {
   // `samples` outlives the dialog (the main window owns it); `channel_mode` is the channel in use
   // and `device_type` the identified model. Every calibration is journaled in `journal`.
   CTempCal(ui::Toolkit& toolkit, device::DeviceContext& device, ZeroFlowSamples& samples,
-           int channel_mode, int device_type, history::JournalTarget journal = {});
+           transport::CommMode channel_mode, int device_type, history::JournalTarget journal = {});
 
   // The last velocity the main window read, with its unit ("0.12 Nm/s"); empty when it read none.
   // The confirmation shows it beside the reminder that the pipe must have no flow.
@@ -66,7 +66,7 @@ class CTempCal : public ui::Dialog {
   // The second model's stored zero point as read at the opening.
   std::optional<float> stored_zero_;
   std::string last_velocity_;
-  const int channel_mode_;
+  const transport::CommMode channel_mode_;
   const int device_type_;
   bool polling_ = false;
   bool progress_running_ = false;

@@ -103,7 +103,7 @@ CalibrationResult WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& cl
           device::WriteCell(ctx, *writes[j].first, writes[j].second->data()) == device::kOk;
       if (!put_back && !(j == i && rc == device::kRefused)) restored = false;
     }
-    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(rc, ctx.device_type)), i + 1,
+    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(rc)), i + 1,
                      restored ? "the cells were put back as they were"
                               : "putting the cells back failed: zero signal, slope and intercept "
                                 "may not belong together");

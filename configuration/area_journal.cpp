@@ -12,14 +12,13 @@ int64_t BeginAreaEntry(const history::JournalTarget& journal, const AreaSnapshot
                        AreaJson(after, journal.code_page));
 }
 
-history::Outcome StepOutcome(device::Result code, int device_type) {
+history::Outcome StepOutcome(device::Result code) {
   if (code == device::kOk) return history::Outcome::kWritten;
-  return history::FailureOutcome(device::IsRefusal(code, device_type));
+  return history::FailureOutcome(device::IsRefusal(code));
 }
 
 void CompleteAreaEntry(const history::JournalTarget& journal, int64_t id,
-                       const device::WriteReport& report, int device_type,
-                       const std::string& context) {
+                       const device::WriteReport& report, const std::string& context) {
   if (!journal.journal || id == 0) return;
   std::string summary = report.Summary();
   if (report.interrupted) summary = "the program was asked to end; " + summary;
@@ -32,7 +31,7 @@ void CompleteAreaEntry(const history::JournalTarget& journal, int64_t id,
   }
   const device::WriteStep& failed = report.steps[static_cast<size_t>(step - 1)];
   const history::Outcome outcome =
-      failed.tried ? StepOutcome(failed.code, device_type) : history::Outcome::kFailed;
+      failed.tried ? StepOutcome(failed.code) : history::Outcome::kFailed;
   journal.Complete(id, outcome, step, detail);
 }
 

@@ -16,14 +16,13 @@ namespace configuration {
 int64_t BeginAreaEntry(const history::JournalTarget& journal, const AreaSnapshot& before,
                        const AreaSnapshot& after);
 
-// The outcome of a write step's result code on a sensor of `device_type`: written, refused (the
-// sensor answered no) or failed (no answer, a broken line, a check before sending).
-history::Outcome StepOutcome(device::Result code, int device_type);
+// The outcome of a write step's result code: written, refused (the sensor answered no) or failed
+// (no answer, a broken line, a check before sending).
+history::Outcome StepOutcome(device::Result code);
 
 // Completes entry `id` from `report`: written; or refused or failed at the first step that did
 // not go through (a step never tried counts as failed). `context` leads the detail ("restore").
 void CompleteAreaEntry(const history::JournalTarget& journal, int64_t id,
-                       const device::WriteReport& report, int device_type,
-                       const std::string& context = {});
+                       const device::WriteReport& report, const std::string& context = {});
 
 }  // namespace configuration

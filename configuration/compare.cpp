@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "configuration/settings_document.h"
+#include "history/journal_target.h"
 
 namespace configuration {
 
@@ -19,13 +20,7 @@ const AreaSnapshot* FindArea(const std::vector<AreaSnapshot>& areas, const std::
 std::string Shown(const device::SettingsCell& c, bool with_bytes, const std::string& code_page) {
   std::string text = CellText(c, code_page);
   if (!with_bytes) return text;
-  static const char digits[] = "0123456789abcdef";
-  text += " (";
-  for (uint8_t b : c.bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
-  return text + ")";
+  return text + " (" + history::HexBytes(c.bytes.data(), c.bytes.size()) + ")";
 }
 
 std::string Text(const nlohmann::ordered_json& v) {

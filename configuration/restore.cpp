@@ -155,7 +155,7 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
     const int64_t id = BeginAreaEntry(journal, before, after);
     const device::WriteReport report = WriteArea(request.link, after);
     const int step = report.FirstFailedStep();
-    CompleteAreaEntry(journal, id, report, now.device_type, "restore");
+    CompleteAreaEntry(journal, id, report, "restore");
     if (!report.ok()) {
       failure = (report.interrupted ? "The program was asked to end: writing the " + area +
                                           " settings stopped at step " + std::to_string(step) +

@@ -168,7 +168,7 @@ AreaSnapshot BusSnapshot(const outputs::BusSettingsRecord& record) {
   return {kAreaBus, BusCells(record)};
 }
 
-std::vector<std::string> AreasOf(int device_type, uint16_t option, int channel) {
+std::vector<std::string> AreasOf(int device_type, uint16_t option, transport::CommMode channel) {
   std::vector<std::string> areas;
   if (!device::IsKnownDeviceType(device_type)) return areas;
   areas.push_back(kAreaFlow);

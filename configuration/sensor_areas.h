@@ -11,6 +11,7 @@
 #include "outputs/settings/analog_outputs_area.h"
 #include "outputs/settings/bus_settings_area.h"
 #include "outputs/settings/display_area.h"
+#include "transport/transport.h"
 
 namespace configuration {
 
@@ -39,7 +40,7 @@ bool AnalogOutputsRecordOf(int device_type, const device::SettingsCells& cells,
 // What the areas need to know of the connection.
 struct SensorLink {
   device::DeviceContext& device;
-  int channel = 0;      // transport::kMode*
+  transport::CommMode channel = transport::kModeNone;
   uint16_t option = 0;  // the option module's identifier
   // Told before each area of a read of every area, or of a restore's writes, is begun: the
   // area, whether it is written, and `n` of `total` (from 1). For a progress window; may be empty.
@@ -48,7 +49,7 @@ struct SensorLink {
 
 // The areas the sensor has on this channel, in the order they are saved and restored (the bus
 // settings last: writing them may change how the sensor is reached).
-std::vector<std::string> AreasOf(int device_type, uint16_t option, int channel);
+std::vector<std::string> AreasOf(int device_type, uint16_t option, transport::CommMode channel);
 
 // kOk, or the read's failure code.
 device::Result ReadArea(SensorLink& link, const std::string& area, AreaSnapshot& out);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/device_float.h"
+#include "history/journal_target.h"
 #include "outputs/settings/bus_blocks.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -24,13 +25,7 @@ using Json = nlohmann::ordered_json;
 constexpr size_t kMaxFileBytes = 1 << 20;
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
+  return history::HexBytes(bytes.data(), bytes.size());
 }
 
 std::optional<std::vector<uint8_t>> FromHex(const std::string& s) {
@@ -50,14 +45,7 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& s) {
   return bytes;
 }
 
-// A float as a person writes it: seven significant digits; not-a-number and infinities as text.
-Json FloatValue(float v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
-  return std::stod(text);
-}
+using history::FloatValue;
 
 uint32_t U32(const std::vector<uint8_t>& b) {
   return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |

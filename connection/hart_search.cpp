@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/identification.h"
+#include "device/memory_map.h"
 #include "device/shared_operations.h"
 #include "transport/hart_frame.h"
 
@@ -38,7 +39,7 @@ bool SearchHartSensors(device::DeviceContext& ctx, int port_index, int preambles
     transport::SelectHart(t, sensor.long_address);
     if (!device::SetHartDeviceType(ctx, id[2])) continue;
     uint16_t option = 0;
-    if (device::ReadOptionModuleId(ctx, option) == device::kOk && option == kHartModuleId) {
+    if (device::ReadOptionModuleId(ctx, option) == device::kOk && option == device::kOptionHart) {
       found.push_back(sensor);
     }
     ctx.device_type = saved_type;

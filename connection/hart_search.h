@@ -8,7 +8,6 @@
 
 namespace connection {
 
-inline constexpr uint16_t kHartModuleId = 0x8003;
 inline constexpr int kMaxHartPollingAddress = 15;
 
 // Command 0 as the search asks it is the transport's.

@@ -115,7 +115,7 @@ bool CPropertiesNew::OnInitDialog() {
   if (in_range(params.transmission_index, std::size(kTransmissionTexts)))
     SetCurSel(kTransmissionMode, params.transmission_index);
   if (params.hart_preambles != 0) SetText(kPreambles, std::to_string(params.hart_preambles));
-  switch (params.mode) {
+  switch (channel()) {
     case transport::kModeServiceKit:
       SelectChannel(transport::kModeServiceKit);
       SetCurSel(kPort, params.port_index);
@@ -154,35 +154,35 @@ void CPropertiesNew::ShowModbusDefaults() {
 
 // The sensor chosen last is offered again, so that OK after a restart needs no new search.
 void CPropertiesNew::ShowLastSearchResult() {
-  if (params.mode == transport::kModeBluetooth && choices_.bluetooth_address != 0) {
+  if (channel() == transport::kModeBluetooth && choices_.bluetooth_address != 0) {
     bt_found_ = {
         BluetoothSensor{choices_.bluetooth_address, MakeNameEntry(choices_.bluetooth_name)}};
     SetResults(transport::kModeBluetooth, {BluetoothResultLine(bt_found_[0], device_.code_page)});
   }
-  if (params.mode == transport::kModeHart && params.address >= 0 &&
+  if (channel() == transport::kModeHart && params.address >= 0 &&
       params.address <= kMaxHartPollingAddress) {
     hart_found_ = {static_cast<uint8_t>(params.address)};
     SetResults(transport::kModeHart, {HartResultLine(static_cast<uint8_t>(params.address))});
   }
 }
 
-CPropertiesNew::SearchResults* CPropertiesNew::ResultsOf(int mode) {
+CPropertiesNew::SearchResults* CPropertiesNew::ResultsOf(transport::CommMode mode) {
   if (mode == transport::kModeBluetooth) return &bt_results_;
   if (mode == transport::kModeHart) return &hart_results_;
   return nullptr;
 }
 
-void CPropertiesNew::SetResults(int mode, std::vector<std::string> lines) {
+void CPropertiesNew::SetResults(transport::CommMode mode, std::vector<std::string> lines) {
   SearchResults* results = ResultsOf(mode);
   if (results == nullptr) return;
   results->lines = std::move(lines);
   results->selected = results->lines.empty() ? -1 : 0;
-  if (mode == params.mode) ShowResultsOfChosenChannel();
+  if (mode == channel()) ShowResultsOfChosenChannel();
 }
 
 void CPropertiesNew::ShowResultsOfChosenChannel() {
   ClearList(kResult);
-  const SearchResults* results = ResultsOf(params.mode);
+  const SearchResults* results = ResultsOf(channel());
   if (results == nullptr) return;
   for (const std::string& line : results->lines) AddItem(kResult, line);
   if (results->selected >= 0) SetCurSel(kResult, results->selected);
@@ -192,7 +192,7 @@ void CPropertiesNew::ShowPortDevice() {
   ClearList(kPortDevice);
   device_items_.clear();
   const int slot = GetCurSel(kPort);
-  const bool usable = slot >= 0 && slot < kComSlots && params.mode != transport::kModeBluetooth;
+  const bool usable = slot >= 0 && slot < kComSlots && channel() != transport::kModeBluetooth;
   Enable(kPortDevice, usable && port_map_ != nullptr);
   if (slot < 0 || slot >= kComSlots) return;
   const std::string com = "COM" + std::to_string(slot + 1);
@@ -243,11 +243,11 @@ void CPropertiesNew::OnSelChange(int id) {
   choices_.com_device[slot] = device_items_[item];
 }
 
-void CPropertiesNew::SelectChannel(int mode) {
+void CPropertiesNew::SelectChannel(transport::CommMode mode) {
   // The list keeps the channel it showed: its choice comes back with it.
-  if (SearchResults* shown = ResultsOf(params.mode)) shown->selected = GetCurSel(kResult);
-  const bool other_list = mode != params.mode;
-  params.mode = mode;
+  if (SearchResults* shown = ResultsOf(channel())) shown->selected = GetCurSel(kResult);
+  const bool other_list = mode != channel();
+  params.mode = transport::NumberOfChannel(mode);
   if (other_list) ShowResultsOfChosenChannel();
   SetCheck(kServiceKit, mode == transport::kModeServiceKit);
   SetCheck(kBluetooth, mode == transport::kModeBluetooth);
@@ -287,8 +287,8 @@ void CPropertiesNew::OnClicked(int id) {
 }
 
 void CPropertiesNew::Search() {
-  if (params.mode == transport::kModeBluetooth) SearchBluetooth();
-  if (params.mode == transport::kModeHart) SearchHart();
+  if (channel() == transport::kModeBluetooth) SearchBluetooth();
+  if (channel() == transport::kModeHart) SearchHart();
 }
 
 void CPropertiesNew::SearchBluetooth() {
@@ -356,7 +356,7 @@ void CPropertiesNew::SearchHart() {
 }
 
 void CPropertiesNew::OnOK() {
-  switch (params.mode) {
+  switch (channel()) {
     case transport::kModeServiceKit:
       if (!SelectedPort(params.port_index)) return;
       break;
@@ -412,7 +412,7 @@ void CPropertiesNew::OnOK() {
   // failure is said here, once, as the choice then only lasts until the program ends.
   const bool params_saved = app::WriteCommParameters(comm_parameter_file_, params) ||
                             app::StateFileLeftAlone(comm_parameter_file_);
-  if (params.mode == transport::kModeBluetooth) {
+  if (channel() == transport::kModeBluetooth) {
     choices_.bluetooth_address = selected_device.address;
     choices_.bluetooth_name = NameEntryBytes(selected_device.name);
   }

@@ -9,6 +9,7 @@
 #include "connection/connection_choices.h"
 #include "device/device_context.h"
 #include "state/state_files.h"
+#include "transport/transport.h"
 #include "ui/dialog.h"
 
 namespace connection {
@@ -34,6 +35,8 @@ class CPropertiesNew : public ui::Dialog {
   // --- results -------------------------------------------------------------------------
   // The channel and its parameters, as CommParameter.ini keeps them.
   app::CommParameters params;
+  // The channel `params` names (none for a number that names no channel).
+  transport::CommMode channel() const { return transport::ChannelOfNumber(params.mode); }
   BluetoothSensor selected_device;  // Bluetooth: the sensor chosen from the search result
   bool accepted = false;
 
@@ -42,7 +45,7 @@ class CPropertiesNew : public ui::Dialog {
   const ConnectionChoices& choices() const { return choices_; }
 
  private:
-  void SelectChannel(int mode);
+  void SelectChannel(transport::CommMode mode);
   void Search();
   void SearchBluetooth();
   void SearchHart();
@@ -58,10 +61,10 @@ class CPropertiesNew : public ui::Dialog {
     std::vector<std::string> lines;
     int selected = -1;
   };
-  SearchResults* ResultsOf(int mode);
+  SearchResults* ResultsOf(transport::CommMode mode);
   // Takes `lines` as the results of `mode`'s search (first line selected) and shows them when
   // `mode` is the chosen channel.
-  void SetResults(int mode, std::vector<std::string> lines);
+  void SetResults(transport::CommMode mode, std::vector<std::string> lines);
   void ShowResultsOfChosenChannel();
   // Fills the device list for the COM name selected, with the device chosen for it selected.
   void ShowPortDevice();

@@ -48,10 +48,10 @@ Result ReadParameterByte(DeviceContext& ctx, const MemoryCell& cell, uint8_t& ou
 
 }  // namespace
 
-bool NothingCameBack(const DeviceContext& ctx, Result code) {
-  if (ctx.device_type == kDeviceTypeStructured) return code == kStructuredNoReply;
-  // Service commands turn a silent receive into kNoReply; the heartbeat passes the transport's
-  // own code on, and a Bluetooth link that stayed silent through its reconnects is lost.
+bool NothingCameBack(Result code) {
+  // Service commands turn a silent receive into kNoReply; the heartbeat and the structured set
+  // pass the transport's own code on, and a Bluetooth link that stayed silent through its
+  // reconnects is lost.
   return code == kNoReply || code == kTransportNoReply || code == kBluetoothLost;
 }
 
@@ -80,7 +80,7 @@ Result ReadChannelNoting(DeviceContext& ctx, int c, ChannelValue& out, bool& fir
       if (c < 0 || c > 12) return kOutOfRange;
       uint8_t data[7];
       Result code = ReadStructuredChannel(ctx, c, data);
-      first_unanswered = NothingCameBack(ctx, code);
+      first_unanswered = NothingCameBack(code);
       if (code != kOk) return code;
       out.bits = ReadU32(data);
       out.decimals = data[4];
@@ -95,7 +95,7 @@ Result ReadChannelNoting(DeviceContext& ctx, int c, ChannelValue& out, bool& fir
   uint8_t value[4];
   uint8_t status = 0;
   Result code = ReadChannelValue(ctx, static_cast<uint8_t>(sensor_channel), value, status);
-  first_unanswered = NothingCameBack(ctx, code);
+  first_unanswered = NothingCameBack(code);
   if (code != kOk) return code;
   out.bits = IsCounterChannel(type, sensor_channel) ? ReadU32(value) : UnpackDeviceFloatBits(value);
   out.status = status;
@@ -292,7 +292,7 @@ Result ReadPollVelocityAndFlow(DeviceContext& ctx, ChannelValue& velocity, Chann
   uint8_t value[4];
   uint8_t status = 0;
   Result code = ReadChannelValue(ctx, 13, value, status);
-  if (first_unanswered) *first_unanswered = NothingCameBack(ctx, code);
+  if (first_unanswered) *first_unanswered = NothingCameBack(code);
   if (code != kOk) return code;
   if (UnpackDeviceFloat(value) > 0.0f) {
     FirstFailure result;

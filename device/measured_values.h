@@ -46,10 +46,9 @@ inline constexpr int kPressure = 18;         // second model only
 int SecondModelSensorChannel(int program_channel);
 
 Result ReadChannel(DeviceContext& ctx, int program_channel, ChannelValue& out);
-// True when `code`, the result of one exchange of the sensor in `ctx` (a command or the
-// Bluetooth heartbeat), says that nothing came back at all, rather than a refusal or a damaged
-// reply.
-bool NothingCameBack(const DeviceContext& ctx, Result code);
+// True when `code`, the result of one exchange with the sensor (a command or the Bluetooth
+// heartbeat), says that nothing came back at all, rather than a refusal or a damaged reply.
+bool NothingCameBack(Result code);
 // Selector 3: standard counter, 4: reverse counter.
 Result ReadConsumption(DeviceContext& ctx, int selector, CounterValue& out);
 // The quick reads of the zero-flow calibration: 0 sensor signal (mV), 1 velocity, 2 flow,

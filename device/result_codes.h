@@ -1,8 +1,9 @@
 #pragma once
 // Result codes of the device command layer. Every command operation returns a Result; where an
-// operation says so, the transport's own code is passed on with its number (PassedOn). A Result
-// turns into neither a number nor another layer's code by itself: Code() gives the number where a
-// message or a record shows it.
+// operation says so, the transport's own code is passed on (PassedOn). Each code has one meaning
+// whatever the device type, so a caller reads it without knowing the sensor. A Result turns into
+// neither a number nor another layer's code by itself: Code() gives the number where a message or
+// a record shows it, the number the program has always shown (two codes may show the same one).
 #include <cstdint>
 #include <iosfwd>
 
@@ -37,9 +38,9 @@ enum class [[nodiscard]] Result : int32_t{
     // passes on the reply's own count).
     kReplyLengthWrong = 26,
 
-    // Structured command set. A transaction also passes on the transport's send codes and -1.
-    kStructuredRefused = 1,
-    kStructuredNoReply = -1,
+    // Structured command set: the sensor answered with an error status (shown as 1). A
+    // transaction also passes on the transport's send codes and kTransportNoReply.
+    kStructuredRefused = 27,
     kEnvelopeTooShort = 0x31000002,
     kEnvelopeLengthWrong = 0x31000004,
     kEnvelopeChecksumWrong = 0x31000008,
@@ -52,20 +53,68 @@ enum class [[nodiscard]] Result : int32_t{
     kReadFailure = -3,
     kQuit = -4,
     kPortNotOpen = -5,
+    kTransportCloseNotOpen = -6,
     kBluetoothLost = -7,
     kBluetoothSendError = -8,
     // The program was asked to end: the request was not sent.
     kStopped = -9,
+    kTransportBadPreambleCount = 7,
+    kTransportLineNotOpened = 8,
+    // The service kit's refusal reply ('?') as a receive passes it on (shown as -3).
+    kTransportRefusalReply = -13,
+    // HART: no reply delimiter near the start, or a count too short (shown as -3).
+    kTransportNoFrameStart = -14,
 };
 using enum Result;
 
 constexpr int32_t Code(Result r) {
-  return static_cast<int32_t>(r);
+  switch (r) {
+    case kStructuredRefused:
+      return 1;
+    case kTransportRefusalReply:
+    case kTransportNoFrameStart:
+      return -3;
+    default:
+      return static_cast<int32_t>(r);
+  }
 }
-// The transport's code as this layer passes it on: the same number.
+// The transport's code as this layer passes it on; Code() shows the transport's number.
 constexpr Result PassedOn(transport::Result r) {
-  return static_cast<Result>(transport::Code(r));
+  switch (r) {
+    case transport::kOk:
+      return kOk;
+    case transport::kNoReply:
+      return kTransportNoReply;
+    case transport::kReplyLengthWrong:
+      return kTransportReplyLengthWrong;
+    case transport::kReadFailure:
+      return kReadFailure;
+    case transport::kRefusalReply:
+      return kTransportRefusalReply;
+    case transport::kNoFrameStart:
+      return kTransportNoFrameStart;
+    case transport::kQuit:
+      return kQuit;
+    case transport::kPortNotOpen:
+      return kPortNotOpen;
+    case transport::kCloseNotOpen:
+      return kTransportCloseNotOpen;
+    case transport::kBluetoothLost:
+      return kBluetoothLost;
+    case transport::kBluetoothSendError:
+      return kBluetoothSendError;
+    case transport::kStopped:
+      return kStopped;
+    case transport::kChecksumWrong:
+      return kChecksumMismatch;
+    case transport::kBadPreambleCount:
+      return kTransportBadPreambleCount;
+    case transport::kLineNotOpened:
+      return kTransportLineNotOpened;
+  }
+  return kReadFailure;
 }
+
 std::ostream& operator<<(std::ostream& os, Result r);
 
 // The result of steps that all run, one after the other: the first failure among them, or kOk.

@@ -175,6 +175,12 @@ Result SendHeartbeat(DeviceContext& ctx) {
   return rc.ok() ? kRefused : PassedOn(rc.result());
 }
 
+Result ReadyLineForReads(DeviceContext& ctx, transport::CommMode channel) {
+  if (channel == transport::kModeBluetooth) return SendHeartbeat(ctx);
+  transport::DrainInput(ctx.transport);
+  return kOk;
+}
+
 Result ForwardRequest(DeviceContext& ctx, const uint8_t* payload, int payload_length, uint8_t* out,
                       int reply_data) {
   ServiceRequest request = BuildForwardRequest(payload, payload_length, reply_data);

@@ -46,6 +46,10 @@ Result ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word)
 // 0 only when a reply came whose first byte is '>'; kRefused for any other reply (or none at all);
 // otherwise the transport's code of the failed send or receive.
 Result SendHeartbeat(DeviceContext& ctx);
+// Makes the line ready for a settings area's reads on `channel`: over Bluetooth the heartbeat
+// checks the link (its failure is returned); on a serial line the wait for a quiet line takes in
+// what the sensor still sends.
+Result ReadyLineForReads(DeviceContext& ctx, transport::CommMode channel);
 // A structured request forwarded to a sensor of type 4 or 5; `out` receives the `reply_data`
 // data bytes after the status byte. kForwardRefused when the sensor's status byte refuses it
 // (then `out` is left as it was).

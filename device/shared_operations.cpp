@@ -142,6 +142,8 @@ Result ReadHartPollingAddress(DeviceContext& ctx, uint8_t& address) {
   if (!rc.any()) {
     switch (rc.result()) {
       case transport::kReadFailure:
+      case transport::kRefusalReply:
+      case transport::kNoFrameStart:
       case transport::kQuit:
       case transport::kPortNotOpen:
       case transport::kChecksumWrong:

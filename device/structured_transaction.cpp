@@ -26,7 +26,7 @@ Result StructuredTransaction(DeviceContext& ctx, const StructuredRequest& reques
   if (frame_length == 0) return kTooLong;
 
   uint8_t reply[kStructuredReplyBufferSize];
-  Result code = kStructuredNoReply;
+  Result code = kTransportNoReply;
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::memset(reply, 0, sizeof reply);
     code = PassedOn(transport::StructuredExchange(ctx.transport, frame, reply,

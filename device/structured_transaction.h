@@ -10,8 +10,8 @@
 namespace device {
 
 // Sends `request` in an envelope with the context's unit address and copies up to `out_length`
-// reply data bytes to `out`. 0; kStructuredRefused (error code kept in the context); -1; an
-// envelope code; or a send code of the transport.
+// reply data bytes to `out`. 0; kStructuredRefused (error code kept in the context);
+// kTransportNoReply; an envelope code; or a send code of the transport.
 Result StructuredTransaction(DeviceContext& ctx, const StructuredRequest& request, uint8_t* out,
                              int out_length);
 

@@ -221,6 +221,7 @@ std::string TrafficNotes::Note(const transport::TrafficRecord& record) {
     }
     case transport::CommMode::ServiceKit:
     case transport::CommMode::Bluetooth:
+    case transport::CommMode::None:
       break;
   }
 

@@ -8,6 +8,7 @@
 #include "device/measured_values.h"
 #include "device/service_commands.h"
 #include "device/structured_transaction.h"
+#include "device/transport_notices.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/bluetooth_fake.h"
 #include "platform/clock.h"
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::FakeBluetoothStack bluetooth{clock};
   transport::Transport t{clock, toolkit.Pump(), toolkit, serial, bluetooth};
   device::DeviceContext ctx{t};
+  device::ShowTransportNotices(t);
   FuzzPeer peer(in);
   port.SetPeer(&peer);
 

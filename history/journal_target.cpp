@@ -1,7 +1,7 @@
 #include "history/journal_target.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace history {
@@ -9,9 +9,7 @@ namespace history {
 Values FloatValue(float value) {
   if (!std::isfinite(value)) return nullptr;
   char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
-  if (ec != std::errc()) return static_cast<double>(value);
-  *end = 0;
+  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
   return std::strtod(text, nullptr);
 }
 

@@ -15,8 +15,9 @@ namespace history {
 // hex where a value is stored bit for bit).
 using Values = nlohmann::ordered_json;
 
-// A float as the shortest decimal that reads back as the same float (0.1f is 0.1, not
-// 0.100000001490116); not finite values become null.
+// A float as a person writes it and the window and the report show it: seven significant digits
+// (0.1f is 0.1, not 0.100000001490116); not finite values become null. The one float writer of
+// the history and the settings files, so that both show a cell alike.
 Values FloatValue(float value);
 // "0a1bff" for the bytes.
 std::string HexBytes(const uint8_t* bytes, size_t count);

@@ -636,7 +636,7 @@ void CScale::OnOK() {
     ui::BusyScope busy(*this);
     report = WriteAnalogOutputs(device_, input_.channel, record);
   }
-  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
+  configuration::CompleteAreaEntry(journal_, entry, report);
   // A failure keeps its own text and says, on a line of its own, what was and was not written.
   const std::string what = "\n" + device::WrittenAndNot(report);
   if (report.stopped) {

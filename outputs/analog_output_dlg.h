@@ -24,7 +24,7 @@ float MaximumFlowInFlowUnit(const flow::FlowSettingsRecord& record, float maximu
 // What the main window hands to the dialog.
 struct AnalogOutputInput {
   int device_type = 0;
-  int channel = 0;  // transport::kMode*
+  transport::CommMode channel = transport::kModeNone;
   uint8_t hart_polling_address = 0;
   device::UnitSelection units;
 };

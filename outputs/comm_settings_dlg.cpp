@@ -429,7 +429,7 @@ bool CCommSettings::WriteHartModule() {
     report_ = outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
                                        static_cast<uint8_t>(position + kHartMinPreambles));
   }
-  configuration::CompleteAreaEntry(journal_, entry, report_, device_.device_type);
+  configuration::CompleteAreaEntry(journal_, entry, report_);
   if (!report_.ok()) {
     MessageBox(kMsgWriteHartInfoFailed + ("\n" + device::WrittenAndNot(report_)));
     return false;
@@ -446,7 +446,7 @@ bool CCommSettings::WriteModbusModule() {
     ui::BusyScope busy(*this);
     report_ = outputs::WriteModbusModule(device_, input_.channel, s);
   }
-  configuration::CompleteAreaEntry(journal_, entry, report_, device_.device_type);
+  configuration::CompleteAreaEntry(journal_, entry, report_);
   if (!report_.ok()) {
     MessageBox(kMsgWriteModbusInfoFailed + ("\n" + device::WrittenAndNot(report_)));
     return false;
@@ -492,7 +492,7 @@ void CCommSettings::WriteOnBluetooth() {
       ui::BusyScope busy(*this);
       report_ = outputs::WriteHartModule(device_, input_.channel, static_cast<uint8_t>(polling),
                                          static_cast<uint8_t>(position + kHartMinPreambles));
-      configuration::CompleteAreaEntry(journal_, entry, report_, device_.device_type);
+      configuration::CompleteAreaEntry(journal_, entry, report_);
       ok = report_.ok();
       // The address is the module's once both writes went through, whatever the heartbeats say.
       if (!report_.stopped) polling_address_ = static_cast<uint8_t>(polling);
@@ -503,7 +503,7 @@ void CCommSettings::WriteOnBluetooth() {
       const int64_t entry = BeginEntry(ModbusWriteRecord(device_.device_type, input_.channel, s));
       ui::BusyScope busy(*this);
       report_ = outputs::WriteModbusModule(device_, input_.channel, s);
-      configuration::CompleteAreaEntry(journal_, entry, report_, device_.device_type);
+      configuration::CompleteAreaEntry(journal_, entry, report_);
       ok = report_.ok();
     }
   } else {
@@ -583,7 +583,7 @@ void CCommSettings::WriteOnHart() {
       transport::SelectHart(device_.transport, long_address);
       return true;
     }();
-    configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
+    configuration::CompleteAreaEntry(journal_, entry, report);
   }
   if (message) MessageBox(message);
   MessageBox(ok ? kMsgCommSettingsWritten

@@ -15,7 +15,7 @@ namespace outputs {
 // What the main window hands over.
 struct CommSettingsInput {
   uint16_t option_identifier = 0;
-  int channel = 0;                   // transport::kMode*
+  transport::CommMode channel = transport::kModeNone;
   uint8_t hart_polling_address = 0;  // in use on the HART channel
   uint8_t modbus_slave = 0;          // in use on the Modbus channel
 };

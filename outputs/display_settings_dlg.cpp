@@ -17,7 +17,7 @@ namespace outputs {
 
 using namespace res::display;
 
-CAlarm::CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, int channel)
+CAlarm::CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, transport::CommMode channel)
     : ui::Dialog(toolkit, res::DisplaySettingsDialog()), device_(device), channel_(channel) {}
 
 bool CAlarm::OnInitDialog() {
@@ -64,7 +64,7 @@ void CAlarm::OnOK() {
     ui::BusyScope busy(*this);
     report = WriteDisplayArea(device_, channel_, record);
   }
-  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
+  configuration::CompleteAreaEntry(journal_, entry, report);
   if (!report.ok()) {
     MessageBox(kMsgWriteCommunicationError + ("\n" + device::WrittenAndNot(report)));
     EndDialog(ui::kIdCancel);

@@ -12,8 +12,8 @@ namespace outputs {
 
 class CAlarm : public ui::Dialog {
  public:
-  // `channel`: the channel in use (transport::kMode*).
-  CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, int channel);
+  // `channel`: the channel in use.
+  CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, transport::CommMode channel);
 
   bool OnInitDialog() override;
   void OnOK() override;
@@ -23,7 +23,7 @@ class CAlarm : public ui::Dialog {
 
  private:
   device::DeviceContext& device_;
-  int channel_;
+  transport::CommMode channel_;
   history::JournalTarget journal_;
   DisplayRecord read_;
   // The contrast as read: what a text that is not a whole number leaves in place.

@@ -194,7 +194,7 @@ void CMBusSettingDlg::OnOK() {
     ui::BusyScope busy(*this);
     report = WriteMBusModule(device_, block);
   }
-  configuration::CompleteAreaEntry(journal_, entry, report, device_.device_type);
+  configuration::CompleteAreaEntry(journal_, entry, report);
   // The block went in unless the sequence stopped; a failed leave of update mode goes into the
   // history but is not a failed write.
   if (report.stopped) {

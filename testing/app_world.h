@@ -7,6 +7,7 @@
 
 #include "app/app_context.h"
 #include "app/password_dlg.h"
+#include "device/transport_notices.h"
 #include "platform/bluetooth_fake.h"
 #include "platform/serial_fake.h"
 #include "platform/shell.h"
@@ -37,6 +38,7 @@ struct AppWorld {
   explicit AppWorld(const std::string& temp_parent = "/tmp") : dir(temp_parent) {
     toolkit.SetStepSource(&steps);
     device::AttachDeviceTypeReset(device);
+    device::ShowTransportNotices(transport);
   }
   void Step(std::function<void(ui::HeadlessToolkit&)> step) { steps.Add(std::move(step)); }
 };

@@ -5,7 +5,6 @@
 
 #include "platform/socket_io.h"
 #include "transport/channel_io.h"
-#include "transport/messages.h"
 #include "transport/receive_parameters.h"
 
 namespace transport {
@@ -132,7 +131,8 @@ bool ConnectBluetoothSocket(Transport& t, platform::BtSocket s, uint64_t address
 
 bool PauseKeepingWindow(Transport& t, uint32_t ms) {
   if (t.abandoned) return false;
-  return PumpUntil(t.clock, t.pump, [&t] { return t.abandoned; }, static_cast<int>(ms)) ==
+  return PumpUntil(
+             t.clock, t.pump, [&t] { return t.abandoned; }, static_cast<int>(ms)) ==
          PumpUntilResult::kTimedOut;
 }
 
@@ -181,12 +181,12 @@ platform::BtSocket ConnectBluetooth(Transport& t, uint64_t address,
   auto& bt = t.bluetooth;
   platform::BtSocket sock = bt.CreateSocket();
   if (sock == platform::kInvalidBtSocket) {
-    t.boxes.Show(kMsgBluetoothSocketFailed);
+    Tell(t, {Notice::Kind::kBluetoothSocketFailed});
     return platform::kInvalidBtSocket;
   }
   if (!ConnectBluetoothSocket(t, sock, address, kRfcommChannel)) {
     bt.Close(sock);
-    t.boxes.Show(kMsgCommunicationError);
+    Tell(t, {Notice::Kind::kBluetoothConnectFailed});
     return platform::kInvalidBtSocket;
   }
   if (progress_step) progress_step();
@@ -216,13 +216,13 @@ bool ReconnectBluetooth(Transport& t) {
   if (!PauseKeepingWindow(t, kReconnectCloseMs)) return false;
   platform::BtSocket sock = bt.CreateSocket();
   if (sock == platform::kInvalidBtSocket) {
-    t.boxes.Show(kMsgBluetoothSocketFailed);
+    Tell(t, {Notice::Kind::kBluetoothSocketFailed});
     return true;
   }
   if (!ConnectBluetoothSocket(t, sock, s.bluetooth_link.address, s.bluetooth_link.channel)) {
     bt.Close(sock);
     if (t.abandoned) return false;
-    t.boxes.Show(kMsgCommunicationError);
+    Tell(t, {Notice::Kind::kBluetoothConnectFailed});
     return true;
   }
   if (!PauseKeepingWindow(t, kReconnectSettleMs)) {

@@ -1,8 +1,8 @@
 #pragma once
 // Every result code of the transport layer. A receive delivers a byte count or one of these
 // (Received); every other operation returns a Result. Neither turns into a number by itself, nor
-// into another layer's codes: the numbers below are what the program has always used, and
-// Code() gives them where a message or a record shows one.
+// into another layer's codes. Each code has one meaning; Code() gives the number the program has
+// always shown for it where a message or a record shows one (the three read failures show -3).
 #include <cstdint>
 #include <iosfwd>
 
@@ -15,9 +15,12 @@ enum class [[nodiscard]] Result : int32_t{
     kNoReply = -1,
     // HART: a whole, well-checked reply whose data count is not the one the command gives.
     kReplyLengthWrong = -2,
-    // Read failure of the port or socket; service kit: '?' reply; HART: no delimiter near the
-    // start.
+    // The port or socket could not be read.
     kReadFailure = -3,
+    // Service kit: the sensor answered with its refusal byte ('?').
+    kRefusalReply = -13,
+    // HART: no reply delimiter near the start, or a byte count too short for code and status.
+    kNoFrameStart = -14,
     // A quit message arrived while waiting: the program is ending.
     kQuit = -4,
     // The serial port is not open, or could not be opened.
@@ -40,6 +43,7 @@ enum class [[nodiscard]] Result : int32_t{
 using enum Result;
 
 constexpr int32_t Code(Result r) {
+  if (r == kRefusalReply || r == kNoFrameStart) return static_cast<int32_t>(kReadFailure);
   return static_cast<int32_t>(r);
 }
 std::ostream& operator<<(std::ostream& os, Result r);

@@ -5,75 +5,51 @@
 
 #include "transport/channel_io.h"
 #include "transport/hart_frame.h"
-#include "transport/messages.h"
-#include "transport/receive_parameters.h"
+#include "transport/receive_loop.h"
 
 namespace transport {
 
 namespace {
 
-// The receive loop both HART reads share: collects bytes until the frame that starts at the
-// delimiter is complete, with one repeat. 0 with the bytes in the receive buffer and `*expected`
-// moved past any bytes ahead of the delimiter, or a negative code.
+// What both HART reads collect: bytes until the frame that starts at the delimiter is complete,
+// with one repeat (the serial channels' one receive loop). 0 with the bytes in the receive buffer
+// and `*expected` moved past any bytes ahead of the delimiter, or a negative code.
 Result CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
   auto& s = t.state;
   const bool long_frame = kind == HartFrameKind::kLong;
   const uint8_t delimiter = long_frame ? kHartLongReplyDelimiter : kHartShortReplyDelimiter;
   const detail::ReceiveParameters& p =
       long_frame ? detail::kHartLongReceive : detail::kHartShortReceive;
-  static_assert(detail::kHartLongReceive.clear_buffer_first &&
-                detail::kHartShortReceive.clear_buffer_first &&
-                detail::kHartLongReceive.on_repeat == detail::OnRepeat::kStartAgain &&
-                detail::kHartShortReceive.on_repeat == detail::OnRepeat::kStartAgain &&
-                detail::kHartLongReceive.pumping == detail::Pumping::kWhileWaiting &&
-                detail::kHartShortReceive.pumping == detail::Pumping::kWhileWaiting);
-  std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   if (!long_frame) t.clock.SleepMs(detail::kSendPauseMs);
-  Countdown cd;
-  StartCountdown(t.clock, cd, p.window_ms);
-  int count = 0;
+  // The delimiter stays located across the repeat: its reply is expected at the same place.
   int start = -1;
-  bool repeated = false;
-  for (;;) {
-    if (!detail::ReadWaitingBytes(t, &count)) return kReadFailure;
-    const HartFrameProgress progress = HartFrameComplete(
-        {s.receive_buffer, static_cast<size_t>(count)}, *expected, delimiter, start);
-    start = progress.start;
-    if (progress.complete) {
-      *expected += start;
-      return kOk;
-    }
-    if (CountdownExpired(t.clock, cd)) {
-      if (repeated) return kNoReply;
-      repeated = true;
-      t.clock.SleepMs(p.repeat_pause_ms);
-      if (long_frame)
-        (void)SendRequest(t, s.last_request, s.last_request_len);
-      else
-        (void)WriteRawFrame(t, s.last_request, s.last_request_len);
-      // The delimiter stays located: the repeat's reply is expected at the same place.
-      std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
-      count = 0;
-      StartCountdown(t.clock, cd, p.repeat_window_ms);
-      if (!s.port) return kPortNotOpen;
-      continue;
-    }
-    if (detail::PumpOne(t)) return kQuit;
-    if (!s.port) return kPortNotOpen;
-    detail::WaitForInput(t, cd, true);
-  }
+  return detail::CollectReply(
+      t, p, p.window_ms, true,
+      [&](int count) {
+        const HartFrameProgress progress = HartFrameComplete(
+            {s.receive_buffer, static_cast<size_t>(count)}, *expected, delimiter, start);
+        start = progress.start;
+        if (progress.complete) *expected += start;
+        return progress.complete;
+      },
+      [&] {
+        if (long_frame)
+          (void)SendRequest(t, s.last_request, s.last_request_len);
+        else
+          (void)WriteRawFrame(t, s.last_request, s.last_request_len);
+      });
 }
 
-// Checks the collected frame and hands out its data: B-2, or a negative code (with a message
-// for a wrong checksum).
+// Checks the collected frame and hands out its data: B-2, or a negative code (the user is told
+// of a wrong checksum).
 Received DeliverHartFrame(Transport& t, HartFrameKind kind, int search_last, uint8_t* out,
                           int cap) {
   HartReply reply;
   const Result r = DecodeHartReply(t.state.receive_buffer, kBufferSize, kind, search_last, &reply);
-  if (r == kChecksumWrong) t.boxes.Show(kMsgChecksumNotEqual);
+  if (r == kChecksumWrong) Tell(t, {Notice::Kind::kHartChecksumWrong});
   if (r != kOk) return r;
   if (kind == HartFrameKind::kLong && reply.response_code >= kHartCommErrorCode)
-    t.boxes.Show(kMsgHartCommunicationError);
+    Tell(t, {Notice::Kind::kHartCommunicationError});
   // The reply's own count decides the length; the caller's buffer decides how much fits.
   std::memcpy(out, t.state.receive_buffer + reply.data_offset,
               static_cast<size_t>(std::min(reply.data_len, std::max(cap, 0))));
@@ -146,7 +122,7 @@ Result ReadHartIdentity(Transport& t, uint8_t out[12], int polling_address, int 
   uint8_t data[kBufferSize];
   bool written = false;
   const Received r = Command0(t, polling_address, preambles, data, written);
-  if (!written) t.boxes.Show(kMsgSioPortFailed);
+  if (!written) Tell(t, {Notice::Kind::kHartRequestNotWritten});
   if (!r.ok()) return r.result();
   // A data count is never a result: a reply without its 12 bytes identifies nothing.
   if (r.count() < kHartCommand0DataLength) return kReplyLengthWrong;

@@ -78,7 +78,7 @@ Result DecodeHartReply(const uint8_t* buf, int size, HartFrameKind kind, int sea
       break;
     }
   }
-  if (d < 0) return kReadFailure;
+  if (d < 0) return kNoFrameStart;
   // Long frames carry five address bytes, short ones one; the command and count follow.
   int count_at = d + (kind == HartFrameKind::kLong ? 7 : 3);
   if (count_at >= size) return kChecksumWrong;
@@ -86,7 +86,7 @@ Result DecodeHartReply(const uint8_t* buf, int size, HartFrameKind kind, int sea
   int checksum_at = count_at + 1 + b;
   if (checksum_at >= size) return kChecksumWrong;
   if (HartChecksum(buf + d, checksum_at - d) != buf[checksum_at]) return kChecksumWrong;
-  if (b < 2) return kReadFailure;
+  if (b < 2) return kNoFrameStart;
   out->response_code = buf[count_at + 1];
   out->data_offset = count_at + 3;
   out->data_len = b - 2;

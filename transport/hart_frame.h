@@ -76,7 +76,7 @@ enum class HartFrameKind { kLong, kShort };
 // Checks a reply in `buf` (`size` bytes): the delimiter must lie at a position up to
 // `search_last`; the byte count B follows the address (and command) and the checksum over the
 // delimiter through the last data byte follows the data. Returns 0 and the data's place,
-// kReadFailure (no delimiter, or a count too short for code and status) or kChecksumWrong (also
+// kNoFrameStart (no delimiter, or a count too short for code and status) or kChecksumWrong (also
 // when the checksum would lie beyond the buffer).
 Result DecodeHartReply(const uint8_t* buf, int size, HartFrameKind kind, int search_last,
                        HartReply* out);

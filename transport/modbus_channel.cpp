@@ -3,7 +3,7 @@
 
 #include "transport/channel_io.h"
 #include "transport/modbus_frame.h"
-#include "transport/receive_parameters.h"
+#include "transport/receive_loop.h"
 
 namespace transport::detail {
 
@@ -25,34 +25,18 @@ Received ReceiveModbus(Transport& t, uint8_t* out, int n) {
   if (!s.port) return kPortNotOpen;
   const int expected = ModbusReplyLength(n);
   if (n < 0 || expected > kBufferSize) return kNoReply;
-  constexpr ReceiveParameters p = kModbusReceive;
-  static_assert(p.clear_buffer_first && p.on_repeat == OnRepeat::kStartAgain &&
-                p.pumping == Pumping::kOnceAfterRepeat);
-  std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
+  const ReceiveParameters& p = kModbusReceive;
+  // A probe waits its own window and does not repeat.
   const bool probe = s.modbus_probe_window_ms > 0;
-  Countdown cd;
-  StartCountdown(t.clock, cd, probe ? s.modbus_probe_window_ms : p.window_ms);
-  int count = 0;
-  bool repeated = probe;
-  for (;;) {
-    if (!ReadWaitingBytes(t, &count)) return kReadFailure;
-    if (count >= expected) break;
-    if (CountdownExpired(t.clock, cd)) {
-      if (repeated) return kNoReply;
-      repeated = true;
-      t.clock.SleepMs(p.repeat_pause_ms);
-      // The identical frame again, function code included.
-      if (s.last_modbus_frame_len > 0)
-        WriteSerialFrame(t, s.last_modbus_frame, s.last_modbus_frame_len, true);
-      StartCountdown(t.clock, cd, p.repeat_window_ms);
-      if (PumpOne(t)) return kQuit;
-      if (!s.port) return kPortNotOpen;
-      std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
-      count = 0;
-      continue;
-    }
-    WaitForInput(t, cd, false);
-  }
+  const Result r = CollectReply(
+      t, p, probe ? s.modbus_probe_window_ms : p.window_ms, !probe,
+      [expected](int count) { return count >= expected; },
+      [&t, &s] {
+        // The identical frame again, function code included.
+        if (s.last_modbus_frame_len > 0)
+          WriteSerialFrame(t, s.last_modbus_frame, s.last_modbus_frame_len, true);
+      });
+  if (r != kOk) return r;
   return DecodeModbusReply(s.receive_buffer, n, out);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// How each channel's receive loop waits for a reply, side by side: the loops share their shape
-// (collect, check, one repeat when the window ends, keep the window alive) and differ only here.
+// How each channel waits for a reply, side by side: the serial channels (service kit, HART,
+// Modbus) run one receive loop (receive_loop.h) that these parameters drive; Bluetooth's loop
+// reads a socket and reconnects, and takes its windows and pauses from here too.
 #include <cstdint>
 
 namespace transport::detail {

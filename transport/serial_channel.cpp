@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "transport/channel_io.h"
-#include "transport/messages.h"
 #include "transport/mode_string.h"
 #include "transport/port_failure_text.h"
 
@@ -97,9 +96,9 @@ Result OpenComPort(Transport& t, const std::string& mode) {
   platform::OpenError why;
   auto port = t.serial.Open(name, why);
   if (!port) {
-    // The caller's own message follows; this one says what stands in the way.
-    if (std::string text = PortOpenFailureText(name, why); !text.empty())
-      t.boxes.Show(text, platform::MbIcon::kWarning);
+    // The caller's own message follows; this one says what stands in the way, where it is known.
+    if (!PortOpenFailureText(name, why).empty())
+      Tell(t, {Notice::Kind::kPortOpenFailed, name, why});
     return kPortNotOpen;
   }
   port->DiscardOutput();
@@ -119,7 +118,7 @@ Result OpenComPort(Transport& t, const std::string& mode) {
 
 Result CloseComPort(Transport& t) {
   if (!t.state.port) {
-    t.boxes.Show(kMsgPortInvalidHandle);
+    Tell(t, {Notice::Kind::kCloseWithoutPort});
     return kCloseNotOpen;
   }
   ReleaseComPort(t);

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "transport/channel_io.h"
-#include "transport/receive_parameters.h"
+#include "transport/receive_loop.h"
 
 namespace transport::detail {
 
@@ -24,33 +24,13 @@ Received ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
   if (n <= 0) return Received::Bytes(0);
   // More than the buffer holds can never arrive.
   if (n > kBufferSize) return kNoReply;
-  constexpr ReceiveParameters p = kServiceKitReceive;
-  static_assert(!p.clear_buffer_first && p.on_repeat == OnRepeat::kKeepBytes &&
-                p.pumping == Pumping::kWhileWaiting);
-  Countdown cd;
-  StartCountdown(t.clock, cd, p.window_ms);
-  int count = 0;
-  bool repeated = false;
-  for (;;) {
-    if (!ReadWaitingBytes(t, &count)) return kReadFailure;
-    if (count >= n) break;
-    if (CountdownExpired(t.clock, cd)) {
-      if (repeated) return kNoReply;
-      repeated = true;
-      t.clock.SleepMs(p.repeat_pause_ms);
-      // A repeat that cannot go out ends as kNoReply with its window.
-      (void)SendRequest(t, s.last_request, s.last_request_len);
-      StartCountdown(t.clock, cd, p.repeat_window_ms);
-      if (!s.port) return kPortNotOpen;
-      continue;
-    }
-    if (PumpOne(t)) return kQuit;
-    // A message handled meanwhile may have closed the port.
-    if (!s.port) return kPortNotOpen;
-    WaitForInput(t, cd, true);
-  }
+  const ReceiveParameters& p = kServiceKitReceive;
+  const Result r = CollectReply(
+      t, p, p.window_ms, true, [n](int count) { return count >= n; },
+      [&t, &s] { (void)SendRequest(t, s.last_request, s.last_request_len); });
+  if (r != kOk) return r;
   std::memcpy(out, s.receive_buffer, static_cast<size_t>(n));
-  if (out[0] == kRefusal) return kReadFailure;
+  if (out[0] == kRefusal) return kRefusalReply;
   return Received::Bytes(n);
 }
 

@@ -18,6 +18,8 @@ const char* ModeName(CommMode m) {
       return "HART";
     case CommMode::Modbus:
       return "Modbus";
+    case CommMode::None:
+      break;
   }
   return "?";
 }

@@ -15,19 +15,32 @@
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "transport/codes.h"
+#include "transport/notices.h"
 #include "transport/traffic.h"
 
 namespace transport {
 
-enum class CommMode : uint8_t { ServiceKit = 1, Bluetooth = 2, Hart = 3, Modbus = 4 };
-// The same as the plain numbers that CommunicationMode.ini and the dialogs keep.
-inline constexpr int kModeServiceKit = static_cast<int>(CommMode::ServiceKit);
-inline constexpr int kModeBluetooth = static_cast<int>(CommMode::Bluetooth);
-inline constexpr int kModeHart = static_cast<int>(CommMode::Hart);
-inline constexpr int kModeModbus = static_cast<int>(CommMode::Modbus);
+// The channel to the sensor. None: no channel chosen yet (a first start). The numbers are those
+// that CommunicationMode.ini and CommParameter.ini keep; only the state files' readers and writers
+// turn a channel into its number and back (ChannelOfNumber, NumberOfChannel).
+enum class CommMode : uint8_t { None = 0, ServiceKit = 1, Bluetooth = 2, Hart = 3, Modbus = 4 };
+inline constexpr CommMode kModeNone = CommMode::None;
+inline constexpr CommMode kModeServiceKit = CommMode::ServiceKit;
+inline constexpr CommMode kModeBluetooth = CommMode::Bluetooth;
+inline constexpr CommMode kModeHart = CommMode::Hart;
+inline constexpr CommMode kModeModbus = CommMode::Modbus;
+
+// The channel a state file's number names; None for a number that names no channel.
+constexpr CommMode ChannelOfNumber(int64_t number) {
+  return number >= 1 && number <= 4 ? static_cast<CommMode>(number) : CommMode::None;
+}
+// The number a state file keeps for the channel.
+constexpr int32_t NumberOfChannel(CommMode mode) {
+  return static_cast<int32_t>(mode);
+}
 
 // The channel's name as settings files and the service history write it; "" for no channel.
-constexpr const char* ChannelName(int mode) {
+constexpr const char* ChannelName(CommMode mode) {
   switch (mode) {
     case kModeServiceKit:
       return "Service kit";
@@ -37,9 +50,10 @@ constexpr const char* ChannelName(int mode) {
       return "HART";
     case kModeModbus:
       return "Modbus";
-    default:
-      return "";
+    case kModeNone:
+      break;
   }
+  return "";
 }
 
 enum class ModemLineFunction : uint8_t { kSetDtr, kClearDtr, kSetRts, kClearRts };
@@ -91,8 +105,9 @@ struct TransportState {
   bool input_hung_up = false;
 };
 
-// The message boxes of the layers below the dialogs: the user's, kept quiet once the user has
-// given up on what is under way, so that a cancel ends without a trail of failure messages.
+// The message boxes of the layers below the dialogs (the transport's notices and the device
+// layer's messages): the user's, kept quiet once the user has given up on what is under way, so
+// that a cancel ends without a trail of failure messages.
 class TransportBoxes : public platform::MessageBoxes {
  public:
   TransportBoxes(platform::MessageBoxes& user, const bool& abandoned)
@@ -135,7 +150,15 @@ struct Transport {
   std::function<void()> on_device_type_reset;
   // When set, sees every chunk written to or read from the port or socket.
   std::function<void(const TrafficRecord&)> traffic;
+  // When set, is told each notice for the user as it arises (device::ShowTransportNotices shows
+  // them in `boxes`); the transport itself shows nothing.
+  std::function<void(const Notice&)> on_notice;
 };
+
+// Hands `notice` to the layer above, if one listens.
+inline void Tell(Transport& t, const Notice& notice) {
+  if (t.on_notice) t.on_notice(notice);
+}
 
 // --- serial port -------------------------------------------------------------------------------
 // Mode string "COMn:baud,p,d,s". 0 opened; kPortNotOpen when it could not be opened.

@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, CancelAfterAnotherChannelChangesTheChannelButNotConnectOr
          t.Topmost()->UserClick(ui::kIdCancel);
        },
        OnMain([](CVelmorDlg& d) {
-         EXPECT_EQ(d.channel_mode(), 2);
+         EXPECT_EQ(d.channel_mode(), transport::kModeBluetooth);
          EXPECT_FALSE(d.IsEnabled(kConnect));
        })});
   EXPECT_FALSE(TempWorkingDir::Exists(kCommParameterIni));

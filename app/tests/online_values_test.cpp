@@ -133,7 +133,7 @@ TEST_F(OnlineTest, OneFailedPollChangesNothingTheSecondStopsPollingWithMessage10
 
 struct SilentCase {
   const char* name;
-  int channel;
+  transport::CommMode channel;
   int type;
   // The longest the program may take from On to text 102: the quiet-line wait at On (1.3 s),
   // the first poll at the second tick (4 s), the second one period later (2 s; a full period
@@ -170,6 +170,8 @@ TEST_P(SilentSensor, Text102ComesAfterTwoPollsOfOneRequestEach) {
     case transport::kModeModbus:
       silent = &sensors.OnModbus(sensors.ModbusLine(1), c.type, 17);
       steps = ChooseModbus(17);
+      break;
+    case transport::kModeNone:
       break;
   }
   uint32_t on_at = 0;

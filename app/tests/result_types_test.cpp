@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include "calibration/calibration_codes.h"
+#include "device/measured_values.h"
+#include "device/refusal.h"
 #include "device/result_codes.h"
 #include "flow/settings/flow_settings_io.h"
 #include "transport/codes.h"
@@ -85,6 +87,35 @@ TEST(ResultTypes, PassedOnCodesKeepTheTransportsNumbers) {
   EXPECT_EQ(device::PassedOn(transport::kStopped), device::kStopped);
   EXPECT_EQ(device::PassedOn(transport::kChecksumWrong), device::kChecksumMismatch);
   EXPECT_EQ(device::PassedOn(transport::kNoReply), device::kTransportNoReply);
+}
+
+// Each code has one meaning whatever the device type: a structured refusal is no service
+// command's time-out, and the structured set's silence is the transport's (it once had both
+// numbers shared). Code() still shows the numbers the messages always showed.
+TEST(ResultTypes, EveryCodeHasOneMeaning) {
+  EXPECT_NE(device::kStructuredRefused, device::kNoReply);
+  EXPECT_EQ(device::Code(device::kStructuredRefused), 1);
+  EXPECT_TRUE(device::IsRefusal(device::kStructuredRefused));
+  EXPECT_FALSE(device::IsRefusal(device::kNoReply));
+  EXPECT_FALSE(device::NothingCameBack(device::kStructuredRefused));
+  EXPECT_TRUE(device::NothingCameBack(device::kNoReply));
+  EXPECT_TRUE(device::NothingCameBack(device::kTransportNoReply));
+}
+
+// A failed read of the port, the service kit's refusal byte and a HART reply without its start
+// are three codes, passed on as three, each shown as -3.
+TEST(ResultTypes, TheThreeReadFailuresAreApart) {
+  const transport::Result failures[] = {transport::kReadFailure, transport::kRefusalReply,
+                                        transport::kNoFrameStart};
+  for (transport::Result a : failures) {
+    EXPECT_EQ(transport::Code(a), -3) << a;
+    EXPECT_EQ(device::Code(device::PassedOn(a)), -3) << a;
+    for (transport::Result b : failures) {
+      if (a != b) EXPECT_NE(device::PassedOn(a), device::PassedOn(b)) << a << " " << b;
+    }
+  }
+  EXPECT_EQ(device::PassedOn(transport::kRefusalReply), device::kTransportRefusalReply);
+  EXPECT_EQ(device::PassedOn(transport::kNoFrameStart), device::kTransportNoFrameStart);
 }
 
 // A flow settings read on no identified device type is told apart from a failed filter-grade

@@ -19,10 +19,11 @@ struct ScanCommandTest : ::testing::Test {
   std::ostringstream out, err;
 
   void StoreModbus(int port_index) {
-    ASSERT_TRUE(
-        WriteCommunicationMode(w.dir.path() + "/" + kCommunicationModeIni, transport::kModeModbus));
+    ASSERT_TRUE(WriteCommunicationMode(
+        w.dir.path() + "/" + kCommunicationModeIni,
+        static_cast<uint8_t>(transport::NumberOfChannel(transport::kModeModbus))));
     CommParameters p;
-    p.mode = transport::kModeModbus;
+    p.mode = transport::NumberOfChannel(transport::kModeModbus);
     p.port_index = port_index;
     p.address = 1;
     p.baud_index = 3;  // 9600

@@ -35,7 +35,7 @@ struct StartupTest : ::testing::Test {
 
 TEST_F(StartupTest, FirstStartInAnEmptyDirectory) {
   RunMainWindow([&](CVelmorDlg& dlg) {
-    EXPECT_EQ(dlg.channel_mode(), 0);
+    EXPECT_EQ(dlg.channel_mode(), transport::kModeNone);
     EXPECT_EQ(dlg.device_type(), 1);
     EXPECT_FALSE(dlg.IsEnabled(kConnect));
     EXPECT_FALSE(dlg.IsEnabled(kOnOff));
@@ -76,7 +76,7 @@ TEST_F(StartupTest, HartChannelRestoresPortAddressAndPreambles) {
   TempWorkingDir::Write(kCommParameterIni, vtest::CommParameterBytes({3, 2, 5, 0, 0, 0, 7}));
   RunMainWindow([&](CVelmorDlg& dlg) {
     EXPECT_TRUE(dlg.IsEnabled(kConnect));
-    EXPECT_EQ(dlg.channel_mode(), 3);
+    EXPECT_EQ(dlg.channel_mode(), transport::kModeHart);
     EXPECT_EQ(dlg.persistent().hart_port_index, 2);
     EXPECT_EQ(dlg.hart_polling_address(), 5);
     EXPECT_EQ(dlg.hart_preambles(), 7);
@@ -112,7 +112,7 @@ TEST_P(DamagedFiles, LeaveConnectDisabled) {
   if (c.write_params) TempWorkingDir::Write(kCommParameterIni, c.params_file);
   RunMainWindow([&](CVelmorDlg& dlg) {
     EXPECT_FALSE(dlg.IsEnabled(kConnect));
-    EXPECT_EQ(dlg.channel_mode(), c.mode);
+    EXPECT_EQ(transport::NumberOfChannel(dlg.channel_mode()), c.mode);
   });
   EXPECT_TRUE(w.toolkit.messages().empty());
 }
@@ -237,7 +237,7 @@ TEST_F(StartupTest, StateFilesThatAreNotRegularFilesAreLeftAloneWithOneMessage) 
   fs::create_symlink("target", kCommunicationModeIni);
   TempWorkingDir::Write(kCommParameterIni, vtest::CommParameterBytes({1, 4, 0, 0, 0, 0, 0}));
   RunMainWindow([&](CVelmorDlg& dlg) {
-    EXPECT_EQ(dlg.channel_mode(), 0);
+    EXPECT_EQ(dlg.channel_mode(), transport::kModeNone);
     EXPECT_FALSE(dlg.IsEnabled(kConnect));
   });
   EXPECT_EQ(w.toolkit.MessageTexts(),
@@ -270,7 +270,7 @@ TEST_F(StartupTest, StateFilesLeftAloneInTheUsersFolderAreNamedAtTheStart) {
   const std::string mode = folder + "/" + kCommunicationModeIni;
   std::ofstream(mode).put(7);
   fs::permissions(mode, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  RunMainWindow([&](CVelmorDlg& dlg) { EXPECT_EQ(dlg.channel_mode(), 0); });
+  RunMainWindow([&](CVelmorDlg& dlg) { EXPECT_EQ(dlg.channel_mode(), transport::kModeNone); });
   EXPECT_EQ(w.toolkit.MessageTexts(),
             (std::vector<std::string>{
                 "Not a regular file, left alone (settings are neither read from it nor saved to "

@@ -214,9 +214,11 @@ TEST(Areas, TheMBusBlockIsAnAreaOnlyOnTheServiceKitOfAnMBusModule) {
   const std::vector<std::string> kit_mbus = AreasOf(4, device::kOptionMBus, kModeServiceKit);
   EXPECT_EQ(kit_mbus.back(), kAreaBus);
   EXPECT_EQ(AreasOf(5, device::kOptionMBusAnalogPivot, kModeServiceKit).back(), kAreaBus);
-  for (int channel : {transport::kModeBluetooth, transport::kModeModbus, transport::kModeHart}) {
+  for (transport::CommMode channel :
+       {transport::kModeBluetooth, transport::kModeModbus, transport::kModeHart}) {
     const auto areas = AreasOf(4, device::kOptionMBus, channel);
-    EXPECT_EQ(std::count(areas.begin(), areas.end(), kAreaBus), 0) << channel;
+    EXPECT_EQ(std::count(areas.begin(), areas.end(), kAreaBus), 0)
+        << transport::ChannelName(channel);
   }
   const auto analog = AreasOf(4, device::kOptionAnalog, kModeServiceKit);
   EXPECT_EQ(std::count(analog.begin(), analog.end(), kAreaBus), 0);

@@ -161,6 +161,30 @@ TEST_F(PropertiesTest, WithoutAFileNothingIsChosen) {
   EXPECT_EQ(app::ReadCommParameters(app::kCommParameterIni)->baud_index, 3);
 }
 
+// A channel number the program does not know (a damaged file, or one of a later version) names
+// no channel: nothing is chosen, the file's other settings come back, OK asks for a channel, and
+// the channel chosen then is stored with its own number beside the file's other settings.
+TEST_F(PropertiesTest, AnUnknownChannelNumberInTheFileChoosesNoChannel) {
+  TempWorkingDir::Write(app::kCommParameterIni, vtest::CommParameterBytes({9, 2, 17, 5, 1, 0, 0}));
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
+  Run(dlg, [](CPropertiesNew& d) {
+    EXPECT_EQ(d.channel(), transport::kModeNone);
+    for (int id : {kServiceKit, kBluetooth, kHart, kModbus}) EXPECT_FALSE(d.IsChecked(id));
+    EXPECT_EQ(d.GetText(kBaudrate), "38400");
+    d.UserClick(ui::kIdOk);
+    d.UserClick(kServiceKit);
+    d.UserSelect(kPort, 2);
+    d.UserClick(ui::kIdOk);
+  });
+  EXPECT_EQ(w.toolkit.MessageTexts(), (std::vector<std::string>{"Please select a channel !"}));
+  EXPECT_TRUE(dlg.accepted);
+  const auto stored = app::ReadCommParameters(app::kCommParameterIni);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->mode, 1);
+  EXPECT_EQ(stored->port_index, 2);
+  EXPECT_EQ(stored->baud_index, 5);
+}
+
 struct ChannelCase {
   int radio;
   bool result_and_search;
@@ -494,7 +518,7 @@ TEST_F(PropertiesTest, TheLastBluetoothAndHartChoicesComeBackAfterARestart) {
     EXPECT_EQ(NameEntryText(dlg.selected_device.name).substr(0, 14), "LUMEN_22222222");
   }
   app::CommParameters hart;
-  hart.mode = transport::kModeHart;
+  hart.mode = transport::NumberOfChannel(transport::kModeHart);
   hart.port_index = 1;
   hart.address = 5;
   hart.baud_index = 4;

@@ -303,7 +303,7 @@ TEST_F(DiscoveryInWindow, EachChannelShowsOnlyItsOwnSearchResults) {
     d.UserClick(ui::kIdOk);
   });
   ASSERT_TRUE(dlg.accepted);
-  EXPECT_EQ(dlg.params.mode, transport::kModeHart);
+  EXPECT_EQ(dlg.channel(), transport::kModeHart);
   EXPECT_EQ(dlg.params.address, 2);
 }
 

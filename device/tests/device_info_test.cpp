@@ -214,7 +214,7 @@ struct FailureCase {
 
 // Each step's failure ends the sequence with its own message and code.
 TEST_F(DeviceInfoTest, FirstFailingStepEndsTheSequence) {
-  const Result kRefusal = kReadFailure;  // passed through by the channel reads
+  const Result kRefusal = kTransportRefusalReply;  // passed through by the channel reads
   const FailureCase cases[] = {
       {0, "get output unit failed !", kRefused, 3},  // the three flag reads all run
       {3, "get software release failed !", kRefused, 4},

@@ -129,8 +129,8 @@ TEST_F(ServiceCommands, NoReplyIsOne) {
 TEST_F(ServiceCommands, ChannelReadsPassReceiveFailuresThrough) {
   uint8_t value[4] = {9, 9, 9, 9}, status = 0;
   sensor.refuse = {0, 1};
-  EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), kReadFailure);
-  EXPECT_EQ(ReadChannelQuick(ctx, 0, value), kReadFailure);
+  EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), kTransportRefusalReply);
+  EXPECT_EQ(ReadChannelQuick(ctx, 0, value), kTransportRefusalReply);
   EXPECT_EQ(value[0], 9);
   sensor.silent = {2, 3, 4, 5};
   EXPECT_EQ(ReadChannelValue(ctx, 2, value, status), kNoReply);
@@ -143,7 +143,7 @@ TEST_F(ServiceCommands, ChannelReadsPassReceiveFailuresThrough) {
 TEST_F(ServiceCommands, HeartbeatWantsTheAcknowledgeByte) {
   EXPECT_EQ(SendHeartbeat(ctx), kOk);
   sensor.refuse = {1};
-  EXPECT_EQ(SendHeartbeat(ctx), kReadFailure);
+  EXPECT_EQ(SendHeartbeat(ctx), kTransportRefusalReply);
   sensor.silent = {2, 3};
   EXPECT_EQ(SendHeartbeat(ctx), kTransportNoReply);
 }
@@ -340,9 +340,9 @@ TEST_F(ServiceCommands, HeartbeatAnsweredWithAnotherByteIsRefused) {
   sensor.replies[0] = {'x'};
   const Result code = SendHeartbeat(ctx);
   EXPECT_EQ(code, kRefused);
-  EXPECT_FALSE(NothingCameBack(ctx, code));
+  EXPECT_FALSE(NothingCameBack(code));
   sensor.silent = {1, 2};
-  EXPECT_TRUE(NothingCameBack(ctx, SendHeartbeat(ctx)));
+  EXPECT_TRUE(NothingCameBack(SendHeartbeat(ctx)));
   EXPECT_EQ(SendHeartbeat(ctx), kOk);
 }
 

@@ -307,7 +307,7 @@ TEST_F(SharedOperations, HartPollingAddressPassesReceiveCodesThrough) {
   SetType(4);
   uint8_t address = 9;
   sensor.refuse = {0};
-  EXPECT_EQ(ReadHartPollingAddress(ctx, address), kReadFailure);
+  EXPECT_EQ(ReadHartPollingAddress(ctx, address), kTransportRefusalReply);
   sensor.bad_checksum = {1};
   EXPECT_EQ(ReadHartPollingAddress(ctx, address), kChecksumMismatch);
   sensor.silent = {2, 3};

@@ -113,7 +113,7 @@ TEST_F(StructuredTransactionTest, ShortOutputTakesTheFirstBytes) {
 TEST_F(StructuredTransactionTest, SilenceGivesMinusOneAfterTwoAttempts) {
   Script();
   uint8_t out[4] = {};
-  EXPECT_EQ(StructuredRead(ctx, structured::kReadSerialNumber, out, 4), kStructuredNoReply);
+  EXPECT_EQ(StructuredRead(ctx, structured::kReadSerialNumber, out, 4), kTransportNoReply);
   // Each attempt: the transport sends and repeats once.
   EXPECT_EQ(scripted.requests.size(), 4u);
 }

@@ -83,12 +83,10 @@ void CInsertionDepth::OnOK() {
     if (!failed) {
       journal_.Complete(entry, history::Outcome::kWritten, 0, "");
     } else if (entered != device::kOk) {
-      journal_.Complete(entry,
-                        history::FailureOutcome(device::IsRefusal(entered, device_.device_type)), 1,
+      journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(entered)), 1,
                         "update mode was not entered");
     } else {
-      journal_.Complete(entry,
-                        history::FailureOutcome(device::IsRefusal(written, device_.device_type)), 2,
+      journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(written)), 2,
                         "the sensor keeps its insertion depth");
     }
   }

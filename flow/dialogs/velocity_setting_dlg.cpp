@@ -1124,8 +1124,8 @@ void CVelocitySetting::CompleteJournalEntry(int64_t entry, int failed, bool leav
       detail += (i > 0 ? ", " : "") + failed_steps_[i];
     detail += "; everything else was written";
   }
-  journal_.Complete(entry, configuration::StepOutcome(first_failed_code_, input_.device_type),
-                    first_failed_step_, detail);
+  journal_.Complete(entry, configuration::StepOutcome(first_failed_code_), first_failed_step_,
+                    detail);
 }
 
 void CVelocitySetting::Count(SettingsResult rc, const char* step) {

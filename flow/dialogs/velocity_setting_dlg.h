@@ -23,7 +23,7 @@ namespace flow {
 // What the main window hands to the dialog.
 struct FlowSettingsInput {
   int device_type = 0;
-  int channel = 0;  // transport::kMode*
+  transport::CommMode channel = transport::kModeNone;
   int flow_unit = 0;
   int velocity_unit = 0;
 };

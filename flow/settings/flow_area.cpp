@@ -105,14 +105,10 @@ constexpr char kProcessHumidityCell[] = "process_humidity";
 
 }  // namespace
 
-Result ReadFlowArea(DeviceContext& ctx, int channel, SettingsCells& cells) {
+Result ReadFlowArea(DeviceContext& ctx, transport::CommMode channel, SettingsCells& cells) {
   if (!IsKnownDeviceType(ctx.device_type)) return kNoDeviceType;
   cells.clear();
-  if (channel == transport::kModeBluetooth) {
-    if (const auto rc = SendHeartbeat(ctx); rc != kOk) return rc;
-  } else {
-    transport::DrainInput(ctx.transport);
-  }
+  if (const auto rc = ReadyLineForReads(ctx, channel); rc != kOk) return rc;
   if (!IsStructured(ctx)) {
     float cut_off = 0.0f;
     if (const auto rc = ReadCutOff(ctx, cut_off); rc != kOk) return rc;
@@ -214,7 +210,8 @@ SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r, const 
   return cells;
 }
 
-WriteReport WriteFlowArea(DeviceContext& ctx, int channel, const SettingsCells& cells) {
+WriteReport WriteFlowArea(DeviceContext& ctx, transport::CommMode channel,
+                          const SettingsCells& cells) {
   WriteReport report;
   // Every step, with what it sends; checked for completeness before anything goes out.
   struct Step {

@@ -11,11 +11,13 @@
 #include "device/settings_cells.h"
 #include "device/write_report.h"
 #include "flow/flow_settings_record.h"
+#include "transport/transport.h"
 
 namespace flow {
 
 // 0, or the first failing read's code.
-device::Result ReadFlowArea(device::DeviceContext& ctx, int channel, device::SettingsCells& cells);
+device::Result ReadFlowArea(device::DeviceContext& ctx, transport::CommMode channel,
+                            device::SettingsCells& cells);
 
 // What the flow settings dialog writes beside the record.
 struct FlowAreaExtras {
@@ -33,7 +35,7 @@ device::SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r
 // Writes `cells` (as ReadFlowArea gives them for the same device type); stops at the first
 // failure and takes the sensor out of update mode. A cell missing from `cells` fails the write
 // before anything is sent.
-device::WriteReport WriteFlowArea(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteFlowArea(device::DeviceContext& ctx, transport::CommMode channel,
                                   const device::SettingsCells& cells);
 
 }  // namespace flow

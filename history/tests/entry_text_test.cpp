@@ -97,12 +97,12 @@ TEST(JournalTargetValues, FloatsAreWrittenAsTheirShortestText) {
   EXPECT_EQ(HexBytes(bytes, 3), "00ab7f");
 }
 
-TEST(JournalTargetValues, RefusalsAndFailuresByDeviceType) {
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kRefused, 5)), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kForwardRefused, 5)), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kNoReply, 5)), Outcome::kFailed);
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kStructuredRefused, 6)), Outcome::kRefused);
-  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kStructuredNoReply, 6)), Outcome::kFailed);
+TEST(JournalTargetValues, RefusalsAndFailures) {
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kRefused)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kForwardRefused)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kNoReply)), Outcome::kFailed);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kStructuredRefused)), Outcome::kRefused);
+  EXPECT_EQ(FailureOutcome(device::IsRefusal(device::kTransportNoReply)), Outcome::kFailed);
 }
 
 }  // namespace

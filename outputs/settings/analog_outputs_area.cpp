@@ -204,7 +204,7 @@ device::Result ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord
   return ReadAlarmThreshold(ctx, r) == device::kOk ? device::kOk : device::kStepFailed;
 }
 
-device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, transport::CommMode channel,
                                        const AnalogOutputsRecord& r) {
   using namespace device;
   WriteReport report;

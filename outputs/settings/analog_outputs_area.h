@@ -9,6 +9,7 @@
 #include "device/device_context.h"
 #include "device/result_codes.h"
 #include "device/write_report.h"
+#include "transport/transport.h"
 
 namespace outputs {
 
@@ -96,7 +97,7 @@ device::Result ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord
 // mode, stopping at the first failure (report.stopped set, update mode left); then, on the
 // service models, the scalings of the outputs, the display unit refresh and leaving update mode,
 // every step tried even after one has failed.
-device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, transport::CommMode channel,
                                        const AnalogOutputsRecord& record);
 
 }  // namespace outputs

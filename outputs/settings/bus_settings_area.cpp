@@ -22,15 +22,15 @@ bool IsMBusModule(uint16_t option) {
   return option == device::kOptionMBus || option == device::kOptionMBusAnalogPivot;
 }
 
-bool HasBusSettings(uint16_t option, int channel) {
+bool HasBusSettings(uint16_t option, transport::CommMode channel) {
   if (IsMBusModule(option)) return channel == transport::kModeServiceKit;
   if (option != device::kOptionHart && option != device::kOptionModbus) return false;
   return channel == transport::kModeServiceKit || channel == transport::kModeModbus ||
          channel == transport::kModeBluetooth;
 }
 
-device::Result ReadModbusModule(device::DeviceContext& ctx, int channel, ModbusSettings& s,
-                                Block* raw, bool* short_block) {
+device::Result ReadModbusModule(device::DeviceContext& ctx, transport::CommMode channel,
+                                ModbusSettings& s, Block* raw, bool* short_block) {
   uint8_t bytes[kBlockSize] = {};
   const bool is_short =
       ctx.device_type == device::kDeviceTypeSecond && channel != transport::kModeBluetooth;
@@ -48,8 +48,8 @@ device::Result ReadModbusModule(device::DeviceContext& ctx, int channel, ModbusS
   return rc;
 }
 
-device::Result ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t option,
-                               BusSettingsRecord& r) {
+device::Result ReadBusSettings(device::DeviceContext& ctx, transport::CommMode channel,
+                               uint16_t option, BusSettingsRecord& r) {
   if (!HasBusSettings(option, channel)) return device::kNotForDeviceType;
   r.option = option;
   if (IsMBusModule(option)) return ReadMBusModule(ctx, r.mbus_block);
@@ -70,8 +70,8 @@ device::Result ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t
   return rc;
 }
 
-device::WriteReport WriteHartModule(device::DeviceContext& ctx, int channel, uint8_t polling,
-                                    uint8_t preambles) {
+device::WriteReport WriteHartModule(device::DeviceContext& ctx, transport::CommMode channel,
+                                    uint8_t polling, uint8_t preambles) {
   device::WriteReport report;
   if (channel != transport::kModeBluetooth) {
     bool ok = report.Tried("update mode", device::EnterUpdateMode(ctx));
@@ -102,7 +102,7 @@ device::WriteReport WriteHartModule(device::DeviceContext& ctx, int channel, uin
   return report;
 }
 
-device::WriteReport WriteModbusModule(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteModbusModule(device::DeviceContext& ctx, transport::CommMode channel,
                                       const ModbusSettings& s) {
   device::WriteReport report;
   if (channel == transport::kModeBluetooth) {
@@ -139,7 +139,8 @@ device::WriteReport WriteModbusModule(device::DeviceContext& ctx, int channel,
   return report;
 }
 
-BusSettingsRecord ModbusWriteRecord(int device_type, int channel, const ModbusSettings& s) {
+BusSettingsRecord ModbusWriteRecord(int device_type, transport::CommMode channel,
+                                    const ModbusSettings& s) {
   BusSettingsRecord r;
   r.option = device::kOptionModbus;
   r.modbus = s;
@@ -180,7 +181,7 @@ device::WriteReport WriteMBusModule(device::DeviceContext& ctx, const Block& blo
   return report;
 }
 
-device::WriteReport WriteBusSettings(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteBusSettings(device::DeviceContext& ctx, transport::CommMode channel,
                                      const BusSettingsRecord& r) {
   if (IsMBusModule(r.option)) return WriteMBusModule(ctx, r.mbus_block);
   if (r.option == device::kOptionHart)

@@ -12,6 +12,7 @@
 #include "device/result_codes.h"
 #include "device/write_report.h"
 #include "outputs/settings/bus_blocks.h"
+#include "transport/transport.h"
 
 namespace outputs {
 
@@ -34,31 +35,33 @@ struct BusSettingsRecord {
 bool IsMBusModule(uint16_t option);
 
 // Whether the area can be read and written on `channel` for a sensor with `option`.
-bool HasBusSettings(uint16_t option, int channel);
+bool HasBusSettings(uint16_t option, transport::CommMode channel);
 
 // The Modbus module's settings as the dialog reads them on `channel` (the second model keeps a
 // short block on the service-kit and Modbus channels). `raw`, when given, gets the bytes read.
-device::Result ReadModbusModule(device::DeviceContext& ctx, int channel, ModbusSettings& s,
-                                Block* raw = nullptr, bool* short_block = nullptr);
+device::Result ReadModbusModule(device::DeviceContext& ctx, transport::CommMode channel,
+                                ModbusSettings& s, Block* raw = nullptr,
+                                bool* short_block = nullptr);
 
 // A whole read of the area on `channel` (service kit, Modbus or Bluetooth): 0 or the first
 // failure's code; device::kNotForDeviceType when the sensor has no such module.
-device::Result ReadBusSettings(device::DeviceContext& ctx, int channel, uint16_t option,
-                               BusSettingsRecord& record);
+device::Result ReadBusSettings(device::DeviceContext& ctx, transport::CommMode channel,
+                               uint16_t option, BusSettingsRecord& record);
 
 // The HART module's write: on the service-kit and Modbus channels update mode, polling address,
 // preambles and leaving update mode, every step tried; on Bluetooth a heartbeat, update mode,
 // preambles, polling address (stopping at a failure), leaving update mode and a heartbeat after the
 // module has restarted.
-device::WriteReport WriteHartModule(device::DeviceContext& ctx, int channel, uint8_t polling,
-                                    uint8_t preambles);
+device::WriteReport WriteHartModule(device::DeviceContext& ctx, transport::CommMode channel,
+                                    uint8_t polling, uint8_t preambles);
 // The Modbus module's write: the structured model takes the block as it is; the service models
 // inside update mode (the second model's short block on the service-kit and Modbus channels).
-device::WriteReport WriteModbusModule(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteModbusModule(device::DeviceContext& ctx, transport::CommMode channel,
                                       const ModbusSettings& s);
 // The record of a Modbus write of `s` on `channel`: the block exactly as WriteModbusModule sends
 // it (the second model's short block on the service-kit and Modbus channels).
-BusSettingsRecord ModbusWriteRecord(int device_type, int channel, const ModbusSettings& s);
+BusSettingsRecord ModbusWriteRecord(int device_type, transport::CommMode channel,
+                                    const ModbusSettings& s);
 
 // The M-Bus module's block, read inside update mode (the structured model has none to enter),
 // which is left again.
@@ -69,7 +72,7 @@ device::Result ReadMBusModule(device::DeviceContext& ctx, Block& block);
 device::WriteReport WriteMBusModule(device::DeviceContext& ctx, const Block& block);
 
 // The area's write by its module.
-device::WriteReport WriteBusSettings(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteBusSettings(device::DeviceContext& ctx, transport::CommMode channel,
                                      const BusSettingsRecord& record);
 
 }  // namespace outputs

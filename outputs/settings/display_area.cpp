@@ -15,18 +15,14 @@ bool HasDisplay(int device_type) {
   return device_type == device::kDeviceTypeMain;
 }
 
-device::Result ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayRecord& record) {
-  device::Result rc = device::kOk;
-  if (channel == transport::kModeBluetooth) {
-    rc = device::SendHeartbeat(ctx);
-  } else {
-    transport::DrainInput(ctx.transport);
-  }
+device::Result ReadDisplayArea(device::DeviceContext& ctx, transport::CommMode channel,
+                               DisplayRecord& record) {
+  device::Result rc = device::ReadyLineForReads(ctx, channel);
   if (rc == device::kOk) rc = device::ReadDisplaySettings(ctx, record.flags, record.contrast);
   return rc;
 }
 
-device::WriteReport WriteDisplayArea(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteDisplayArea(device::DeviceContext& ctx, transport::CommMode channel,
                                      const DisplayRecord& record) {
   device::WriteReport report;
   if (channel == transport::kModeBluetooth)

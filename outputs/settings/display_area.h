@@ -6,6 +6,7 @@
 #include "device/device_context.h"
 #include "device/result_codes.h"
 #include "device/write_report.h"
+#include "transport/transport.h"
 
 namespace outputs {
 
@@ -26,11 +27,12 @@ bool HasDisplay(int device_type);
 
 // On Bluetooth a heartbeat goes first; elsewhere what is waiting on the line is dropped. 0 or the
 // first failure's code.
-device::Result ReadDisplayArea(device::DeviceContext& ctx, int channel, DisplayRecord& record);
+device::Result ReadDisplayArea(device::DeviceContext& ctx, transport::CommMode channel,
+                               DisplayRecord& record);
 
 // Heartbeat (Bluetooth), update mode, the two cells, display unit refresh, leaving update mode;
 // every step tried even after one has failed.
-device::WriteReport WriteDisplayArea(device::DeviceContext& ctx, int channel,
+device::WriteReport WriteDisplayArea(device::DeviceContext& ctx, transport::CommMode channel,
                                      const DisplayRecord& record);
 
 }  // namespace outputs

@@ -119,7 +119,7 @@ constexpr MemoryCell Bank0(const MemoryCell& c) {
 }
 
 struct AnalogTest : OutputsTest {
-  AnalogOutputInput Input(int channel, uint8_t hart_address = 0) {
+  AnalogOutputInput Input(transport::CommMode channel, uint8_t hart_address = 0) {
     AnalogOutputInput in;
     in.device_type = w.device.device_type;
     in.channel = channel;

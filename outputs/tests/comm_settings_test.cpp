@@ -32,7 +32,7 @@ constexpr char kTimeoutRefused[] =
     "number from 0 to 255.";
 
 struct CommSettingsTest : OutputsTest {
-  CommSettingsInput Input(int channel, int option) {
+  CommSettingsInput Input(transport::CommMode channel, int option) {
     CommSettingsInput in;
     in.channel = channel;
     in.option_identifier = static_cast<uint16_t>(option);

@@ -38,7 +38,8 @@ struct SettingsJournalTest : OutputsTest {
     return in;
   }
   // The comm. settings dialog's input for `option` reached over `channel`.
-  static CommSettingsInput CommInput(uint16_t option, int channel = transport::kModeServiceKit) {
+  static CommSettingsInput CommInput(uint16_t option,
+                                     transport::CommMode channel = transport::kModeServiceKit) {
     CommSettingsInput in;
     in.channel = channel;
     in.option_identifier = option;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "device/memory_map.h"
 #include "platform/bluetooth_sim.h"
 #include "platform/port_map.h"
 #include "platform/virtual_sensor_folder.h"
@@ -216,8 +217,8 @@ bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& er
   }
   // The channel needs its option module unless one was named.
   if (!option_given) {
-    if (out.place == Place::kHart) out.config.option_identifier = 0x8003;
-    if (out.place == Place::kModbus) out.config.option_identifier = 0x8001;
+    if (out.place == Place::kHart) out.config.option_identifier = device::kOptionHart;
+    if (out.place == Place::kModbus) out.config.option_identifier = device::kOptionModbus;
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "device/device_info.h"
 #include "device/identification.h"
 #include "device/service_commands.h"
+#include "device/transport_notices.h"
 #include "platform/bluetooth_sim.h"
 #include "platform/clock.h"
 #include "platform/message_boxes.h"
@@ -55,6 +56,7 @@ struct HostWorld {
   explicit HostWorld(const std::string& dir) : bluetooth(dir + "/bt.sock") {
     map.SetDirectory(dir);
     device::AttachDeviceTypeReset(ctx);
+    device::ShowTransportNotices(transport);
   }
   platform::RealClock clock;
   platform::NullPump pump;

@@ -9,6 +9,7 @@
 
 #include "device/device_context.h"
 #include "device/identification.h"
+#include "device/transport_notices.h"
 #include "platform/bluetooth_fake.h"
 #include "platform/clock.h"
 #include "platform/message_boxes.h"
@@ -46,6 +47,7 @@ struct SimWorld {
     opener.Attach("COM1", &com1);
     com1.no_modem_lines = false;
     device::AttachDeviceTypeReset(ctx);
+    device::ShowTransportNotices(transport);
   }
 
   SimSensor& AddSensor(const SensorConfig& config) {

@@ -1,6 +1,5 @@
 // The Bluetooth channel on the fake stack: connect, send-all, split replies, the repeat and the
 // reconnection of a silent sensor.
-#include "transport/messages.h"
 #include "transport/tests/transport_fixture.h"
 
 namespace transport {
@@ -51,12 +50,14 @@ TEST(BluetoothConnect, FailuresShowTheirMessages) {
   platform::FakeSerialOpener opener;
   platform::FakeBluetoothStack bt(clock);
   Transport t(clock, pump, boxes, opener, bt);
+  NoticeLog told(t);
   bt.fail_create = true;
   EXPECT_EQ(ConnectBluetooth(t, kSensor), platform::kInvalidBtSocket);
   bt.fail_create = false;
   bt.refuse_connects = 1;
   EXPECT_EQ(ConnectBluetooth(t, kSensor), platform::kInvalidBtSocket);
-  EXPECT_EQ(boxes.Texts(), (Events{kMsgBluetoothSocketFailed, kMsgCommunicationError}));
+  EXPECT_EQ(told.kinds, (Kinds{Kind::kBluetoothSocketFailed, Kind::kBluetoothConnectFailed}));
+  EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(bt.is_open(bt.last_socket()));
   EXPECT_EQ(t.state.mode, CommMode::ServiceKit);
 }
@@ -139,7 +140,7 @@ TEST_F(BluetoothTest, SilentSensorIsReconnectedThreeTimesThenMinus7) {
   EXPECT_EQ(Now() - start, 1000u + 3 * (1000 + 2000 + 10 + 1000));
   EXPECT_EQ(bt.sends().size(), 4u);
   EXPECT_EQ(bt.sends()[1].at_ms - start, 1000u + 1000 + 2000 + 10);
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(told.kinds.empty());
   EXPECT_EQ(t.state.socket, bt.last_socket());
   EXPECT_EQ(t.state.bluetooth_link.socket, bt.last_socket());
   EXPECT_FALSE(bt.is_open(sock));
@@ -162,8 +163,8 @@ TEST_F(BluetoothTest, SensorGoneShowsOneMessagePerFailedReconnect) {
   uint64_t start = Now();
   uint8_t out[4];
   EXPECT_EQ(ReceiveReply(t, out, 4), kBluetoothLost);
-  EXPECT_EQ(boxes.Texts(),
-            (Events{kMsgCommunicationError, kMsgCommunicationError, kMsgCommunicationError}));
+  EXPECT_EQ(told.kinds, (Kinds{Kind::kBluetoothConnectFailed, Kind::kBluetoothConnectFailed,
+                               Kind::kBluetoothConnectFailed}));
   // No socket is left to wait on: each attempt takes its 1 s close pause and the send pause.
   EXPECT_EQ(Now() - start, 1000u + 3 * (1000 + 10));
   EXPECT_EQ(t.state.socket, platform::kInvalidBtSocket);

@@ -145,14 +145,14 @@ TEST(HartFrame, DecodeRejectsMalformedReplies) {
   // Delimiter past position 25.
   Bytes f = LongReply({1}, 0, 26);
   std::copy(f.begin(), f.end(), buf);
-  EXPECT_EQ(DecodeHartReply(buf, 200, HartFrameKind::kLong, 25, &r), kReadFailure);
+  EXPECT_EQ(DecodeHartReply(buf, 200, HartFrameKind::kLong, 25, &r), kNoFrameStart);
   // A count that would put the checksum past the buffer cannot be checked.
   uint8_t big[200] = {0x86, 0, 0, 0, 0, 0, 0x80, 250};
   EXPECT_EQ(DecodeHartReply(big, 200, HartFrameKind::kLong, 25, &r), kChecksumWrong);
   // A count too short for the response code and device status.
   uint8_t tiny[200] = {0x86, 0, 0, 0, 0, 0, 0x80, 1, 0x33};
   tiny[9] = HartChecksum(tiny, 9);
-  EXPECT_EQ(DecodeHartReply(tiny, 200, HartFrameKind::kLong, 25, &r), kReadFailure);
+  EXPECT_EQ(DecodeHartReply(tiny, 200, HartFrameKind::kLong, 25, &r), kNoFrameStart);
 }
 
 TEST(ModbusCrc, CheckValues) {
@@ -278,7 +278,7 @@ TEST(FrameDecoders, ArbitraryBytesNeverLeaveTheBuffer) {
     HartReply r;
     for (auto kind : {HartFrameKind::kLong, HartFrameKind::kShort}) {
       const Result code = DecodeHartReply(buf, 200, kind, next(), &r);
-      ASSERT_TRUE(code == kOk || code == kReadFailure || code == kChecksumWrong);
+      ASSERT_TRUE(code == kOk || code == kNoFrameStart || code == kChecksumWrong);
       if (code == kOk) {
         EXPECT_GE(r.data_len, 0);
         EXPECT_LE(r.data_offset + r.data_len, 200);

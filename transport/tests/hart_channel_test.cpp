@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "transport/hart_frame.h"
-#include "transport/messages.h"
 #include "transport/tests/transport_fixture.h"
 
 namespace transport {
@@ -61,7 +60,7 @@ TEST_F(HartTest, ReplyAfterPreamblesAndNoise) {
   uint8_t out[4];
   EXPECT_EQ(ReceiveReply(t, out, 4), Received::Bytes(4));
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{'A', 'B', 'C', 'D'}));
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(told.kinds.empty());
 }
 
 TEST_F(HartTest, DelimiterAtPosition25IsTheLastAccepted) {
@@ -71,7 +70,7 @@ TEST_F(HartTest, DelimiterAtPosition25IsTheLastAccepted) {
   Send();
   EXPECT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
   Send();
-  EXPECT_EQ(ReceiveReply(t, out, 2), kReadFailure);
+  EXPECT_EQ(ReceiveReply(t, out, 2), kNoFrameStart);
 }
 
 TEST_F(HartTest, DataLengthComesFromTheReplysOwnCount) {
@@ -93,7 +92,7 @@ TEST_F(HartTest, WrongChecksumShowsTheMessage) {
   Send();
   uint8_t out[3];
   EXPECT_EQ(ReceiveReply(t, out, 3), kChecksumWrong);
-  EXPECT_EQ(boxes.Texts(), (Events{kMsgChecksumNotEqual}));
+  EXPECT_EQ(told.kinds, Kinds{Kind::kHartChecksumWrong});
 }
 
 TEST_F(HartTest, ResponseCodeErrorIsShownButTheReplyDelivered) {
@@ -101,7 +100,7 @@ TEST_F(HartTest, ResponseCodeErrorIsShownButTheReplyDelivered) {
   Send();
   uint8_t out[2];
   EXPECT_EQ(ReceiveReply(t, out, 2), Received::Bytes(2));
-  EXPECT_EQ(boxes.Texts(), (Events{kMsgHartCommunicationError}));
+  EXPECT_EQ(told.kinds, Kinds{Kind::kHartCommunicationError});
 }
 
 TEST_F(HartTest, NoReplyRepeatsTheFramedRequestOnce) {
@@ -181,7 +180,7 @@ TEST_F(HartTest, IdentityOnAClosedPortShowsTheWriteFailure) {
   ReleaseComPort(t);
   uint8_t id[12];
   EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), kPortNotOpen);
-  EXPECT_EQ(boxes.Texts(), (Events{kMsgSioPortFailed}));
+  EXPECT_EQ(told.kinds, Kinds{Kind::kHartRequestNotWritten});
 }
 
 TEST_F(HartTest, IdentitySilenceRepeatsAfter800MsWindows) {
@@ -201,7 +200,7 @@ TEST_F(HartTest, IdentityWithAWrongChecksumOrTooFewBytes) {
   com1.ReplyToWrite(0, bad, 60);
   uint8_t id[12];
   EXPECT_EQ(ReadHartIdentity(t, id, 0, 5), kChecksumWrong);
-  EXPECT_EQ(boxes.Texts(), (Events{kMsgChecksumNotEqual}));
+  EXPECT_EQ(told.kinds, Kinds{Kind::kHartChecksumWrong});
   // A valid short frame with only 4 data bytes.
   Bytes small = {0x06, 0x80, 0x00, 6, 0, 0, 1, 2, 3, 4};
   small.push_back(HartChecksum(small.data(), static_cast<int>(small.size())));

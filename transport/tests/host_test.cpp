@@ -20,7 +20,6 @@
 #include "platform/bluetooth_sim.h"
 #include "platform/port_map.h"
 #include "platform/serial_posix.h"
-#include "transport/messages.h"
 #include "transport/tests/transport_fixture.h"
 
 namespace transport {
@@ -130,12 +129,13 @@ TEST_F(PtyTest, ParityAndModemLinesDoNotFailTheOpenNorLeaveStaleBytes) {
   const char stale[] = "stale";
   ASSERT_EQ(write(master_, stale, 5), 5);
   Transport t(clock_, pump_, boxes_, opener_, bt_);
+  NoticeLog told(t);
   ASSERT_EQ(OpenComPort(t, "COM1:9600,o,7,1"), kOk);
   SetModemLine(t, ModemLineFunction::kSetDtr);
   uint8_t b;
   EXPECT_EQ(ReadInputByte(t, &b), 0);
   EXPECT_EQ(CloseComPort(t), kOk);
-  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_TRUE(told.kinds.empty());
 }
 
 TEST_F(PtyTest, ServiceKitExchangeInRealTime) {
@@ -292,8 +292,9 @@ TEST(BluezBluetooth, HostWithoutBluetoothFailsCleanly) {
   platform::FakeMessageBoxes boxes;
   platform::FakeSerialOpener opener;
   Transport t(clock, pump, boxes, opener, stack);
+  NoticeLog told(t);
   EXPECT_EQ(ConnectBluetooth(t, 0x00112233AABBULL), platform::kInvalidBtSocket);
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kMsgBluetoothSocketFailed}));
+  EXPECT_EQ(told.kinds, Kinds{Kind::kBluetoothSocketFailed});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 

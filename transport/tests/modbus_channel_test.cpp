@@ -60,7 +60,7 @@ TEST_F(ModbusTest, SwappedCrcIsRejectedSilently) {
   Send({0x32});
   uint8_t out[2];
   EXPECT_EQ(ReceiveReply(t, out, 2), kChecksumWrong);
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(told.kinds.empty());
 }
 
 TEST_F(ModbusTest, NoReplySendsTheIdenticalFrameTwice15SecondsApart) {

@@ -146,9 +146,10 @@ class OpenFailureMessage : public TransportTest,
 TEST_P(OpenFailureMessage, NamesTheCauseAndWhatToDo) {
   opener.failures["COM4"] = platform::OpenError{GetParam().kind, "/dev/ttyUSB3"};
   EXPECT_EQ(OpenComPort(t, "COM4:9600,N,8,1"), kPortNotOpen);
-  ASSERT_EQ(boxes.Texts().size(), 1u);
-  EXPECT_NE(boxes.Texts()[0].find(GetParam().says), std::string::npos) << boxes.Texts()[0];
-  EXPECT_EQ(boxes.Texts()[0].rfind("COM4", 0), 0u);
+  ASSERT_EQ(told.kinds, Kinds{Kind::kPortOpenFailed});
+  const std::string text = PortOpenFailureText(told.notices[0].port, told.notices[0].why);
+  EXPECT_NE(text.find(GetParam().says), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("COM4", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,15 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransportTest, AnOpenFailureWithoutAKnownCauseAddsNoMessage) {
   EXPECT_EQ(OpenComPort(t, "COM7:9600,N,8,1"), kPortNotOpen);
-  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(told.kinds.empty());
   EXPECT_EQ(PortOpenFailureText("COM7", {}), "");
-}
-
-TEST_F(TransportTest, AfterTheUserGaveUpTheCauseIsNotShown) {
-  opener.failures["COM4"] = platform::OpenError{OpenFailure::kBusy, "/dev/ttyUSB3"};
-  t.abandoned = true;
-  EXPECT_EQ(OpenComPort(t, "COM4:9600,N,8,1"), kPortNotOpen);
-  EXPECT_TRUE(boxes.Texts().empty());
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // Opening, closing, modem lines, single bytes and the quiet-line wait on the fake serial device.
-#include "transport/messages.h"
 #include "transport/tests/transport_fixture.h"
 
 namespace transport {
@@ -23,7 +22,7 @@ TEST_F(TransportTest, OpenFailsForAMissingOrBusyPort) {
   EXPECT_EQ(t.state.port, nullptr);
   com1.refuse_open = true;
   EXPECT_EQ(OpenComPort(t, "COM1:1200,N,8,1"), kPortNotOpen);
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(told.kinds.empty());
 }
 
 TEST_F(TransportTest, OpeningAnotherPortReleasesTheFirst) {
@@ -48,12 +47,11 @@ TEST_F(TransportTest, CloseTwiceShowsTheMessageOnce) {
   OpenCom1();
   EXPECT_EQ(CloseComPort(t), kOk);
   EXPECT_FALSE(com1.is_open());
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(told.kinds.empty());
   EXPECT_EQ(CloseComPort(t), kCloseNotOpen);
-  ASSERT_EQ(boxes.Texts(), (Events{kMsgPortInvalidHandle}));
-  EXPECT_EQ(boxes.shown[0].buttons, platform::MbButtons::kOk);
+  EXPECT_EQ(told.kinds, Kinds{Kind::kCloseWithoutPort});
   ReleaseComPort(t);
-  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(told.kinds.size(), 1u);
 }
 
 TEST_F(TransportTest, ModemLinesFollowRequestsWithoutTheOverride) {

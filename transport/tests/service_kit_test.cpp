@@ -58,7 +58,7 @@ TEST_F(ServiceKitTest, RefusalReturnsMinus3WithTheReply) {
   com1.ReplyToWrite(0, {'?', 0x11}, 20);
   Send();
   uint8_t out[2] = {};
-  EXPECT_EQ(ReceiveReply(t, out, 2), kReadFailure);
+  EXPECT_EQ(ReceiveReply(t, out, 2), kRefusalReply);
   EXPECT_EQ(out[0], '?');
   EXPECT_EQ(out[1], 0x11);
 }
@@ -240,7 +240,7 @@ TEST_F(ServiceLineTest, UnknownLineClosesTheCurrentOne) {
   EXPECT_FALSE(com1.is_open());
   EXPECT_EQ(t.state.service_line, 3);
   CloseServiceLine(t);  // nothing to close
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(told.kinds.empty());
 }
 
 TEST_F(ServiceLineTest, CloseServiceLineKeepsTheLineNumber) {

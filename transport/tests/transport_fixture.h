@@ -13,6 +13,21 @@
 
 namespace transport {
 
+// The notices a transport tells the layer above, in order (the transport shows no message box
+// itself).
+using Kind = Notice::Kind;
+using Kinds = std::vector<Notice::Kind>;
+struct NoticeLog {
+  explicit NoticeLog(Transport& t) {
+    t.on_notice = [this](const Notice& n) {
+      notices.push_back(n);
+      kinds.push_back(n.kind);
+    };
+  }
+  std::vector<Notice> notices;
+  Kinds kinds;
+};
+
 class ScriptedPump : public platform::MessagePump {
  public:
   platform::PumpResult DispatchOne() override {
@@ -53,6 +68,7 @@ class TransportTest : public ::testing::Test {
   platform::FakeSerialOpener opener;
   platform::FakeBluetoothStack bt{clock};
   Transport t{clock, pump, boxes, opener, bt};
+  NoticeLog told{t};
 };
 
 }  // namespace transport
