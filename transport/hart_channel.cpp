@@ -30,7 +30,7 @@ Result CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   if (!long_frame) t.clock.SleepMs(detail::kSendPauseMs);
   Countdown cd;
-  StartCountdown(t.clock, cd, p.window_ms);
+  detail::StartReplyCountdown(t, cd, p.window_ms);
   int count = 0;
   int start = -1;
   bool repeated = false;
@@ -54,7 +54,7 @@ Result CollectHartFrame(Transport& t, HartFrameKind kind, int* expected) {
       // The delimiter stays located: the repeat's reply is expected at the same place.
       std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
       count = 0;
-      StartCountdown(t.clock, cd, p.repeat_window_ms);
+      detail::StartReplyCountdown(t, cd, p.repeat_window_ms);
       if (!s.port) return kPortNotOpen;
       continue;
     }

@@ -31,7 +31,7 @@ Received ReceiveModbus(Transport& t, uint8_t* out, int n) {
   std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   const bool probe = s.modbus_probe_window_ms > 0;
   Countdown cd;
-  StartCountdown(t.clock, cd, probe ? s.modbus_probe_window_ms : p.window_ms);
+  StartReplyCountdown(t, cd, probe ? s.modbus_probe_window_ms : p.window_ms);
   int count = 0;
   bool repeated = probe;
   for (;;) {
@@ -44,7 +44,7 @@ Received ReceiveModbus(Transport& t, uint8_t* out, int n) {
       // The identical frame again, function code included.
       if (s.last_modbus_frame_len > 0)
         WriteSerialFrame(t, s.last_modbus_frame, s.last_modbus_frame_len, true);
-      StartCountdown(t.clock, cd, p.repeat_window_ms);
+      StartReplyCountdown(t, cd, p.repeat_window_ms);
       if (PumpOne(t)) return kQuit;
       if (!s.port) return kPortNotOpen;
       std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);

@@ -28,7 +28,7 @@ Received ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
   static_assert(!p.clear_buffer_first && p.on_repeat == OnRepeat::kKeepBytes &&
                 p.pumping == Pumping::kWhileWaiting);
   Countdown cd;
-  StartCountdown(t.clock, cd, p.window_ms);
+  StartReplyCountdown(t, cd, p.window_ms);
   int count = 0;
   bool repeated = false;
   for (;;) {
@@ -40,7 +40,7 @@ Received ReceiveServiceKit(Transport& t, uint8_t* out, int n) {
       t.clock.SleepMs(p.repeat_pause_ms);
       // A repeat that cannot go out ends as kNoReply with its window.
       (void)SendRequest(t, s.last_request, s.last_request_len);
-      StartCountdown(t.clock, cd, p.repeat_window_ms);
+      StartReplyCountdown(t, cd, p.repeat_window_ms);
       if (!s.port) return kPortNotOpen;
       continue;
     }
