@@ -2,8 +2,6 @@
 // RFC 2217 and 20 ms of added latency, given as --port COM1=rfc2217://...: save the settings and
 // restore them; a port nobody serves and a mistyped host are told, naming host and port.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,20 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
 struct NetworkPortCommand : ::testing::Test {
   fs::path dir;
   int port = 0;
@@ -42,7 +26,7 @@ struct NetworkPortCommand : ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/velmor-tcp-XXXXXX";
     dir = mkdtemp(tmpl);
-    port = FreeLoopbackPort();
+    port = vtest::FreeLoopbackPort();
     sim = std::make_unique<vtest::SimProcess>(
         VELMOR_SIM_BIN, dir, std::vector<std::string>{"kit=COM1,type=4,serial=12345678,name=Tank"},
         std::vector<std::string>{"--tcp",

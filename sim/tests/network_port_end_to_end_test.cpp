@@ -2,8 +2,6 @@
 // server would, raw and with RFC 2217, with added latency and dropped connections; the program's
 // transport and device layers reach the sensors through COM names that stand for those ports.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -28,21 +26,6 @@
 
 namespace sim {
 namespace {
-
-// A loopback port free at the moment: the kernel's choice for a socket bound to port 0.
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
 
 struct Served {
   const char* name;
@@ -75,12 +58,12 @@ class NetworkPorts : public ::testing::Test {
     dir_ = new std::string(MakeFolder());
     std::vector<std::string> extra;
     for (Served& s : served_) {
-      s.port = FreeLoopbackPort();
+      s.port = vtest::FreeLoopbackPort();
       extra.push_back("--tcp");
       extra.push_back("COM1=127.0.0.1:" + std::to_string(s.port) + "," + s.mode + s.extra);
     }
     extra.push_back("--tcp");
-    modbus_port_ = FreeLoopbackPort();
+    modbus_port_ = vtest::FreeLoopbackPort();
     extra.push_back("COM3=127.0.0.1:" + std::to_string(modbus_port_) + ",rfc2217");
     sim_ = new vtest::SimProcess(
         VELMOR_SIM_PATH, *dir_,
