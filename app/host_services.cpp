@@ -4,6 +4,7 @@
 #include "platform/bluetooth_bluez.h"
 #include "platform/bluetooth_sim.h"
 #include "platform/bluetooth_virtual_first.h"
+#include "platform/network_address.h"
 #include "platform/serial_posix.h"
 #include "platform/virtual_sensor_folder.h"
 
@@ -13,6 +14,14 @@ bool MakeHostServices(const Options& options, const std::string& state_folder, H
   for (const std::string& assignment : options.port_overrides) {
     if (!out.port_map.AddOverride(assignment)) {
       error = "--port takes COMn=PATH with n from 1 to 9, not \"" + assignment + "\"";
+      return false;
+    }
+    // A network port is checked now, so that a mistyped host or port is told before anything runs.
+    const std::string target = assignment.substr(assignment.find('=') + 1);
+    platform::NetworkAddress address;
+    if (platform::LooksLikeNetworkPort(target) &&
+        !platform::ParseNetworkAddress(target, address, error)) {
+      error = "--port " + assignment.substr(0, 120) + ": " + error;
       return false;
     }
   }

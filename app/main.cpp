@@ -126,6 +126,8 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
   transport.stop_requested = stop;
+  // A network port's connect waits through the pump, so that the window stays live meanwhile.
+  host.serial->AttachPump(&toolkit.Pump());
   WatchTraffic(options, host.traffic_file, transport);
   device::DeviceContext device(transport);
   device.code_page = options.code_page;

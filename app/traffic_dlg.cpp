@@ -129,6 +129,9 @@ void CTrafficDlg::ShowStatus() {
     text = "Paused, still collecting: " + recording::CountText(waiting, "new line", "new lines") +
            " not shown. " + text;
   }
+  const int margin = line_margin_ms ? line_margin_ms() : 0;
+  if (margin > 0)
+    text += "; replies may come " + std::to_string(margin) + " ms later (network port's margin)";
   SetText(kStatus, text + ".");
 }
 

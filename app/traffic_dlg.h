@@ -36,6 +36,10 @@ class CTrafficDlg : public ui::Dialog {
   // New lines wait for the next refresh of the view.
   bool refresh_pending() const { return refresh_pending_; }
 
+  // The time-out margin of the line in use (a network port's round trip; 0 on a local line), for
+  // reading the times of the lines: a reply may come that much later than on a local line.
+  std::function<int()> line_margin_ms;
+
   // How long new lines wait before the view shows them.
   static constexpr int kRefreshMs = 250;
   // How often a Save asked for during an exchange looks again whether the exchange has ended.

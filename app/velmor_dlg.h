@@ -219,6 +219,8 @@ class CVelmorDlg : public ui::Dialog {
   int failure_count_ = 0;
   // The banner from before the sensor stopped answering; "" while it answers.
   std::string sensor_lost_banner_;
+  // How many quiet reopens of a network port the banner has told (transport link_reopens).
+  uint32_t link_reopens_told_ = 0;
   device::DeviceInfo info_;
   // The online values of the last successful poll.
   device::ChannelValue velocity_, flow_, medium_, ambient_, analog1_, analog2_, sensor_output_;

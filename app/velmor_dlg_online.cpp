@@ -316,6 +316,13 @@ bool CVelmorDlg::Poll() {
     SetText(kBanner, sensor_lost_banner_);
     sensor_lost_banner_.clear();
   }
+  // A network port that dropped its connection and reopened it quietly: say so.
+  if (ctx_.transport.state.link_reopens != link_reopens_told_) {
+    link_reopens_told_ = ctx_.transport.state.link_reopens;
+    SetText(kBanner, "Connected; the network connection dropped and was reconnected (" +
+                         std::to_string(link_reopens_told_) +
+                         (link_reopens_told_ == 1 ? " time)." : " times)."));
+  }
   velocity_ = velocity, flow_ = flow, medium_ = medium, ambient_ = ambient;
   analog1_ = analog1, analog2_ = analog2, sensor_output_ = sensor;
   counter_ = counter, reverse_counter_ = reverse;

@@ -18,6 +18,10 @@ void CVelmorDlg::OnTraffic() {
   if (!traffic_dlg_) {
     traffic_dlg_ = std::make_unique<CTrafficDlg>(ctx_.toolkit, traffic_log_,
                                                  [this] { return poll_in_progress_; });
+    traffic_dlg_->line_margin_ms = [this] {
+      const auto& port = ctx_.transport.state.port;
+      return port ? port->TimeoutMarginMs() : 0;
+    };
   }
   // Opens the window, or brings it to the front when it is open already.
   traffic_dlg_->ShowModeless(*this);

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "connection/hart_search.h"
+#include "connection/network_port_dlg.h"
 #include "connection/search_result_text.h"
+#include "platform/network_address.h"
 #include "resources/dialogs.h"
 #include "resources/progress_ids.h"
 #include "resources/properties_ids.h"
@@ -194,13 +196,18 @@ void CPropertiesNew::ShowPortDevice() {
   const int slot = GetCurSel(kPort);
   const bool usable = slot >= 0 && slot < kComSlots && channel() != transport::kModeBluetooth;
   Enable(kPortDevice, usable && port_map_ != nullptr);
+  Enable(kNetworkPort, usable && port_map_ != nullptr);
+  SetText(kMargin, "");
   if (slot < 0 || slot >= kComSlots) return;
   const std::string com = "COM" + std::to_string(slot + 1);
+  ShowMargin(choices_.com_device[slot]);
   if (port_map_ != nullptr) {
     platform::PortTarget target = port_map_->Resolve(com);
     if (target.source == platform::PortSource::kOverride ||
         target.source == platform::PortSource::kDirectory ||
         target.source == platform::PortSource::kVirtualSensor) {
+      Enable(kNetworkPort, false);
+      ShowMargin(target.path);
       // The command line or a running virtual sensor decides for this name; the stored choice
       // waits behind it.
       AddItem(kPortDevice, target.path + (target.source == platform::PortSource::kVirtualSensor
@@ -226,11 +233,33 @@ void CPropertiesNew::ShowPortDevice() {
       selected = static_cast<int>(device_items_.size()) - 1;
   }
   if (!chosen.empty() && selected == 0) {
-    AddItem(kPortDevice, chosen + " (not plugged in)");
+    AddItem(kPortDevice, chosen + (platform::LooksLikeNetworkPort(chosen) ? " (network port)"
+                                                                          : " (not plugged in)"));
     device_items_.push_back(chosen);
     selected = static_cast<int>(device_items_.size()) - 1;
   }
   SetCurSel(kPortDevice, selected);
+}
+
+void CPropertiesNew::ShowMargin(const std::string& target) {
+  if (!platform::LooksLikeNetworkPort(target)) {
+    SetText(kMargin, "Margin: 0 ms");
+    return;
+  }
+  // A network port's margin is its round trip, measured when it connects.
+  const auto& port = device_.transport.state.port;
+  const int now = port ? port->TimeoutMarginMs() : 0;
+  SetText(kMargin, now > 0 ? "Margin: " + std::to_string(now) + " ms" : "Margin: at connect");
+}
+
+void CPropertiesNew::ChooseNetworkPort() {
+  const int slot = GetCurSel(kPort);
+  if (slot < 0 || slot >= kComSlots) return;
+  const std::string& now = choices_.com_device[slot];
+  CNetworkPort dialog(toolkit(), platform::LooksLikeNetworkPort(now) ? now : "");
+  if (dialog.DoModal() != ui::kIdOk) return;
+  choices_.com_device[slot] = dialog.chosen;
+  ShowPortDevice();
 }
 
 void CPropertiesNew::OnSelChange(int id) {
@@ -280,6 +309,9 @@ void CPropertiesNew::OnClicked(int id) {
       break;
     case kSearch:
       Search();
+      break;
+    case kNetworkPort:
+      ChooseNetworkPort();
       break;
     default:
       break;

@@ -68,6 +68,10 @@ class CPropertiesNew : public ui::Dialog {
   void ShowResultsOfChosenChannel();
   // Fills the device list for the COM name selected, with the device chosen for it selected.
   void ShowPortDevice();
+  // The time-out margin of the line behind `target` (a device path or a network port).
+  void ShowMargin(const std::string& target);
+  // "Network port...": a serial device server's port for the COM name selected.
+  void ChooseNetworkPort();
 
   device::DeviceContext& device_;
   std::string comm_parameter_file_;

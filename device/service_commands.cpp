@@ -205,6 +205,7 @@ Result SetStandardCounter(DeviceContext& ctx, uint32_t value) {
 }
 
 Result EnterUpdateMode(DeviceContext& ctx) {
+  ctx.transport.state.write_sequence = true;
   return PlainWrite(ctx, BuildEnterUpdateMode());
 }
 
@@ -220,6 +221,7 @@ Result EnterUpdateModeExceptStructured(DeviceContext& ctx) {
 
 Result LeaveUpdateModeAllTypes(DeviceContext& ctx) {
   ServiceRequest request = BuildLeaveUpdateMode();
+  ctx.transport.state.write_sequence = false;
   // No reply comes to the leave; a sensor that did not get it leaves update mode by itself. It
   // goes also when the program is asked to end, which ends a write sequence before its next step.
   (void)transport::SendClosingRequest(ctx.transport, request.bytes.data(), request.length);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -81,6 +82,8 @@ class FakeSerialHandle : public SerialPort {
     return len;
   }
   void WaitSent() override { dev_.events_.push_back("wait sent"); }
+  int TimeoutMarginMs() const override { return dev_.timeout_margin_ms; }
+  bool TakeReopened() override { return std::exchange(dev_.reopened, false); }
   void DiscardInput() override {
     dev_.DeliverDue();
     dev_.input_.clear();

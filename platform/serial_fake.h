@@ -66,6 +66,8 @@ class FakeSerialPort {
   bool fail_reads = false;      // BytesWaiting and Read report a failure
   bool no_modem_lines = false;  // like a pseudo-terminal: DTR and RTS calls fail
   bool no_parity = false;       // like a pseudo-terminal: parity and 7 data bits are not taken
+  int timeout_margin_ms = 0;    // the margin a network port would have measured
+  bool reopened = false;        // the handle reports a quiet reopen once (then clears this)
 
   // Used by the handle; a second open while one handle lives returns nullptr.
   std::unique_ptr<SerialPort> Open();

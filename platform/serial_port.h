@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class MessagePump;
+
 enum class Parity : uint8_t { kNone, kOdd, kEven };
 
 struct SerialSettings {
@@ -41,6 +43,12 @@ class SerialPort {
   virtual bool WaitReadable(int timeout_ms) = 0;
   // The descriptor a message pump can wait on for input; -1 when there is none (a fake port).
   virtual int Descriptor() const { return -1; }
+  // Added to every reply time-out on this port: 0 for a local line, the round trip measured at
+  // connect for a network port (the sensor's time limits assume a local line).
+  virtual int TimeoutMarginMs() const { return 0; }
+  // True once after the port has quietly reopened a dropped connection (a network port): what
+  // was under way may have been lost with the old connection.
+  virtual bool TakeReopened() { return false; }
 };
 
 // Why a port did not open, so that the user can be told what to do.
@@ -51,11 +59,16 @@ enum class OpenFailure : uint8_t {
   kNoPermission,   // the device exists but this user may not open it
   kBusy,           // another program holds it
   kNotSerialPort,  // the path is not a terminal device
+  kBadAddress,     // a network port whose host or port is not well formed
+  kHostNotFound,   // a network port whose host name does not resolve
+  kRefused,        // the device server refused the connection
+  kNoAnswer,       // the device server did not answer within the connect time-out
 };
 
 struct OpenError {
   OpenFailure kind = OpenFailure::kUnknown;
   std::string device;  // the path that was tried, "" when there was none
+  std::string detail;  // what the host said, where that helps (a network port's address error)
 };
 
 // Opens "COM1" to "COM9" exclusively: while one SerialPort of a name lives, a second open of the
@@ -69,6 +82,9 @@ class SerialOpener {
     error = OpenError{};
     return Open(com_name);
   }
+  // The pump a network port's connect waits through, so that the window stays live meanwhile;
+  // null: it waits on its own (up to its connect time-out).
+  virtual void AttachPump(MessagePump* /*pump*/) {}
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/descriptor_watch.h"
+#include "platform/serial_network.h"
 
 namespace platform {
 
@@ -192,7 +193,7 @@ static OpenFailure FailureOfErrno(int error) {
 }
 
 std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, OpenError& error) {
-  error = OpenError{OpenFailure::kNoDevice, path};
+  error = OpenError{OpenFailure::kNoDevice, path, {}};
   if (path.empty()) return nullptr;
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -230,7 +231,17 @@ std::unique_ptr<SerialPort> PosixSerialOpener::Open(const std::string& com_name)
 }
 
 std::unique_ptr<SerialPort> PosixSerialOpener::Open(const std::string& com_name, OpenError& error) {
-  return OpenSerialDevice(map_.DevicePath(com_name), error);
+  const std::string path = map_.DevicePath(com_name);
+  if (LooksLikeNetworkPort(path)) {
+    NetworkAddress address;
+    if (!ParseNetworkAddress(path, address, error.detail)) {
+      error.kind = OpenFailure::kBadAddress;
+      error.device = path;
+      return nullptr;
+    }
+    return OpenNetworkSerialPort(address, error, PumpNetworkWait(pump_));
+  }
+  return OpenSerialDevice(path, error);
 }
 
 }  // namespace platform

@@ -29,6 +29,8 @@ const ui::DialogLayout& PropertiesDialog() {
           {kStaticId, Kind::kGroupBox, "Parameters", {7, 80, 346, 124}},
           {kStaticId, Kind::kStatic, "Port", {14, 94, 70, 8}},
           {kPort, Kind::kDropList, "", {90, 92, 100, 80}, kOff},
+          {kNetworkPort, Kind::kPushButton, "Network port...", {196, 91, 64, 14}, kOff},
+          {kMargin, Kind::kStatic, "", {266, 94, 84, 8}},
           {kStaticId, Kind::kStatic, "Serial device", {14, 112, 70, 8}},
           {kPortDevice, Kind::kDropList, "", {90, 110, 256, 80}, kOff},
           {kStaticId, Kind::kStatic, "Baudrate", {14, 130, 70, 8}},

@@ -43,6 +43,8 @@ const ui::DialogLayout* FindDialog(int id) {
       return &WorkProgressDialog();
     case 241:
       return &TrafficDialog();
+    case 250:
+      return &NetworkPortDialog();
     default:
       return nullptr;
   }

@@ -27,5 +27,6 @@ const ui::DialogLayout& HistoryDialog();          // 220, our own
 const ui::DialogLayout& CompareSettingsDialog();  // 231, our own
 const ui::DialogLayout& WorkProgressDialog();     // 240, our own
 const ui::DialogLayout& TrafficDialog();          // 241, our own
+const ui::DialogLayout& NetworkPortDialog();      // 250, our own
 
 }  // namespace res

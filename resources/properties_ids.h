@@ -18,5 +18,7 @@ constexpr int kBaudrate = 1046;
 constexpr int kSlaveAddress = 1002;
 constexpr int kParity = 1047;
 constexpr int kTransmissionMode = 1099;
+constexpr int kNetworkPort = 1111;  // "Network port...": a serial device server's port for COMn
+constexpr int kMargin = 1112;       // the time-out margin of the COM name's line
 
 }  // namespace res::properties

@@ -98,6 +98,10 @@ ChildResult RunChild(ChildSetup setup, milliseconds limit);
 bool WaitForFile(const std::filesystem::path& file,
                  const std::function<bool(const std::string& contents)>& done, milliseconds limit);
 
+// A TCP port of the loopback interface that is free at the moment (the kernel's choice for a
+// socket bound to port 0), for a velmor-sim --tcp of a test; 0 when none could be had.
+int FreeLoopbackPort();
+
 // velmor-sim at `binary`, serving `sensors` (each a --sensor value) on pseudo-terminals in `dir`
 // and its Bluetooth devices on dir/bt.sock, with `extra` arguments; waits until it is ready to
 // serve. started() and a "ready" in out() tell whether it is.

@@ -21,6 +21,10 @@ bool ReadWaitingBytes(Transport& t, int* count);
 // Blocks on the open port until input comes, at most until the countdown can have expired and,
 // when `pumping`, at most as long as the message pump allows.
 void WaitForInput(Transport& t, const Countdown& countdown, bool pumping);
+// Starts the countdown of a reply window: `ms` as the channel gives it, plus the time-out margin of
+// the port in use (0 on a local line; a network port's round trip). The pause before a
+// transmission and the pause before a repeat are not reply windows and stay as they are.
+void StartReplyCountdown(Transport& t, Countdown& countdown, int32_t ms);
 // Hands a chunk to the traffic hook, if one is set.
 void NoteTraffic(Transport& t, TrafficRecord::Direction d, const uint8_t* data, int len);
 // Dispatches at most one pending message; true when it was a quit.

@@ -21,7 +21,7 @@ Result CollectReply(Transport& t, const ReceiveParameters& p, int window_ms, boo
   if (p.clear_buffer_first) std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
   const bool pump_while_waiting = p.pumping == Pumping::kWhileWaiting;
   Countdown cd;
-  StartCountdown(t.clock, cd, window_ms);
+  StartReplyCountdown(t, cd, window_ms);
   int count = 0;
   bool repeated = !may_repeat;
   for (;;) {
@@ -33,7 +33,7 @@ Result CollectReply(Transport& t, const ReceiveParameters& p, int window_ms, boo
       t.clock.SleepMs(p.repeat_pause_ms);
       // A repeat that cannot go out ends as kNoReply with its window.
       resend();
-      StartCountdown(t.clock, cd, p.repeat_window_ms);
+      StartReplyCountdown(t, cd, p.repeat_window_ms);
       if (!pump_while_waiting && PumpOne(t)) return kQuit;
       if (!s.port) return kPortNotOpen;
       if (p.on_repeat == OnRepeat::kStartAgain) {

@@ -31,6 +31,11 @@ void WriteSerialFrame(Transport& t, const uint8_t* frame, int len, bool discard_
     port.DiscardOutput();
 }
 
+void StartReplyCountdown(Transport& t, Countdown& countdown, int32_t ms) {
+  const int32_t margin = t.state.port ? t.state.port->TimeoutMarginMs() : 0;
+  StartCountdown(t.clock, countdown, ms + margin);
+}
+
 void NoteTraffic(Transport& t, TrafficRecord::Direction d, const uint8_t* data, int len) {
   if (t.traffic && len > 0)
     t.traffic(
@@ -41,6 +46,12 @@ bool ReadWaitingBytes(Transport& t, int* count) {
   auto& s = t.state;
   int waiting = s.port->BytesWaiting();
   if (waiting < 0) return false;
+  if (s.port->TakeReopened()) {
+    ++s.link_reopens;
+    // The request of a write sequence may have reached the sensor over the old connection or
+    // not: the sequence ends here, as on a lost link, and starts over from update mode if at all.
+    if (s.write_sequence) return false;
+  }
   s.input_hung_up = waiting == 0 && s.woke_readable;
   s.woke_readable = false;
   if (waiting == 0) return true;

@@ -103,6 +103,11 @@ struct TransportState {
   // The last wait on the port ended as readable; readable with nothing to read is a hang-up.
   bool woke_readable = false;
   bool input_hung_up = false;
+  // Between entering and leaving update mode: a network port that reopens its connection then
+  // fails the exchange under way instead of going on over the new one.
+  bool write_sequence = false;
+  // How often the port has quietly reopened a dropped connection (the window says so).
+  uint32_t link_reopens = 0;
 };
 
 // The message boxes of the layers below the dialogs (the transport's notices and the device

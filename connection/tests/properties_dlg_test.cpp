@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "resources/network_port_ids.h"
 #include "resources/properties_ids.h"
 #include "state/state_files.h"
 #include "testing/file_faults.h"
@@ -627,6 +628,77 @@ TEST_F(PortDeviceTest, AFailedWriteIsSaidOnceAndLeavesTheOldFiles) {
   EXPECT_EQ(TempWorkingDir::Read(app::kCommParameterIni), params);
   EXPECT_EQ(TempWorkingDir::Read(kConnectionChoicesFile), choices);
   EXPECT_EQ(Entries(), before);
+}
+
+}  // namespace
+}  // namespace connection
+
+namespace connection {
+namespace {
+
+// Network port...: a serial device server's port behind COM2, chosen as a person does it; a bad
+// port is refused with a message naming it and the dialog stays open for the fix.
+TEST_F(PortDeviceTest, ANetworkPortIsChosenCheckedAndKeptBesideTheAdapters) {
+  namespace net = res::network_port;
+  CPropertiesNew dlg(w.toolkit, w.device, app::kCommParameterIni);
+  dlg.UsePorts(devices, map);
+  w.Step([](ui::HeadlessToolkit& t) {
+    t.Topmost()->UserClick(kServiceKit);
+    t.Topmost()->UserSelect(kPort, 1);
+    EXPECT_EQ(t.Topmost()->GetText(kMargin), "Margin: 0 ms");
+    t.Topmost()->UserClick(kNetworkPort);
+  });
+  w.Step([](ui::HeadlessToolkit& t) {
+    ui::Dialog& n = *t.Topmost();
+    EXPECT_EQ(n.Caption(), "Network port");
+    EXPECT_TRUE(n.IsChecked(net::kRfc2217));
+    n.UserType(net::kHost, " 127.0.0.1 ");
+    n.UserType(net::kPort, "70000");
+    n.UserClick(ui::kIdOk);
+    ASSERT_FALSE(t.messages().empty());
+    EXPECT_NE(t.messages().back().text.find("must be a number from 1 to 65535, not \"70000\""),
+              std::string::npos);
+    n.UserType(net::kHost, "host;reboot");
+    n.UserType(net::kPort, "4002");
+    n.UserClick(ui::kIdOk);
+    EXPECT_NE(t.messages().back().text.find("\"host;reboot\" is no host name or address"),
+              std::string::npos);
+    n.UserType(net::kHost, "127.0.0.1");
+    n.UserClick(ui::kIdOk);
+  });
+  w.Step([](ui::HeadlessToolkit& t) {
+    ui::Dialog& p = *t.Topmost();
+    EXPECT_EQ(p.GetText(kPortDevice), "rfc2217://127.0.0.1:4002 (network port)");
+    EXPECT_EQ(p.GetText(kMargin), "Margin: at connect");
+    p.UserClick(ui::kIdOk);
+  });
+  dlg.DoModal();
+  EXPECT_TRUE(dlg.missing_ids().empty());
+  EXPECT_EQ(ReadConnectionChoices(kConnectionChoicesFile).com_device[1],
+            "rfc2217://127.0.0.1:4002");
+  EXPECT_EQ(map.DevicePath("COM2"), "rfc2217://127.0.0.1:4002");
+}
+
+// A mapping file of an earlier version, and one with a network port beside the adapters, load;
+// what a version without network ports writes reads back unchanged.
+TEST(ConnectionChoicesFile, OldAndNewFilesLoad) {
+  TempWorkingDir dir;
+  const std::string old_file =
+      "# The serial device behind each COM name, and the last Bluetooth sensor chosen.\n"
+      "COM1=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3B2C-if00-port0\n"
+      "bluetooth.address=0012a1b2c3d4\n"
+      "bluetooth.name=LU-Sensor 0815\n";
+  TempWorkingDir::Write(kConnectionChoicesFile,
+                        std::vector<uint8_t>(old_file.begin(), old_file.end()));
+  ConnectionChoices old = ReadConnectionChoices(kConnectionChoicesFile);
+  EXPECT_EQ(old.com_device[0], "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3B2C-if00-port0");
+  EXPECT_EQ(old.bluetooth_address, 0x0012a1b2c3d4u);
+  old.com_device[2] = "tcp://[::1]:4001";
+  ASSERT_TRUE(WriteConnectionChoices(kConnectionChoicesFile, old));
+  const ConnectionChoices both = ReadConnectionChoices(kConnectionChoicesFile);
+  EXPECT_EQ(both.com_device[0], old.com_device[0]);
+  EXPECT_EQ(both.com_device[2], "tcp://[::1]:4001");
+  EXPECT_EQ(both.bluetooth_name, "LU-Sensor 0815");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "sim/process/sim_options.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -99,7 +102,7 @@ std::vector<SensorSetup> ExpandSlaveRange(const SensorSetup& setup) {
 
 const char* SimUsageText() {
   return "Usage: velmor-sim [--port-dir DIR] [--bt-socket PATH] [--log] [--answer-ms N]\n"
-         "                  [--sensor SENSOR]...\n"
+         "                  [--sensor SENSOR]... [--tcp COMn=ADDRESS:PORT,MODE[,...]]...\n"
          "       velmor-sim --help | --version\n"
          "Serves virtual sensors on pseudo-terminals (published as DIR/COMn) and virtual\n"
          "Bluetooth devices on a local socket, until interrupted.\n"
@@ -121,6 +124,10 @@ const char* SimUsageText() {
          "  badsum  noise=N (bytes before each reply)  split=N (pieces per reply)\n"
          "  drop=N (Bluetooth: the link drops after every N replies)\n"
          "  mute=N (falls silent once its option module restarted N times)\n"
+         "--tcp serves line COMn also on a TCP port of the loopback interface (127.0.0.1,\n"
+         "  [::1]), as a serial device server: MODE raw (the bytes as on the line) or rfc2217\n"
+         "  (Telnet COM port control), then latency=MS jitter=MS (added to what it sends)\n"
+         "  and drop=N (the connection drops after every N replies).\n"
          "Without --sensor: --sensor kit=COM1,type=4.\n"
          "Without --port-dir or --bt-socket the lines and the socket go to the user's own\n"
          "folder $XDG_RUNTIME_DIR/velmor-sim (or /tmp/velmor-sim-UID), where velmor finds\n"
@@ -223,6 +230,57 @@ bool ParseSensorSetup(const std::string& text, SensorSetup& out, std::string& er
   return true;
 }
 
+bool ParseTcpSetup(const std::string& text, TcpSetup& out, std::string& error) {
+  out = TcpSetup{};
+  error = "--tcp takes COMn=127.0.0.1:PORT,raw|rfc2217[,latency=MS][,jitter=MS][,drop=N], not \"" +
+          text.substr(0, 80) + "\"";
+  const std::vector<std::string> items = Split(text, ',');
+  if (items.size() < 2) return false;
+  const size_t eq = items[0].find('=');
+  if (eq == std::string::npos) return false;
+  out.com_name = items[0].substr(0, eq);
+  if (platform::PortMap::ComNumber(out.com_name) == 0) return false;
+  for (char& c : out.com_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string place = items[0].substr(eq + 1);
+  const size_t colon = place.rfind(':');
+  long long n = 0;
+  if (colon == std::string::npos || !ParseNumber(place.substr(colon + 1), 1, 65535, n))
+    return false;
+  out.port = static_cast<int>(n);
+  out.address = place.substr(0, colon);
+  if (out.address.size() > 2 && out.address.front() == '[' && out.address.back() == ']')
+    out.address = out.address.substr(1, out.address.size() - 2);
+  in_addr v4;
+  in6_addr v6;
+  const bool loopback =
+      (inet_pton(AF_INET, out.address.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
+      (inet_pton(AF_INET6, out.address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6));
+  if (!loopback) {
+    error = "--tcp serves on the loopback interface only (127.0.0.1 or [::1]), not \"" +
+            out.address.substr(0, 64) + "\"";
+    return false;
+  }
+  if (items[1] == "rfc2217")
+    out.rfc2217 = true;
+  else if (items[1] != "raw")
+    return false;
+  for (size_t i = 2; i < items.size(); ++i) {
+    const size_t e = items[i].find('=');
+    const std::string key = items[i].substr(0, e);
+    const std::string value = e == std::string::npos ? "" : items[i].substr(e + 1);
+    if (key == "latency" && ParseNumber(value, 0, 10000, n))
+      out.latency_ms = static_cast<uint32_t>(n);
+    else if (key == "jitter" && ParseNumber(value, 0, 10000, n))
+      out.jitter_ms = static_cast<uint32_t>(n);
+    else if (key == "drop" && ParseNumber(value, 0, 1000000, n))
+      out.drop_after = static_cast<int>(n);
+    else
+      return false;
+  }
+  error.clear();
+  return true;
+}
+
 bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error,
                      const std::string& default_folder) {
   out = SimOptions{};
@@ -254,6 +312,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error,
         return false;
       }
       out.answer_ms = static_cast<uint32_t>(n);
+    } else if (arg == "--tcp") {
+      TcpSetup tcp;
+      if (!value(v) || !ParseTcpSetup(v, tcp, error)) return false;
+      out.tcp.push_back(std::move(tcp));
     } else if (arg == "--sensor") {
       SensorSetup setup;
       if (!value(v) || !ParseSensorSetup(v, setup, error)) return false;

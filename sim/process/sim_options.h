@@ -25,6 +25,21 @@ struct SensorSetup {
   int slaves_last = 0;
 };
 
+// --tcp COMn=ADDRESS:PORT,raw|rfc2217[,latency=MS][,jitter=MS][,drop=N]: line COMn served also
+// on a TCP port of the loopback interface, as a serial device server would serve it.
+struct TcpSetup {
+  std::string com_name;
+  std::string address;  // 127.0.0.1, ::1 or another loopback address
+  int port = 0;
+  bool rfc2217 = false;
+  uint32_t latency_ms = 0;  // added to everything the server sends
+  uint32_t jitter_ms = 0;   // up to this much more, at random
+  int drop_after = 0;       // the connection drops after every N replies (0: never)
+};
+
+// Parses one --tcp text; only loopback addresses are taken.
+bool ParseTcpSetup(const std::string& text, TcpSetup& out, std::string& error);
+
 struct SimOptions {
   std::string port_dir;   // --port-dir DIR: DIR/COMn links to the pseudo-terminals
   std::string bt_socket;  // --bt-socket PATH: the virtual Bluetooth devices
@@ -36,6 +51,7 @@ struct SimOptions {
   bool help = false;
   bool version = false;  // --version
   std::vector<SensorSetup> sensors;
+  std::vector<TcpSetup> tcp;
 };
 
 // Parses one --sensor text such as "kit=COM1,type=4" or "bt=0080251A2B3C,type=5,drop=3".

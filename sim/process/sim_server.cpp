@@ -47,6 +47,7 @@ SimServer::SimServer(const SimOptions& options) : options_(options) {
 }
 
 SimServer::~SimServer() {
+  for (auto& t : tcp_lines_) CloseTcpLine(*t);
   for (auto& line : lines_) ClosePtyLine(*line);
   for (BtConnection& c : bt_connections_) close(c.fd);
   if (bt_listen_ >= 0) {
@@ -147,6 +148,18 @@ bool SimServer::Start(std::string& error) {
   }
   for (auto& line : lines_)
     if (!OpenPtyLine(*line, options_.port_dir, error)) return false;
+  for (const TcpSetup& setup : options_.tcp) {
+    PtyLine* line = LineOf(setup.com_name);
+    if (line == nullptr) {
+      error = "--tcp " + setup.com_name + ": no sensor serves that line (give it with --sensor)";
+      return false;
+    }
+    auto t = std::make_unique<TcpLine>();
+    t->setup = setup;
+    t->line = line;
+    if (!ListenTcpLine(*t, error)) return false;
+    tcp_lines_.push_back(std::move(t));
+  }
   if (!bt_devices_.empty()) {
     bt_listen_ = ListenBtSocket(options_.bt_socket, error);
     if (bt_listen_ < 0) return false;
@@ -175,6 +188,13 @@ std::string SimServer::Describe() const {
     out += "\n";
   }
   if (bt_listen_ >= 0) out += "bluetooth socket " + options_.bt_socket + "\n";
+  for (const auto& t : tcp_lines_) {
+    const std::string host = t->setup.address.find(':') != std::string::npos
+                                 ? "[" + t->setup.address + "]"
+                                 : t->setup.address;
+    out += "tcp " + t->setup.com_name + ": " + (t->setup.rfc2217 ? "rfc2217://" : "tcp://") + host +
+           ":" + std::to_string(t->setup.port) + "\n";
+  }
   return out;
 }
 
@@ -206,6 +226,29 @@ void SimServer::FlushLine(PtyLine& line, uint64_t now) {
     // A full queue means nobody reads the line; what does not fit is lost, as on a real line.
     if (write(line.master, b.data(), b.size()) < 0 && errno != EAGAIN) break;
     line.due.erase(line.due.begin());
+  }
+}
+
+void SimServer::ServeTcp(TcpLine& t, uint64_t now) {
+  uint8_t buf[kReadChunk];
+  for (;;) {
+    const ssize_t n = recv(t.client, buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      DropTcpClient(t);
+      return;
+    }
+    if (n < 0) return;
+    std::string told;
+    const std::vector<uint8_t> data = TakeTcpInput(t, buf, static_cast<int>(n), now, told);
+    if (!told.empty())
+      std::fprintf(stderr, "tcp %s: line set to %s\n", t.setup.com_name.c_str(), told.c_str());
+    if (data.empty()) continue;
+    for (Emission& e : t.line->frontend->OnBytes(data.data(), static_cast<int>(data.size()), now)) {
+      const uint64_t at = now + std::max(e.delay_ms, options_.answer_ms);
+      if (options_.log)
+        Log("tcp " + t.setup.com_name, false, at, e.bytes.data(), static_cast<int>(e.bytes.size()));
+      QueueTcpBytes(t, at, std::move(e.bytes), true);
+    }
   }
 }
 
@@ -279,6 +322,11 @@ void SimServer::RunOnce(int max_wait_ms) {
   for (auto& line : lines_) fds.push_back(pollfd{line->master, POLLIN, 0});
   if (bt_listen_ >= 0) fds.push_back(pollfd{bt_listen_, POLLIN, 0});
   for (BtConnection& c : bt_connections_) fds.push_back(pollfd{c.fd, POLLIN, 0});
+  // Each TCP line: its listening socket, then its client (-1 is skipped by poll).
+  for (auto& t : tcp_lines_) {
+    fds.push_back(pollfd{t->listen_fd, POLLIN, 0});
+    fds.push_back(pollfd{t->client, POLLIN, 0});
+  }
 
   uint64_t now = NowMs();
   uint64_t next = now + static_cast<uint64_t>(std::max(0, max_wait_ms));
@@ -287,10 +335,20 @@ void SimServer::RunOnce(int max_wait_ms) {
     if (line->greeting) next = std::min(next, line->next_greeting_ms);
   }
   for (BtConnection& c : bt_connections_) next = std::min({next, EarliestDue(c.due), c.drop_at_ms});
+  for (auto& t : tcp_lines_) next = std::min({next, EarliestDue(t->due), t->drop_at_ms});
   const int timeout = next > now ? static_cast<int>(next - now) : 0;
   poll(fds.data(), fds.size(), timeout);
 
   now = NowMs();
+  // The TCP lines' entries are the last ones.
+  size_t tk = fds.size() - 2 * tcp_lines_.size();
+  for (auto& t : tcp_lines_) {
+    const short listen_events = fds[tk++].revents;
+    const short client_events = fds[tk++].revents;
+    if (t->client >= 0 && (client_events & (POLLIN | POLLHUP | POLLERR))) ServeTcp(*t, now);
+    if (listen_events & POLLIN) AcceptTcpClient(*t);
+    if (!FlushTcpLine(*t, now)) DropTcpClient(*t);
+  }
   size_t k = 0;
   for (auto& line : lines_) {
     if (fds[k++].revents & POLLIN) ServeLine(*line, now);

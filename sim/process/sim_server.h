@@ -12,6 +12,7 @@
 #include "sim/process/bt_server.h"
 #include "sim/process/pty_line.h"
 #include "sim/process/sim_options.h"
+#include "sim/process/tcp_line.h"
 
 namespace sim {
 
@@ -41,6 +42,7 @@ class SimServer {
   void AcceptBt();
   bool ServeBt(BtConnection& c, uint64_t now);  // false: close it
   bool FlushBt(BtConnection& c, uint64_t now);
+  void ServeTcp(TcpLine& t, uint64_t now);
   PtyLine* LineOf(const std::string& com_name);
   bool SerialTaken(SensorModel& m);
   void Log(const std::string& channel, bool to_sensor, uint64_t ms, const uint8_t* data, int len);
@@ -48,6 +50,7 @@ class SimServer {
   SimOptions options_;
   std::vector<std::unique_ptr<SimSensor>> sensors_;
   std::vector<std::unique_ptr<PtyLine>> lines_;
+  std::vector<std::unique_ptr<TcpLine>> tcp_lines_;
   std::vector<BtDeviceEntry> bt_devices_;
   std::list<BtConnection> bt_connections_;
   int bt_listen_ = -1;
