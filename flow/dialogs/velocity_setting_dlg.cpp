@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "areas/flow_area.h"
 #include "configuration/area_journal.h"
 #include "device/device_float.h"
 #include "device/measured_values.h"
@@ -17,10 +18,10 @@
 #include "device/structured_transaction.h"
 #include "flow/dialogs/insertion_depth_dlg.h"
 #include "flow/dialogs/messages.h"
+#include "flow/dialogs/velocity_setting_parts.h"
 #include "flow/flow_at_velocity.h"
 #include "flow/gas_selection.h"
 #include "flow/profile_factor.h"
-#include "flow/settings/flow_area.h"
 #include "flow/settings/flow_settings_io.h"
 #include "resources/dialogs.h"
 #include "resources/flow_settings_ids.h"
@@ -34,6 +35,7 @@ namespace flow {
 
 using namespace res::flow_settings;
 namespace ft = flow_type_bits;
+using namespace velocity_setting;
 
 namespace {
 
@@ -95,12 +97,6 @@ bool IsIn(int id, const int (&ids)[N]) {
   return IsIn(id, ids, static_cast<int>(N));
 }
 
-std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 // The flow-unit button that unit flags name, first matching rule first.
 int FlowUnitButtonFromFlags(uint8_t a, uint8_t b) {
   if (a & flags_a::kImperial) return kUnitCfm;
@@ -113,29 +109,6 @@ int FlowUnitButtonFromFlags(uint8_t a, uint8_t b) {
   if (b & flags_b::kPoundPerHour) return kUnitLbh;
   if (a & flags_a::kTonnePerHour) return kUnitTh;
   return kUnitM3h;
-}
-
-// The plain flow label of the rescaling prompt.
-const char* PromptUnit(uint8_t a, uint8_t b, int velocity_unit) {
-  if (a & flags_a::kCubicMetrePerMinute) return "m3/min";
-  if (a & flags_a::kLitrePerSecond) return "l/s";
-  if (a & flags_a::kLitrePerMinute) return "l/min";
-  if (a & flags_a::kKilogramPerSecond) return "kg/s";
-  if (b & flags_b::kKilogramPerMinute) return "kg/min";
-  if (b & flags_b::kKilogramPerHour) return "kg/h";
-  if (b & flags_b::kPoundPerHour) return "lb/h";
-  if (a & flags_a::kTonnePerHour) return "t/h";
-  if (velocity_unit == unit::kFeetPerMinute) return "cfm";
-  return "m3/h";
-}
-
-// Output measurement bits: bit 0 velocity, bit 1 flow.
-constexpr uint8_t kCarriesVelocity = 0x01;
-constexpr uint8_t kCarriesFlow = 0x02;
-
-// The structured model names an output's measurement by a code of 1 to 5, one per bit.
-uint8_t MeasurementFromCode(uint8_t code) {
-  return (code >= 1 && code <= 5) ? static_cast<uint8_t>(1u << (code - 1)) : 0;
 }
 
 }  // namespace
@@ -934,11 +907,6 @@ const NumberField kNumberFields[] = {
     {kInletHumidity, {"Inlet Humidity", 0.0, 100.0, "%"}, true},
 };
 
-const ui::NumberRange kCounterFields[] = {
-    {"Consumption counter(standard)", 0.0, 1999999999.0, ""},
-    {"Consumption counter(reverse)", 0.0, 1999999999.0, ""},
-};
-
 }  // namespace
 
 bool CVelocitySetting::CheckTypedNumbers() {
@@ -971,411 +939,6 @@ bool CVelocitySetting::CheckTypedNumbers() {
     }
   }
   return true;
-}
-
-void CVelocitySetting::OnOK() {
-  if (GasChangeForbidden(cal_name_, gas_type_name_)) {
-    MessageBox(kMsgNoHydrogenOrHelium);
-    return;
-  }
-  if (!Collect()) return;
-  if (!CheckTypedNumbers()) return;
-  const int64_t standard = ui::StrictInteger(GetText(kCounterStandard)).value_or(standard_counter_);
-  const int64_t reverse = ui::StrictInteger(GetText(kCounterReverse)).value_or(reverse_counter_);
-  auto out_of_range = [](int64_t n) { return n < 0 || n > kMaxCounterPreset; };
-  if (out_of_range(standard) || out_of_range(reverse)) {
-    MessageBox(ui::WithRangeLine(kMsgCounterRange, kCounterFields[out_of_range(standard) ? 0 : 1]));
-    return;
-  }
-  standard_counter_ = static_cast<uint32_t>(standard);
-  reverse_counter_ = static_cast<uint32_t>(reverse);
-  if (input_.device_type == device::kDeviceTypeMain)
-    cut_off_ = FieldValue(kCutOff, [](double v) { return v; });
-
-  // The rescaling is settled before the first byte goes out: a No (or a missing maximum flow)
-  // leaves the sensor untouched and the dialog open.
-  rescaling_agreed_ = false;
-  if (outputs_at_open_.known) {
-    switch (RescalingFor(EffectiveOutput1(outputs_at_open_.output1), outputs_at_open_.output2)) {
-      case Rescaling::kNone:
-        break;
-      case Rescaling::kNoMaximum:
-        MessageBox(input_.device_type == device::kDeviceTypeSecond ? kMsgCheckProcessConditions
-                                                                   : kMsgCheckReferenceConditions);
-        return;
-      case Rescaling::kAsk:
-        if (!AskRescaling()) return;
-        rescaling_agreed_ = true;
-        break;
-    }
-  }
-
-  int64_t entry = 0;
-  bool leave_open = false;
-  int failed = 0;
-  // The read for the history's "before" and the write take some seconds; a window shows how far
-  // they are from the click on. It cannot be cancelled: a sequence cut short would leave half the
-  // settings written.
-  ui::RunWithProgress(toolkit(), res::WorkProgressDialog(), res::progress::kControls,
-                      "Flow settings", [&](ui::ProgressDialog& window) {
-                        progress_ = &window;
-                        window.Report(kProgressReadingBefore, 0, kWritePhases);
-                        entry = BeginJournalEntry();
-                        failed = WriteSequence(leave_open);
-                        progress_ = nullptr;
-                      });
-  CompleteJournalEntry(entry, failed, leave_open);
-  if (leave_open) {
-    // Stopped at the rescaling in the middle of the write (the outputs were not known when the
-    // dialog opened): what went out is said here, not only in the history.
-    std::string written;
-    for (const std::string& s : written_steps_)
-      if (s != "update mode" && s != "connection check" && s != "reading the analog outputs")
-        written += (written.empty() ? "" : ", ") + s;
-    if (!written.empty())
-      MessageBox("The flow settings were written only in part.\nWritten: " + written +
-                     ".\nNot written: the other flow settings and the consumption counters.\n"
-                     "Press OK to write them all.",
-                 platform::MbIcon::kWarning);
-    return;
-  }
-  if (failed != 0) {
-    result_flag_ = 0;
-    MessageBox(FailureMessage());
-    EndDialog(ui::kIdCancel);
-    return;
-  }
-  result_flag_ = 1;
-  MessageBox(kMsgFlowSettingsWritten, platform::MbIcon::kInformation);
-  EndDialog(ui::kIdOk);
-}
-
-namespace {
-
-// The sensor's time to store what it was sent, with the windows live. A quit message does not cut
-// it short: the rest of it then passes without them.
-void StoringPause(transport::Transport& t, uint32_t ms) {
-  const uint32_t start = t.clock.TickMs();
-  if (transport::PauseKeepingWindow(t, ms)) return;
-  const uint32_t elapsed = t.clock.TickMs() - start;
-  if (elapsed < ms) t.clock.SleepMs(ms - elapsed);
-}
-
-}  // namespace
-
-void CVelocitySetting::ShowWritePhase(const char* text, int phase) {
-  if (progress_) progress_->Report(text, phase, kWritePhases);
-}
-
-void CVelocitySetting::ShowReadStep(int step) {
-  if (progress_)
-    progress_->Report(std::string(kProgressReadingSteps[step]) + " (" + std::to_string(step + 1) +
-                          " of " + std::to_string(kReadSteps) + ")...",
-                      step, kReadSteps);
-}
-
-int64_t CVelocitySetting::BeginJournalEntry() {
-  using namespace device;
-  if (!journal_.journal) return 0;
-  const int type = input_.device_type;
-  configuration::AreaSnapshot before{configuration::kAreaFlow, {}};
-  // The record as the write will store it: the main model's pressure compensation is worked out
-  // from the same cells the write reads.
-  FlowSettingsRecord after = record_;
-  {
-    ui::BusyScope busy(*this);
-    // Without the sensor's cells the entry still goes in, with an empty "before".
-    if (ReadFlowArea(device_, input_.channel, before.cells) != kOk) before.cells.clear();
-    // A failed read leaves the compensation as it is in "after"; the write itself will say so.
-    if (type == kDeviceTypeMain) (void)PressureCompensation(after);
-  }
-  const UnitCodes codes = UnitCodesFromFlags(after.unit_flags_a, after.unit_flags_b);
-  after.velocity_unit_code = codes.velocity;
-  after.flow_unit_code = codes.flow;
-  after.consumption_unit_code = codes.consumption;
-  if (type != kDeviceTypeStructured) DeriveStoredValues(after);
-  FlowAreaExtras extras;
-  extras.cut_off = cut_off_;
-  std::memcpy(extras.gas_type_name, gas_type_name_.data(),
-              std::min<size_t>(gas_type_name_.size(), kGasNameMaxLength));
-  extras.flow_type = flow_type_;
-  extras.process_humidity = FieldValue(kProcessHumidity, [](double v) { return v / 100.0; });
-  const configuration::AreaSnapshot written{configuration::kAreaFlow,
-                                            FlowAreaCells(type, after, extras)};
-  return configuration::BeginAreaEntry(journal_, before, written);
-}
-
-void CVelocitySetting::CompleteJournalEntry(int64_t entry, int failed, bool leave_open) {
-  if (entry == 0) return;
-  if (leave_open) {
-    journal_.Complete(entry, history::Outcome::kFailed, steps_counted_ + 1,
-                      "stopped at the analog output rescaling: the steps before it were written, "
-                      "the rest was not");
-    return;
-  }
-  if (failed == 0) {
-    journal_.Complete(entry, history::Outcome::kWritten, 0, "");
-    return;
-  }
-  std::string detail = "the sensor did not enter update mode; nothing was written";
-  if (!nothing_written_) {
-    detail = "failed: ";
-    for (size_t i = 0; i < failed_steps_.size(); ++i)
-      detail += (i > 0 ? ", " : "") + failed_steps_[i];
-    detail += "; everything else was written";
-  }
-  journal_.Complete(entry, configuration::StepOutcome(first_failed_code_, input_.device_type),
-                    first_failed_step_, detail);
-}
-
-void CVelocitySetting::Count(SettingsResult rc, const char* step) {
-  // The flow layer's codes name the request that failed, not whether the sensor said no.
-  Count(rc == SettingsResult::kOk ? device::kOk : device::kStepFailed, step);
-}
-
-void CVelocitySetting::Count(device::Result rc, const char* step) {
-  ++steps_counted_;
-  if (rc == device::kOk) {
-    if (std::find(written_steps_.begin(), written_steps_.end(), step) == written_steps_.end())
-      written_steps_.emplace_back(step);
-    return;
-  }
-  if (first_failed_step_ == 0) {
-    first_failed_step_ = steps_counted_;
-    first_failed_code_ = rc;
-  }
-  for (const std::string& s : failed_steps_)
-    if (s == step) return;
-  failed_steps_.emplace_back(step);
-}
-
-std::string CVelocitySetting::FailureMessage() const {
-  std::string text = kMsgWriteFailed;
-  if (nothing_written_)
-    return text + "\n\nThe sensor did not enter update mode; nothing was written.";
-  if (failed_steps_.empty()) return text;
-  text += "\n\nFailed: ";
-  for (size_t i = 0; i < failed_steps_.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += failed_steps_[i];
-  }
-  text += ".\nEverything else was written.";
-  return text;
-}
-
-int CVelocitySetting::WriteSequence(bool& leave_open) {
-  using namespace device;
-  const int type = input_.device_type;
-  const bool bluetooth = input_.channel == transport::kModeBluetooth;
-  failed_steps_.clear();
-  written_steps_.clear();
-  nothing_written_ = false;
-  steps_counted_ = first_failed_step_ = 0;
-  first_failed_code_ = kOk;
-
-  ShowWritePhase(kProgressWriting, 0);
-  if (bluetooth) Count(SendHeartbeat(device_), "connection check");
-  const Result entered = EnterUpdateModeExceptStructured(device_);
-  Count(entered, "update mode");
-  if (entered != kOk) {
-    // Nothing goes to a sensor that is not taking settings; in case it did enter update mode and
-    // only its answer was lost, it is asked to leave it.
-    (void)LeaveUpdateMode(device_);
-    nothing_written_ = true;
-    return 1;
-  }
-  if (cut_off_known_) Count(WriteCutOff(device_, cut_off_), "cut-off");
-
-  uint8_t output1 = 0, output2 = 0;
-  if (type == kDeviceTypeStructured) {
-    uint8_t scale[9] = {};
-    const auto rc = StructuredRead(device_, structured::kReadScale, scale, 9);
-    Count(rc, "reading the analog outputs");
-    if (rc == kOk) output1 = MeasurementFromCode(scale[0]);
-  } else {
-    Count(ReadCell(device_, param::kOutput1Measurement, &output1), "reading the analog outputs");
-    if (type == kDeviceTypeMain)
-      Count(ReadCell(device_, reg::kOutput2Measurement, &output2), "reading the analog outputs");
-  }
-
-  if (type == kDeviceTypeSecond) {
-    output1 = EffectiveOutput1(output1);
-    if (non_center_known_) {
-      Count(WriteNonCenterInstallation(device_, IsChecked(kNonCenterInstallation)),
-            "non center installation");
-    }
-  }
-
-  velocity_unit_out_ = input_.velocity_unit;
-  if ((output1 | output2) & kCarriesFlow) {
-    OfferRescaling(output1, output2, leave_open);
-    if (leave_open) {
-      // The technician goes back to the settings; the sensor does not stay in update mode
-      // meanwhile.
-      (void)LeaveUpdateMode(device_);
-      return failed_steps_.empty() ? 0 : 1;
-    }
-  }
-
-  ui::BusyScope busy(*this);
-  Count(SetConsumptionCounter(device_, Counter::kReverse, reverse_counter_),
-        "consumption counter(reverse)");
-  if (type == kDeviceTypeMain) Count(PressureCompensation(record_), "pressure compensation");
-
-  const UnitCodes codes = UnitCodesFromFlags(record_.unit_flags_a, record_.unit_flags_b);
-  record_.velocity_unit_code = codes.velocity;
-  record_.flow_unit_code = codes.flow;
-  record_.consumption_unit_code = codes.consumption;
-  velocity_unit_out_ = codes.velocity;
-  flow_unit_out_ = codes.flow;
-  consumption_unit_out_ = codes.consumption;
-
-  if (type == kDeviceTypeSecond) {
-    Count(WriteFloatCell(device_, reg::kProcessHumidity,
-                         FieldValue(kProcessHumidity, [](double v) { return v / 100.0; })),
-          "process humidity");
-  }
-  uint8_t gas_name[kGasNameFieldSize] = {};
-  std::memcpy(gas_name, gas_type_name_.data(),
-              std::min<size_t>(gas_type_name_.size(), kGasNameMaxLength));
-  Count(WriteGasTypeName(device_, gas_name), "type of gas");
-  Count(WriteFlowSettings(device_, record_), "flow settings");
-
-  int display_unit = 0;
-  const auto rc = ReadOutputUnits(device_, display_unit);
-  Count(rc, "display unit");
-  if (rc == kOk) display_unit_out_ = display_unit;
-  Count(RefreshOutputUnits(device_), "display unit");
-
-  if (type != kDeviceTypeStructured)
-    Count(WriteCell(device_, param::kFlowType, &flow_type_), "flow type");
-  Count(LeaveUpdateMode(device_), "update mode");
-  ShowWritePhase(kProgressStoring, 1);
-  // The pauses keep the windows live (the progress window is modal: nothing else is clicked).
-  StoringPause(device_.transport, kAfterWriteMs);
-  ShowWritePhase(kProgressCounter, 2);
-  if (bluetooth) Count(SendHeartbeat(device_), "connection check");
-
-  Count(EnterUpdateMode(device_), "consumption counter(standard)");
-  Count(SetConsumptionCounter(device_, Counter::kStandard, standard_counter_),
-        "consumption counter(standard)");
-  Count(LeaveUpdateMode(device_), "update mode");
-  ShowWritePhase(kProgressFinishing, 3);
-  StoringPause(device_.transport, kAfterCounterMs);
-  if (bluetooth) Count(SendHeartbeat(device_), "connection check");
-  return failed_steps_.empty() ? 0 : 1;
-}
-
-uint8_t CVelocitySetting::EffectiveOutput1(uint8_t output1) const {
-  using namespace device;
-  if (input_.device_type != kDeviceTypeSecond) return output1;
-  const FlowType flow_type = FlowTypeFromByte(flow_type_);
-  if ((output1 & kCarriesVelocity) &&
-      (flow_type == FlowType::kDryAirFlow || flow_type == FlowType::kActualFlow)) {
-    return static_cast<uint8_t>((output1 & ~kCarriesVelocity) | kCarriesFlow);
-  }
-  return output1;
-}
-
-CVelocitySetting::Rescaling CVelocitySetting::RescalingFor(uint8_t output1, uint8_t output2) const {
-  using namespace device;
-  if (!((output1 | output2) & kCarriesFlow)) return Rescaling::kNone;
-  // Without a maximum flow there is nothing sound to scale to, whatever the model; the message
-  // names what decides it on each model.
-  if (maximum_flow_ < 0.0) return Rescaling::kNoMaximum;
-  if (input_.device_type == kDeviceTypeStructured && !(output1 & kCarriesFlow))
-    return Rescaling::kNone;
-  return Rescaling::kAsk;
-}
-
-bool CVelocitySetting::AskRescaling() {
-  using namespace device;
-  const uint8_t a = record_.unit_flags_a, b = record_.unit_flags_b;
-  const int velocity_unit = (a & flags_a::kImperial) ? unit::kFeetPerMinute : unit::kMetrePerSecond;
-  const char* unit_text = PromptUnit(a, b, velocity_unit);
-  char prompt[256];
-  std::snprintf(prompt, sizeof prompt, kMsgRescalePrompt, unit_text, maximum_flow_, unit_text);
-  return MessageBox(std::string(prompt) + "\n\n" + kMsgRescaleQuestion, platform::MbIcon::kQuestion,
-                    platform::MbButtons::kYesNo) == platform::MbAnswer::kYes;
-}
-
-void CVelocitySetting::OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open) {
-  using namespace device;
-  const int type = input_.device_type;
-  const uint8_t a = record_.unit_flags_a;
-  velocity_unit_out_ = (a & flags_a::kImperial) ? unit::kFeetPerMinute : unit::kMetrePerSecond;
-  switch (RescalingFor(output1, output2)) {
-    case Rescaling::kNone:
-      return;
-    case Rescaling::kNoMaximum:
-      MessageBox(type == kDeviceTypeSecond ? kMsgCheckProcessConditions
-                                           : kMsgCheckReferenceConditions);
-      leave_open = true;
-      return;
-    case Rescaling::kAsk:
-      // Asked before the write began; asked now only where the outputs were not known then.
-      if (!rescaling_agreed_ && !AskRescaling()) {
-        leave_open = true;
-        return;
-      }
-      break;
-  }
-  const bool flow1 = output1 & kCarriesFlow;
-  const bool flow2 = output2 & kCarriesFlow;
-
-  const float hi = static_cast<float>(maximum_flow_);
-  auto scale = [&](int output) { return scale_ ? scale_(device_, output, 0.0f, hi) : kStepFailed; };
-  const auto same = [](double v) { return v; };
-  if (type == kDeviceTypeSecond) {
-    Count(WriteCell(device_, param::kOutput1Measurement, &output1), "analog output 1");
-    Count(scale(1), "analog output 1");
-    Count(WriteAmbientPressure(device_, FieldValue(kInletPressure, same)), "inlet pressure");
-    Count(WriteFloatCell(device_, reg::kInletTemperature, FieldValue(kInletTemperature, same)),
-          "inlet temperature");
-    Count(WriteFloatCell(device_, reg::kInletHumidity,
-                         FieldValue(kInletHumidity, [](double v) { return v / 100.0; })),
-          "inlet humidity");
-  } else if (type == kDeviceTypeMain) {
-    if (flow1) Count(scale(1), "analog output 1");
-    if (flow2) Count(scale(2), "analog output 2");
-  } else {
-    uint8_t payload[9] = {2};
-    WriteFloatLE(payload + 1, 0.0f);
-    WriteFloatLE(payload + 5, hi);
-    Count(StructuredWrite(device_, structured::kWriteScale, payload), "analog output 1");
-  }
-}
-
-device::Result CVelocitySetting::PressureCompensation(FlowSettingsRecord& record) {
-  using namespace device;
-  uint8_t raw[4];
-  FirstFailure rc;
-  rc.Add(ReadRegisters(device_, param::kBank, param::kZeroSignalU0.address, 4, raw));
-  const float s0 = rc.ok() ? UnpackDeviceFloat(raw) : 0.0f;
-  float stored = 0.0f, s1 = 0.0f;
-  rc.Add(ReadFloatCell(device_, reg::kOffsetValue1000, stored));
-  rc.Add(ReadFloatCell(device_, reg::kUserSlopeInput, s1));
-  const float p = stored - 1000.0f;
-  const float pm = p / 1000.0f;
-  const float d0 = s0 - (pm * k1_ + k2_);
-  const float po = static_cast<float>(ui::LenientDouble(GetText(kOverPressure)) / 1000.0);
-  if (pm > po) {
-    record.pressure_gain = 1.0f;
-    record.pressure_offset = 0.0f;
-    return kOk;
-  }
-  const float g = po * k1_ + k2_ + d0;
-  const float gain = (s1 - s0) / (s1 - g);
-  const float offset = (s0 - g) * s1 / (s1 - g);
-  if (s1 == g || !std::isfinite(gain) || !std::isfinite(offset)) {
-    // No usable compensation: the sensor measures uncompensated rather than with a NaN.
-    record.pressure_gain = 1.0f;
-    record.pressure_offset = 0.0f;
-  } else {
-    record.pressure_gain = gain;
-    record.pressure_offset = offset;
-  }
-  return rc.ok() ? kOk : kStepFailed;
 }
 
 }  // namespace flow
