@@ -8,10 +8,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "app/tests/main_window_fixture.h"
+#include "device/memory_map.h"
+#include "device/service_frames.h"
 #include "resources/analog_output_ids.h"
 #include "resources/comm_settings_ids.h"
 #include "resources/display_ids.h"
@@ -148,6 +153,13 @@ std::string GoldenPath(const std::string& name) {
   return std::string(VELMOR_GOLDEN_DIR) + "/" + name + ".txt";
 }
 
+std::string ReadGolden(const std::string& name) {
+  std::ifstream in(GoldenPath(name), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 struct WriteByteLog : MainWindowTest, ::testing::WithParamInterface<Session> {
   // The session's transcript with every request sent, in order.
   std::string Record(const Session& s) {
@@ -193,13 +205,11 @@ TEST_P(WriteByteLog, TheSessionSendsTheBytesAndMessagesOfItsGoldenLog) {
     std::ofstream(path, std::ios::binary) << log;
     GTEST_SKIP() << "written " << path;
   }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no golden log " << path;
-  std::stringstream golden;
-  golden << in.rdbuf();
-  if (log == golden.str()) return;
+  const std::string golden = ReadGolden(s.name);
+  ASSERT_FALSE(golden.empty()) << "no golden log " << path;
+  if (log == golden) return;
   // The first line that differs, to find the request that moved.
-  std::istringstream a(golden.str()), b(log);
+  std::istringstream a(golden), b(log);
   std::string la, lb;
   for (int line = 1;; ++line) {
     const bool more_a = static_cast<bool>(std::getline(a, la));
@@ -209,6 +219,86 @@ TEST_P(WriteByteLog, TheSessionSendsTheBytesAndMessagesOfItsGoldenLog) {
       ADD_FAILURE() << s.name << " line " << line << ": golden \"" << (more_a ? la : "(end)")
                     << "\", now \"" << (more_b ? lb : "(end)") << "\"";
       break;
+    }
+  }
+}
+
+// Every memory cell a settings dialog's OK writes belongs to a settings area: the restore at the
+// end of the session writes every area back, and each byte a dialog wrote is among its bytes.
+// Left out on purpose: the consumption counters (running values, not settings) and what the Flow
+// Settings write with the outputs' rescaling on the second model: the first output's measurement
+// and the inlet conditions (no area holds the inlet conditions yet).
+using Place = std::tuple<char, int, int>;  // memory, bank, address
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// The memory places the service-kit write requests of `lines` put bytes into.
+std::set<Place> WrittenPlaces(const std::vector<std::string>& lines) {
+  std::set<Place> out;
+  for (const std::string& line : lines) {
+    if (line.rfind("> ", 0) != 0) continue;
+    const std::vector<uint8_t> s = FromHex(line.substr(2));
+    auto put = [&](char memory, int bank, int address, int n) {
+      for (int i = 0; i < n; ++i) out.insert({memory, bank, address + i});
+    };
+    if (s.size() >= 3 && s[0] == device::kCmdWriteParameters && s.size() >= 3u + s[1]) {
+      put('P', 0, s[2], s[1]);
+    } else if (s.size() >= 3 && s[0] == device::kCmdWriteFloatMemory && s.size() >= 3u + s[1]) {
+      put('F', 0, s[2], s[1]);
+    } else if (s.size() >= 5 && s[0] == device::kCmdWrite && s[1] == device::kWriteRegisters &&
+               s.size() >= 5u + s[4]) {
+      put('R', s[3], s[2], s[4]);
+    }
+  }
+  return out;
+}
+
+// The log's lines from the first that starts with `from` to the next that starts with `to`.
+std::vector<std::string> Between(const std::string& log, const std::string& from,
+                                 const std::string& to) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside && line.rfind(from, 0) == 0) {
+      inside = true;
+    } else if (inside && line.rfind(to, 0) == 0) {
+      break;
+    }
+    if (inside) out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(WriteByteLog, EveryCellASettingsDialogWritesIsInTheTableOfAreas) {
+  for (const Session& s : {kSessions[0], kSessions[1]}) {
+    SCOPED_TRACE(s.name);
+    const std::string log = ReadGolden(s.name);
+    const std::set<Place> restored =
+        WrittenPlaces(Between(log, "file dialog \"Restore from file\"", "message \"Restore"));
+    ASSERT_FALSE(restored.empty());
+    for (const char* dialog : {"142", "111", "133", "177", "181"}) {
+      const std::string open = std::string("open ") + dialog + " ";
+      std::set<Place> written =
+          WrittenPlaces(Between(log, open, std::string("close ") + dialog + " "));
+      for (const device::MemoryCell& c :
+           {device::reg::kReverseCounterPreset, device::reg::kReverseCounterChecksum,
+            device::param::kOutput1Measurement, device::reg::kAmbientPressure,
+            device::reg::kInletTemperature, device::reg::kInletHumidity}) {
+        const char memory = c.memory == device::Memory::kParameters ? 'P' : 'R';
+        for (int i = 0; i < c.length; ++i) written.erase({memory, c.bank, c.address + i});
+      }
+      for (const auto& [memory, bank, address] : written) {
+        EXPECT_TRUE(restored.count({memory, bank, address}))
+            << "dialog " << dialog << " writes " << memory << " bank " << bank << " address "
+            << address << ", no area holds it";
+      }
     }
   }
 }
