@@ -152,8 +152,9 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
     const AreaSnapshot& before = *FindArea(sensor, area);
     if (request.link.on_area)
       request.link.on_area(area, true, static_cast<int>(i) + 1, static_cast<int>(to_write.size()));
-    const int64_t id = BeginAreaEntry(journal, before, after);
-    const device::WriteReport report = WriteArea(request.link, after);
+    int64_t id = 0;
+    const device::WriteReport report =
+        WriteArea(request.link, after, [&] { id = BeginAreaEntry(journal, before, after); });
     const int step = report.FirstFailedStep();
     CompleteAreaEntry(journal, id, report, "restore");
     if (!report.ok()) {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "areas/flow_area.h"
 #include "device/device_float.h"
 #include "device/result_codes.h"
-#include "flow/settings/flow_area.h"
 #include "outputs/settings/analog_outputs_area.h"
 #include "outputs/settings/bus_settings_area.h"
 #include "outputs/settings/display_area.h"
@@ -182,7 +182,7 @@ device::Result ReadArea(SensorLink& link, const std::string& area, AreaSnapshot&
   out.name = area;
   out.cells.clear();
   const int type = link.device.device_type;
-  if (area == kAreaFlow) return flow::ReadFlowArea(link.device, link.channel, out.cells);
+  if (area == kAreaFlow) return areas::ReadFlowArea(link.device, link.channel, out.cells);
   if (area == kAreaAnalogOutputs) {
     outputs::AnalogOutputsRecord r;
     const auto rc = outputs::ReadAnalogOutputs(link.device, r);
@@ -222,12 +222,19 @@ device::Result ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out,
   return device::kOk;
 }
 
-device::WriteReport WriteArea(SensorLink& link, const AreaSnapshot& area) {
+device::WriteReport WriteArea(SensorLink& link, const AreaSnapshot& area,
+                              const std::function<void()>& before_first_byte) {
   const int type = link.device.device_type;
+  if (area.name == kAreaFlow) {
+    areas::RunHooks hooks;
+    hooks.before_first_byte = before_first_byte;
+    return areas::WriteFlowArea(link.device, link.channel, area.cells, hooks);
+  }
+  // The other areas write through their own sequences (not yet step lists).
+  if (before_first_byte) before_first_byte();
   device::WriteReport incomplete;
   incomplete.NotTried(area.name + " (the settings are incomplete)");
   incomplete.stopped = true;
-  if (area.name == kAreaFlow) return flow::WriteFlowArea(link.device, link.channel, area.cells);
   if (area.name == kAreaAnalogOutputs) {
     outputs::AnalogOutputsRecord r;
     if (!AnalogOutputsRecordOf(type, area.cells, r)) return incomplete;

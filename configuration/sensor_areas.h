@@ -57,8 +57,10 @@ device::Result ReadArea(SensorLink& link, const std::string& area, AreaSnapshot&
 device::Result ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out,
                             std::string& failed_area);
 
-// Writes `area` (cells as ReadArea gives them for this device type) through the area's write.
-// Cells the snapshot lacks fail the write before anything is sent.
-device::WriteReport WriteArea(SensorLink& link, const AreaSnapshot& area);
+// Writes `area` (cells as ReadArea gives them for this device type) through the area's write;
+// `before_first_byte` (the service history's entry) is called before anything goes out. Cells
+// the snapshot lacks fail the write before anything is sent.
+device::WriteReport WriteArea(SensorLink& link, const AreaSnapshot& area,
+                              const std::function<void()>& before_first_byte = {});
 
 }  // namespace configuration

@@ -4,9 +4,12 @@
 // conditions. It reads everything when it opens and writes it back on OK.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "areas/flow_area.h"
+#include "areas/step_runner.h"
 #include "device/device_context.h"
 #include "device/result_codes.h"
 #include "flow/flow_limits.h"
@@ -14,6 +17,7 @@
 #include "flow/gas_table.h"
 #include "flow/settings/flow_settings_io.h"
 #include "history/journal_target.h"
+#include "ui/busy_scope.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
 #include "ui/progress_dialog.h"
@@ -106,7 +110,15 @@ class CVelocitySetting : public ui::Dialog {
   // naming the field and its range, and false.
   bool CheckTypedNumbers();
   void NonCenterClicked();
-  int WriteSequence(bool& leave_open);
+  // The flow area's write with what OK writes beside it, through the step runner; `journal` makes
+  // the history's entry before the first byte.
+  areas::RunResult WriteSequence(const std::function<void()>& journal);
+  // Keeps what the run wrote and what failed for the messages and the history; 0 when nothing
+  // failed.
+  int TakeReport(const areas::RunResult& run);
+  // What the flow area holds beside the record, as the dialog has it.
+  areas::FlowAreaExtras AreaExtras() const;
+  static void StoreUnitCodes(FlowSettingsRecord& record);
   // What OK does about the analog outputs' scale, from their measurement bytes (the second
   // model's first output already moved from velocity to flow where the flow type asks for it).
   enum class Rescaling { kNone, kNoMaximum, kAsk };
@@ -118,14 +130,11 @@ class CVelocitySetting : public ui::Dialog {
   // Reads the outputs' measurement bytes when the dialog opens, so that OK can ask its question
   // before it writes anything; unknown after a failed read (the write then asks, as it goes).
   void ReadOutputsForRescaling();
-  // The analog output rescaling (asked before the write, or now) and, on Yes, its writes.
-  void OfferRescaling(uint8_t output1, uint8_t output2, bool& leave_open);
+  // The analog output rescaling as steps of the write: asked before the write, or when the
+  // outputs have been read; on Yes its writes, on No the end of the write.
+  void AddRescalingSteps(std::vector<areas::Step>& steps);
   // Works the main model's pressure compensation out into `record`.
   device::Result PressureCompensation(FlowSettingsRecord& record);
-  // Counts a step of the write: a failure is kept by name for the closing message, the first
-  // one's number and code for the service history.
-  void Count(device::Result rc, const char* step);
-  void Count(SettingsResult rc, const char* step);
   // The history's entry for the write: the flow settings area as the sensor holds it now and as
   // the write will leave it. 0 without a history.
   int64_t BeginJournalEntry();
@@ -165,6 +174,12 @@ class CVelocitySetting : public ui::Dialog {
   OutputsRead outputs_at_open_;
   // The technician said Yes to the rescaling before the write began.
   bool rescaling_agreed_ = false;
+  // While the write runs: the outputs' measurement bytes as read, whether they are rescaled, the
+  // area's cells as written, the busy cursor from the rescaling on.
+  uint8_t output1_ = 0, output2_ = 0;
+  bool rescale_ = false;
+  device::SettingsCells write_cells_;
+  std::optional<ui::BusyScope> busy_;
   // The progress window while OK writes; null otherwise.
   ui::ProgressDialog* progress_ = nullptr;
   // The line and bar of the progress window while the dialog reads the sensor (step from 0).

@@ -10,7 +10,7 @@
 #include "device/memory_map.h"
 #include "device/service_frames.h"
 #include "flow/dialogs/velocity_setting_dlg.h"
-#include "flow/settings/flow_area.h"
+#include "areas/flow_area.h"
 #include "flow/tests/flow_world.h"
 #include "units/unit_catalogue.h"
 
@@ -18,6 +18,10 @@ namespace flow {
 namespace {
 
 // One byte of the sensor's memory: which memory, bank and address.
+using areas::FlowAreaCells;
+using areas::FlowAreaExtras;
+using areas::ReadFlowArea;
+using areas::WriteFlowArea;
 using Place = std::tuple<char, int, int>;
 using Written = std::map<Place, uint8_t>;
 

@@ -1,6 +1,6 @@
-#include "flow/settings/flow_area.h"
+#include "areas/flow_area.h"
 
-#include <functional>
+#include <algorithm>
 
 #include "device/device_float.h"
 #include "device/measured_values.h"
@@ -13,7 +13,7 @@
 #include "transport/transport.h"
 #include "units/unit_catalogue.h"
 
-namespace flow {
+namespace areas {
 
 namespace {
 
@@ -163,7 +163,7 @@ SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r, const 
     std::vector<uint8_t> gas(5);
     gas[0] = r.gas_index;
     WriteFloatLE(gas.data() + 1, r.gas_constant);
-    const bool compensation = r.unit_flags_b & flags_b::kTemperatureCompensation;
+    const bool compensation = r.unit_flags_b & flow::flags_b::kTemperatureCompensation;
     cells = {{"gas_type_name", Kind::kText, name},
              {"velocity_unit", Kind::kByte, byte(r.velocity_unit_code)},
              {"flow_unit", Kind::kByte, byte(r.flow_unit_code)},
@@ -210,95 +210,100 @@ SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r, const 
   return cells;
 }
 
-WriteReport WriteFlowArea(DeviceContext& ctx, transport::CommMode channel,
-                          const SettingsCells& cells) {
-  WriteReport report;
-  // Every step, with what it sends; checked for completeness before anything goes out.
-  struct Step {
-    std::string name;
-    std::function<Result()> send;
-  };
-  std::vector<Step> steps;
-  bool complete = true;
-  auto bytes_of = [&](const std::string& name, size_t length) -> const uint8_t* {
+StepList FlowAreaSteps(DeviceContext& ctx, transport::CommMode channel, const SettingsCells& cells,
+                       const FlowDialogParts* dialog) {
+  StepList list;
+  list.area = "flow settings";
+  list.after_failure = dialog ? areas::AfterFailure::kGoOn : areas::AfterFailure::kStop;
+  // A cell's bytes as the step is sent; the list is marked incomplete when it is missing now.
+  auto need = [&](const std::string& name, size_t length) {
     const SettingsCell* c = FindCell(cells, name);
-    if (!c || c->bytes.size() != length) {
-      complete = false;
-      return nullptr;
-    }
-    return c->bytes.data();
+    if (!c || c->bytes.size() != length) list.incomplete = true;
   };
+  auto bytes = [&cells](const std::string& name) { return FindCell(cells, name)->bytes.data(); };
+  auto cell_step = [&](const std::string& step, const std::string& name, size_t length,
+                       std::function<Result(const uint8_t*)> send) {
+    need(name, length);
+    return Step::Send(step, [bytes, name, send] { return send(bytes(name)); });
+  };
+  auto add = [&list](const std::vector<Step>& more) {
+    list.steps.insert(list.steps.end(), more.begin(), more.end());
+  };
+
   if (!IsStructured(ctx)) {
-    if (const uint8_t* b = bytes_of("cut_off_velocity", 4))
-      steps.push_back({"cut-off", [&ctx, b] { return WriteCutOff(ctx, ReadFloatLE(b)); }});
+    list.steps.push_back(cell_step("cut-off", "cut_off_velocity", 4, [&ctx](const uint8_t* b) {
+      return WriteCutOff(ctx, ReadFloatLE(b));
+    }));
+  } else if (dialog && dialog->structured_cut_off) {
+    const float v = *dialog->structured_cut_off;
+    list.steps.push_back(Step::Send("cut-off", [&ctx, v] { return WriteCutOff(ctx, v); }));
   }
+  if (dialog) add(dialog->after_cut_off);
   // Settings files saved before the area held the process humidity lack it: the sensor keeps
   // its own then.
   if (HasProcessHumidity(ctx.device_type) && FindCell(cells, kProcessHumidityCell)) {
-    if (const uint8_t* b = bytes_of(kProcessHumidityCell, reg::kProcessHumidity.length))
-      steps.push_back(
-          {"process humidity", [&ctx, b] { return WriteCell(ctx, reg::kProcessHumidity, b); }});
+    list.steps.push_back(
+        cell_step("process humidity", kProcessHumidityCell, reg::kProcessHumidity.length,
+                  [&ctx](const uint8_t* b) { return WriteCell(ctx, reg::kProcessHumidity, b); }));
   }
-  if (const uint8_t* b = bytes_of("gas_type_name", kGasNameSize))
-    steps.push_back({"type of gas", [&ctx, b] { return WriteGasTypeName(ctx, b); }});
+  list.steps.push_back(cell_step("type of gas", "gas_type_name", kGasNameSize,
+                                 [&ctx](const uint8_t* b) { return WriteGasTypeName(ctx, b); }));
+  // The record's cells, each a step; the dialog sends them as one step that stops at the first
+  // failure.
+  std::vector<Step> record;
   if (IsStructured(ctx)) {
     for (const StructuredCell& c : kStructuredCells) {
-      const uint8_t* b = bytes_of(c.name, c.length);
-      if (!b) continue;
-      steps.push_back({c.name, [&ctx, &c, b] {
-                         uint8_t payload[8] = {};
-                         const int lead = c.selector ? 1 : 0;
-                         std::copy(b, b + c.length, payload + lead);
-                         return StructuredWrite(ctx, c.write, payload);
-                       }});
+      record.push_back(cell_step(c.name, c.name, c.length, [&ctx, &c](const uint8_t* b) {
+        uint8_t payload[8] = {};
+        const int lead = c.selector ? 1 : 0;
+        std::copy(b, b + c.length, payload + lead);
+        return StructuredWrite(ctx, c.write, payload);
+      }));
     }
   } else {
     for (const ServiceCell& c : kServiceCells) {
-      const uint8_t* b = bytes_of(c.name, c.cell.length);
-      if (!b) continue;
-      steps.push_back({c.name, [&ctx, &c, b] { return WriteCell(ctx, c.cell, b); }});
+      record.push_back(cell_step(c.name, c.name, c.cell.length, [&ctx, &c](const uint8_t* b) {
+        return WriteCell(ctx, c.cell, b);
+      }));
     }
   }
-  steps.push_back({"display unit", [&ctx] { return RefreshOutputUnits(ctx); }});
+  if (dialog) {
+    list.steps.push_back(Step::Send("flow settings", [record] {
+      for (const Step& s : record)
+        if (s.send() != kOk) return kStepFailed;
+      return kOk;
+    }));
+    add(dialog->before_display_unit);
+  } else {
+    add(record);
+  }
+  list.steps.push_back(Step::Send("display unit", [&ctx] { return RefreshOutputUnits(ctx); }));
   if (!IsStructured(ctx)) {
-    if (const uint8_t* b = bytes_of("flow_type", 1))
-      steps.push_back({"flow type", [&ctx, b] { return WriteCell(ctx, param::kFlowType, b); }});
+    list.steps.push_back(cell_step("flow type", "flow_type", 1, [&ctx](const uint8_t* b) {
+      return WriteCell(ctx, param::kFlowType, b);
+    }));
   }
-  if (!complete) {
-    report.NotTried("flow settings (the settings are incomplete)");
-    report.stopped = true;
-    return report;
+  if (dialog) {
+    list.steps.push_back(Step::Leave("update mode"));
+    list.steps.push_back(
+        Step::Pause(kAfterWriteMs, dialog->storing_phase, dialog->storing_phase_number));
+  } else if (!IsStructured(ctx)) {
+    // The structured model takes settings without update mode and needs no time to store them.
+    list.steps.push_back(Step::Leave("leaving update mode"));
+    list.steps.push_back(Step::Pause(kAfterWriteMs));
   }
-
-  const bool bluetooth = channel == transport::kModeBluetooth;
-  if (bluetooth && !report.Tried("connection check", SendHeartbeat(ctx))) {
-    for (const Step& s : steps) report.NotTried(s.name);
-    report.stopped = true;
-    return report;
+  if (dialog) add(dialog->after_storing);
+  if (channel == transport::kModeBluetooth) {
+    Step check = Step::Send("connection check", [&ctx] { return SendHeartbeat(ctx); });
+    list.steps.push_back(dialog ? std::move(check) : std::move(check).OnlyAfterSuccess());
   }
-  if (!report.Tried("update mode", EnterUpdateModeExceptStructured(ctx))) {
-    // In case the sensor did enter update mode and only its answer was lost.
-    (void)LeaveUpdateMode(ctx);
-    for (const Step& s : steps) report.NotTried(s.name);
-    report.stopped = true;
-    return report;
-  }
-  bool ok = true;
-  for (const Step& s : steps) {
-    if (!ok) {
-      report.NotTried(s.name);
-      continue;
-    }
-    ok = report.Tried(s.name, s.send());
-  }
-  report.stopped = !ok;
-  if (!IsStructured(ctx)) {
-    const auto left = LeaveUpdateMode(ctx);
-    if (ok) report.Tried("leaving update mode", left);
-    ctx.transport.clock.SleepMs(kAfterWriteMs);
-  }
-  if (bluetooth && ok) report.Tried("connection check", SendHeartbeat(ctx));
-  return report;
+  if (dialog) add(dialog->after_check);
+  return list;
 }
 
-}  // namespace flow
+WriteReport WriteFlowArea(DeviceContext& ctx, transport::CommMode channel, const SettingsCells& cells,
+                          const RunHooks& hooks) {
+  return RunSteps(ctx, channel, FlowAreaSteps(ctx, channel, cells), hooks).report;
+}
+
+}  // namespace areas

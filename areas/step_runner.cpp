@@ -1,0 +1,113 @@
+#include "areas/step_runner.h"
+
+#include "device/service_commands.h"
+#include "device/shared_operations.h"
+#include "transport/transport.h"
+
+namespace areas {
+
+using device::Result;
+
+Step Step::Leave(std::string name) {
+  Step s;
+  s.kind = Kind::kLeaveUpdateMode;
+  s.name = std::move(name);
+  s.send = [] { return device::kOk; };
+  return s;
+}
+
+namespace {
+
+bool Applies(const Step& s) {
+  return !s.when || s.when();
+}
+
+// Every step from `from` on that would have sent, as not tried.
+void NotTriedFrom(const StepList& list, size_t from, device::WriteReport& report) {
+  for (size_t i = from; i < list.steps.size(); ++i) {
+    const Step& s = list.steps[i];
+    if (s.kind == Step::Kind::kSend && Applies(s) && !s.only_after_success) report.NotTried(s.name);
+  }
+}
+
+}  // namespace
+
+RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, const StepList& list,
+                   const RunHooks& hooks) {
+  RunResult run;
+  device::WriteReport& report = run.report;
+  if (hooks.before_first_byte) hooks.before_first_byte();
+  if (list.incomplete) {
+    report.NotTried(list.area + " (the settings are incomplete)");
+    report.stopped = true;
+    return run;
+  }
+  const bool go_on = list.after_failure == AfterFailure::kGoOn;
+  auto pause = [&](uint32_t ms) {
+    if (hooks.pause) {
+      hooks.pause(ms);
+    } else {
+      ctx.transport.clock.SleepMs(ms);
+    }
+  };
+
+  if (channel == transport::kModeBluetooth &&
+      !report.Tried("connection check", device::SendHeartbeat(ctx)) && !go_on) {
+    NotTriedFrom(list, 0, report);
+    report.stopped = true;
+    return run;
+  }
+  bool in_update_mode = false;
+  if (list.update_mode) {
+    if (!report.Tried("update mode", device::EnterUpdateModeExceptStructured(ctx))) {
+      // In case the sensor did enter update mode and only its answer was lost.
+      (void)device::LeaveUpdateMode(ctx);
+      run.update_mode_refused = true;
+      NotTriedFrom(list, 0, report);
+      report.stopped = true;
+      return run;
+    }
+    in_update_mode = true;
+  }
+
+  bool ok = true;  // no step has failed so far
+  for (size_t i = 0; i < list.steps.size(); ++i) {
+    const Step& s = list.steps[i];
+    if (!Applies(s) || (s.only_after_success && !ok)) continue;
+    if (!s.phase.empty() && hooks.progress) hooks.progress(s.phase, s.phase_number);
+    switch (s.kind) {
+      case Step::Kind::kQuiet:
+        s.quiet();
+        break;
+      case Step::Kind::kPause:
+        pause(s.pause_ms);
+        break;
+      case Step::Kind::kEndIf:
+        if (s.end_if()) {
+          // The user goes back to the settings; the sensor does not stay in update mode.
+          if (in_update_mode) (void)device::LeaveUpdateMode(ctx);
+          run.ended_early = true;
+          return run;
+        }
+        break;
+      case Step::Kind::kLeaveUpdateMode: {
+        const Result left = device::LeaveUpdateMode(ctx);
+        in_update_mode = false;
+        if (ok || go_on) ok = report.Tried(s.name, left) && ok;
+        break;
+      }
+      case Step::Kind::kSend:
+        if (!ok && !go_on) {
+          report.NotTried(s.name);
+          break;
+        }
+        ok = report.Tried(s.name, s.send()) && ok;
+        break;
+    }
+  }
+  report.stopped = !ok && !go_on;
+  if (in_update_mode) (void)device::LeaveUpdateMode(ctx);
+  return run;
+}
+
+}  // namespace areas

@@ -1,0 +1,114 @@
+// The step runner against a virtual sensor: update mode around the steps, the entry before the
+// first byte, the list's rule after a failure, and the end a step may call.
+#include "areas/step_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device/service_frames.h"
+#include "testing/dialog_world.h"
+
+namespace areas {
+namespace {
+
+using device::Result;
+
+struct StepRunnerTest : vtest::DialogWorld {
+  std::vector<std::string> done;  // the steps' sends and the hooks, in order
+
+  Step Recorded(const std::string& name, Result result = device::kOk) {
+    return Step::Send(name, [this, name, result] {
+      done.push_back(name);
+      return result;
+    });
+  }
+  RunHooks Hooks() {
+    RunHooks h;
+    h.before_first_byte = [this] { done.push_back("journal " + std::to_string(sent.size())); };
+    h.pause = [this](uint32_t ms) { done.push_back("pause " + std::to_string(ms)); };
+    return h;
+  }
+  bool Sent(const device::ServiceRequest& r) { return CountSent(Bytes(r)) > 0; }
+  // Update mode was left after the last request that entered it.
+  bool LeftUpdateModeLast() {
+    return !sent.empty() && sent.back() == Bytes(device::BuildLeaveUpdateMode());
+  }
+};
+
+TEST_F(StepRunnerTest, AStoppingListTriesNothingAfterAFailureAndStillLeavesUpdateMode) {
+  ConnectServiceKit(4);
+  StepList list;
+  list.steps = {Recorded("first"), Recorded("second", device::kStepFailed), Recorded("third"),
+                Step::Leave("leaving update mode"), Step::Pause(4000)};
+  const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
+  // The entry is made before a single byte of the write went out.
+  EXPECT_EQ(done, (std::vector<std::string>{"journal 0", "first", "second", "pause 4000"}));
+  EXPECT_TRUE(run.report.stopped);
+  EXPECT_EQ(run.report.Summary(), "written: update mode, first; failed: second; not tried: third");
+  EXPECT_TRUE(Sent(device::BuildEnterUpdateMode()));
+  EXPECT_TRUE(LeftUpdateModeLast());
+}
+
+TEST_F(StepRunnerTest, AListThatGoesOnTriesEveryStepAndReportsEachFailure) {
+  ConnectServiceKit(4);
+  StepList list;
+  list.after_failure = AfterFailure::kGoOn;
+  list.steps = {Recorded("first", device::kStepFailed), Recorded("second"), Step::Leave("update mode"),
+                Recorded("third", device::kStepFailed)};
+  const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
+  EXPECT_EQ(done, (std::vector<std::string>{"journal 0", "first", "second", "third"}));
+  EXPECT_FALSE(run.report.stopped);
+  EXPECT_EQ(run.report.Summary(), "written: update mode, second; failed: first, third");
+  EXPECT_EQ(run.report.FirstFailedStep(), 2);
+}
+
+TEST_F(StepRunnerTest, ARefusedUpdateModeSendsNoStepAndAsksTheSensorToLeaveIt) {
+  ConnectServiceKit(4);
+  sensor->faults.refuse = {Bytes(device::BuildEnterUpdateMode())};
+  StepList list;
+  list.steps = {Recorded("first"), Recorded("second")};
+  const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
+  EXPECT_TRUE(run.update_mode_refused);
+  EXPECT_EQ(done, (std::vector<std::string>{"journal 0"}));
+  EXPECT_EQ(run.report.Summary(), "failed: update mode; not tried: first, second");
+  EXPECT_TRUE(LeftUpdateModeLast());
+}
+
+TEST_F(StepRunnerTest, AnEndCalledByAStepLeavesUpdateModeAndSendsNothingAfterIt) {
+  ConnectServiceKit(4);
+  StepList list;
+  list.after_failure = AfterFailure::kGoOn;
+  list.steps = {Recorded("first"), Step::EndIf([] { return true; }), Recorded("second")};
+  const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
+  EXPECT_TRUE(run.ended_early);
+  EXPECT_EQ(done, (std::vector<std::string>{"journal 0", "first"}));
+  EXPECT_TRUE(LeftUpdateModeLast());
+}
+
+TEST_F(StepRunnerTest, AnIncompleteListIsJournaledAndSendsNothing) {
+  ConnectServiceKit(4);
+  StepList list;
+  list.area = "display";
+  list.incomplete = true;
+  list.steps = {Recorded("first")};
+  const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
+  EXPECT_EQ(done, (std::vector<std::string>{"journal 0"}));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(run.report.Summary(), "not tried: display (the settings are incomplete)");
+}
+
+TEST_F(StepRunnerTest, OverBluetoothAFailedConnectionCheckStopsAStoppingListBeforeUpdateMode) {
+  ConnectBluetooth(4);
+  sensor->faults.refuse = {Bytes(device::BuildHeartbeat(), 2)};
+  StepList list;
+  list.steps = {Recorded("first"), Recorded("closing check").OnlyAfterSuccess()};
+  const RunResult run = RunSteps(w.device, transport::kModeBluetooth, list, Hooks());
+  EXPECT_EQ(done, (std::vector<std::string>{"journal 0"}));
+  EXPECT_FALSE(Sent(device::BuildEnterUpdateMode()));
+  EXPECT_EQ(run.report.Summary(), "failed: connection check; not tried: first");
+}
+
+}  // namespace
+}  // namespace areas
