@@ -2,7 +2,6 @@
 // sensor with a file, restore a file onto it. The same operations serve `velmor save-settings`,
 // `velmor compare` and `velmor restore`.
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 
 #include "app/settings_file_dlg.h"
@@ -42,11 +41,7 @@ void CVelmorDlg::WithAreaProgress(const std::string& caption, configuration::Sen
       [&](ui::ProgressDialog& window) {
         window.Report("Connecting to the sensor...", 0, 1);
         link.on_area = [&window](const std::string& area, bool writing, int n, int total) {
-          std::string title = history::AreaTitle(area);
-          if (!title.empty()) title[0] = static_cast<char>(std::tolower(title[0]));
-          window.Report(std::string(writing ? "Writing" : "Reading") + " the " + title + " (" +
-                            std::to_string(n) + " of " + std::to_string(total) + ")...",
-                        n - 1, total);
+          window.Report(history::AreaProgressText(area, writing, n, total), n - 1, total);
         };
         work();
         link.on_area = nullptr;

@@ -1,5 +1,6 @@
 #include "history/entry_text.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "platform/sensor_text.h"
@@ -102,6 +103,14 @@ std::string AreaTitle(const std::string& area) {
     if (area == key) return title;
   }
   return area;
+}
+
+std::string AreaProgressText(const std::string& area, bool writing, int n, int total) {
+  std::string title = AreaTitle(area);
+  if (!title.empty())
+    title[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[0])));
+  return std::string(writing ? "Writing" : "Reading") + " the " + title + " (" + std::to_string(n) +
+         " of " + std::to_string(total) + ")...";
 }
 
 std::vector<FieldRow> FieldRows(const Entry& entry) {

@@ -17,6 +17,8 @@ Outcome OutcomeFromKey(std::string_view key);
 std::string ResultText(const Entry& entry);
 // "Zero flow calibration" for "zero_flow"; an area this program does not know keeps its key.
 std::string AreaTitle(const std::string& area);
+// The progress window's line while an area is read or written: "Reading the display (1 of 3)...".
+std::string AreaProgressText(const std::string& area, bool writing, int n, int total);
 
 // One field of an entry: its name (nested fields as "outer.inner") and its values as text; ""
 // where one side lacks the field.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "configuration/area_journal.h"
+#include "configuration/sensor_areas.h"
 #include "device/device_float.h"
 #include "device/measured_values.h"
 #include "device/memory_access.h"
@@ -18,6 +19,7 @@
 #include "flow/flow_at_velocity.h"
 #include "flow/profile_factor.h"
 #include "flow/settings/flow_settings_io.h"
+#include "outputs/read_progress.h"
 #include "outputs/settings/analog_outputs_words.h"
 #include "resources/analog_output_ids.h"
 #include "resources/dialogs.h"
@@ -131,15 +133,14 @@ bool CScale::OnInitDialog() {
   }
   device::Result heartbeat = device::kOk;
   device::Result rc = device::kOk;
-  {
-    ui::BusyScope busy(*this);
+  ReadInProgressWindow(*this, configuration::kAreaAnalogOutputs, [&] {
     if (input_.channel == transport::kModeBluetooth) {
       heartbeat = device::SendHeartbeat(device_);
     } else {
       transport::DrainInput(device_.transport);
     }
     if (heartbeat == device::kOk) rc = ReadAll();
-  }
+  });
   if (heartbeat != device::kOk) {
     MessageBox(kMsgReadScalingFailed);
     EndDialog(ui::kIdCancel);

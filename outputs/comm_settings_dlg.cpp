@@ -4,6 +4,7 @@
 #include <string>
 
 #include "configuration/area_journal.h"
+#include "configuration/sensor_areas.h"
 #include "device/memory_access.h"
 #include "device/memory_map.h"
 #include "device/result_codes.h"
@@ -11,6 +12,7 @@
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
 #include "outputs/messages.h"
+#include "outputs/read_progress.h"
 #include "outputs/settings/bus_settings_area.h"
 #include "resources/comm_settings_ids.h"
 #include "resources/dialogs.h"
@@ -159,12 +161,11 @@ void CCommSettings::ReadOnServiceKitOrModbus() {
   if (IsHart()) {
     uint8_t identity[kHartIdentitySize] = {};
     uint8_t polling = 0;
-    device::Result rc;
-    {
-      ui::BusyScope busy(*this);
+    device::Result rc = device::kOk;
+    ReadInProgressWindow(*this, configuration::kAreaBus, [&] {
       rc = device::ReadHartModuleIdentity(device_, identity);
       if (rc == device::kOk) rc = device::ReadHartPollingAddress(device_, polling);
-    }
+    });
     if (rc == device::kOk) {
       ShowIdentity(identity, true);
       SetCurSel(kPollingAddress, polling);
@@ -174,12 +175,11 @@ void CCommSettings::ReadOnServiceKitOrModbus() {
     }
   } else if (IsModbus()) {
     ModbusSettings s;
-    device::Result rc;
-    {
-      ui::BusyScope busy(*this);
+    device::Result rc = device::kOk;
+    ReadInProgressWindow(*this, configuration::kAreaBus, [&] {
       rc = ReadModbusModule(device_, input_.channel, s, &bus_read_.modbus_block,
                             &bus_read_.short_block);
-    }
+    });
     if (rc == device::kOk) {
       KeepModbusRead(s);
       const uint32_t rate = RateOfIndex(s);
@@ -219,14 +219,13 @@ void CCommSettings::ReadOnBluetooth() {
   if (IsHart()) {
     uint8_t identity[kHartIdentitySize] = {};
     uint8_t polling = 0;
-    device::Result rc;
-    {
-      ui::BusyScope busy(*this);
+    device::Result rc = device::kOk;
+    ReadInProgressWindow(*this, configuration::kAreaBus, [&] {
       // The reads that follow tell whether the module answers.
       (void)device::SendHeartbeat(device_);
       rc = device::ReadHartModuleIdentity(device_, identity);
       if (rc == device::kOk) rc = device::ReadHartPollingAddress(device_, polling);
-    }
+    });
     if (rc != device::kOk) {
     } else if (!InRange(identity[3], kHartMinPreambles, kHartMaxPreambles)) {
       MessageBox(kMsgPreambleNumberOutOfRange);
@@ -241,9 +240,8 @@ void CCommSettings::ReadOnBluetooth() {
     }
   } else if (IsModbus()) {
     ModbusSettings s;
-    device::Result rc;
-    {
-      ui::BusyScope busy(*this);
+    device::Result rc = device::kOk;
+    ReadInProgressWindow(*this, configuration::kAreaBus, [&] {
       // The reads that follow tell whether the module answers.
       (void)device::SendHeartbeat(device_);
       rc = ReadModbusModule(device_, input_.channel, s, &bus_read_.modbus_block,
@@ -252,7 +250,7 @@ void CCommSettings::ReadOnBluetooth() {
       // The module sends its slave information with the settings; nothing of it is shown.
       uint8_t info[26];
       if (rc == device::kOk) rc = device::ReadModbusInfoBlock(device_, info);
-    }
+    });
     if (rc != device::kOk) {
     } else if (s.baud_index > kModbusCustomBaudIndex) {
       MessageBox(kMsgBaudrateOutOfRange);
@@ -284,12 +282,11 @@ void CCommSettings::ReadOnBluetooth() {
 
 void CCommSettings::ReadOnHart() {
   uint8_t identity[kHartIdentitySize] = {};
-  transport::Result rc;
-  {
-    ui::BusyScope busy(*this);
+  transport::Result rc = transport::kOk;
+  ReadInProgressWindow(*this, configuration::kAreaBus, [&] {
     rc = transport::ReadHartIdentity(device_.transport, identity, input_.hart_polling_address,
                                      kCommand0Preambles);
-  }
+  });
   // The dialog stays open with empty fields: the user may still set the module.
   EnableChangeable();
   if (rc != transport::kOk) {

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "configuration/area_journal.h"
+#include "configuration/sensor_areas.h"
 #include "device/measured_values.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
 #include "outputs/messages.h"
+#include "outputs/read_progress.h"
 #include "resources/dialogs.h"
 #include "resources/display_ids.h"
 #include "transport/transport.h"
@@ -22,11 +24,9 @@ CAlarm::CAlarm(ui::Toolkit& toolkit, device::DeviceContext& device, transport::C
 
 bool CAlarm::OnInitDialog() {
   DisplayRecord record;
-  device::Result rc;
-  {
-    ui::BusyScope busy(*this);
-    rc = ReadDisplayArea(device_, channel_, record);
-  }
+  device::Result rc = device::kOk;
+  ReadInProgressWindow(*this, configuration::kAreaDisplay,
+                       [&] { rc = ReadDisplayArea(device_, channel_, record); });
   const uint8_t flags = record.flags;
   const uint8_t contrast = record.contrast;
   if (rc != device::kOk) {

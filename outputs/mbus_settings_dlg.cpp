@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "configuration/area_journal.h"
+#include "configuration/sensor_areas.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
 #include "outputs/mbus_config_file.h"
 #include "outputs/messages.h"
+#include "outputs/read_progress.h"
 #include "outputs/settings/bus_settings_area.h"
 #include "resources/dialogs.h"
 #include "resources/mbus_ids.h"
@@ -76,12 +78,11 @@ CMBusSettingDlg::CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& de
 bool CMBusSettingDlg::OnInitDialog() {
   for (uint32_t rate : kMBusBaudRates) AddItem(kBaudRate, std::to_string(rate));
   uint8_t bytes[kBlockSize] = {};
-  device::Result rc;
-  {
-    ui::BusyScope busy(*this);
+  device::Result rc = device::kOk;
+  ReadInProgressWindow(*this, configuration::kAreaBus, [&] {
     rc = device::EnterUpdateModeExceptStructured(device_);
     if (rc == device::kOk) rc = device::ReadMBusBlock(device_, bytes);
-  }
+  });
   if (rc != device::kOk) {
     NoCommunication();
     return true;

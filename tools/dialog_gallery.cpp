@@ -1,7 +1,8 @@
 // Renders every dialog of the resource tables with the Qt toolkit, as it looks when it opens
 // (before any code fills it), into DIR/dialog_<id>.png: a quick look at every layout. The
 // properties dialog is rendered again with search results in its list
-// (dialog_180_bluetooth.png, dialog_180_hart.png), as the longest result lines look.
+// (dialog_180_bluetooth.png, dialog_180_hart.png), as the longest result lines look, and the
+// progress window with its longest caption and line (dialog_240_reading.png).
 //
 //   dialog_gallery DIR [POINTS]   (QT_QPA_PLATFORM=offscreen works without a display)
 //
@@ -21,6 +22,7 @@
 #include "connection/search_result_text.h"
 #include "platform/clock.h"
 #include "resources/dialogs.h"
+#include "resources/progress_ids.h"
 #include "resources/properties_ids.h"
 #include "ui/dialog.h"
 #include "ui/qt/qt_toolkit.h"
@@ -117,6 +119,18 @@ int main(int argc, char** argv) {
   for (const auto& f : kFilled) {
     std::string path = std::string(argv[1]) + "/" + f.name + ".png";
     Snapshot s(tk, res::PropertiesDialog(), path, SearchResults(f.channel, f.lines));
+    s.DoModal();
+    std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
+    if (!s.ok()) ++failures;
+  }
+  {
+    std::string path = std::string(argv[1]) + "/dialog_240_reading.png";
+    Snapshot s(tk, res::WorkProgressDialog(), path, [](ui::Dialog& d) {
+      d.SetCaption("Analogue output / Alarm");
+      d.SetText(res::progress::kText, "Reading the cut-off and the calibration (3 of 5)...");
+      d.SetProgressRange(res::progress::kProgress, 0, 5);
+      d.SetProgressPos(res::progress::kProgress, 2);
+    });
     s.DoModal();
     std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
     if (!s.ok()) ++failures;

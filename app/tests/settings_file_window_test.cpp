@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/settings_file_dlg.h"
@@ -107,39 +108,99 @@ TEST_F(SettingsFileWindow, SaveCompareRestoreFromTheWindow) {
   EXPECT_NE(messages.back().find("Written: display."), std::string::npos) << messages.back();
 }
 
-// Save, Compare and Restore read every area (and Restore writes): with a sensor that answers
-// 400 ms late that takes many seconds. Half a second after the click the progress window is up,
-// under the wait cursor, telling which area is read, n of m; the main window beneath takes no
-// clicks meanwhile (the progress window is modal and cannot be cancelled).
+// What the topmost window showed half a second after a click, and how long the click's work took.
+struct ProgressSeen {
+  int dialog = 0;
+  std::string caption, text;
+  bool wait_cursor = false, cancel = true;
+};
+
+// Steps that make `sensor` answer 400 ms late, run `click`, and look at the topmost window
+// `look_ms` after it into `seen`; `took` gets the time until the step after `click`.
+Steps LookAfterTheClick(sim::SimSensor& sensor, const Steps& click, std::vector<ProgressSeen>& seen,
+                        std::vector<uint64_t>& took, uint64_t look_ms = 500) {
+  auto clicked = std::make_shared<uint64_t>(0);
+  return Steps{[&sensor, &seen, clicked, look_ms](ui::HeadlessToolkit& t) {
+           sensor.faults.delay_ms = 400;
+           *clicked = t.Now();
+           t.ActAt(*clicked + look_ms, [&seen](ui::HeadlessToolkit& t2) {
+             ui::Dialog* top = t2.Topmost();
+             seen.push_back({top->resource_id(), top->Caption(), top->GetText(res::progress::kText),
+                             t2.wait_cursor(), top->IsEnabled(ui::kIdCancel)});
+           });
+         }} +
+         click + Steps{[&sensor, &took, clicked](ui::HeadlessToolkit& t) {
+           took.push_back(t.Now() - *clicked);
+           sensor.faults.delay_ms = 0;
+         }};
+}
+
+// Reading (or writing) the sensor for more than a moment shows the progress window from the
+// click on: with a sensor that answers 400 ms late, it is up while the first answer is awaited,
+// under the wait cursor, telling what is read, n of m; the main window beneath takes no clicks
+// meanwhile (the progress window is modal and cannot be cancelled). Once the settings dialogs below
+// sat idle for seconds while they read, and a click meanwhile was lost.
+struct ProgressCase {
+  const char* name;
+  int option;  // of the sensor's option module; -1: the model's own
+  int button;
+  const char* caption;
+  const char* text;
+};
+
+class ProgressWindow : public SettingsFileWindow,
+                       public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ProgressWindow, IsUpWhileTheFirstAnswerIsAwaited) {
+  const ProgressCase& c = GetParam();
+  UseServiceKit(0);
+  sim::SensorConfig config;
+  config.option_identifier = c.option;
+  sim::SimSensor& sensor = sensors.ServiceKit(4, 1, config);
+  std::vector<ProgressSeen> seen;
+  std::vector<uint64_t> took;
+  // The dialog is open once the reads are over; Cancel closes it.
+  Run(ToggleConnection() + LookAfterTheClick(sensor, {Click(c.button)}, seen, took, 300) +
+      Steps{Click(ui::kIdCancel)} + ToggleConnection());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_GT(took[0], 400u);
+  EXPECT_EQ(seen[0].dialog, res::progress::kDialogId);
+  EXPECT_EQ(seen[0].caption, c.caption);
+  EXPECT_EQ(seen[0].text, c.text);
+  EXPECT_TRUE(seen[0].wait_cursor);
+  EXPECT_FALSE(seen[0].cancel);
+  EXPECT_FALSE(w.toolkit.wait_cursor());
+  const std::string transcript = w.transcript.str();
+  const std::string open = "open 240 \"" + std::string(c.caption) + "\"";
+  EXPECT_NE(transcript.find(open), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("close 240 1", transcript.find(open)), std::string::npos) << transcript;
+  EXPECT_TRUE(w.toolkit.MessageTexts().empty()) << w.toolkit.MessageTexts().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsDialogs, ProgressWindow,
+    ::testing::Values(
+        ProgressCase{"Display", -1, kDisplay, "Display setting", "Reading the display (1 of 1)..."},
+        ProgressCase{"AnalogOutput", -1, kAnalogOutput, "Analogue output / Alarm",
+                     "Reading the analog outputs (1 of 1)..."},
+        ProgressCase{"CommSettingModbus", device::kOptionModbus, kCommSetting,
+                     "Communication Settings", "Reading the bus settings (1 of 1)..."},
+        ProgressCase{"CommSettingHart", device::kOptionHart, kCommSetting, "Communication Settings",
+                     "Reading the bus settings (1 of 1)..."},
+        ProgressCase{"MBus", device::kOptionMBus, kCommSetting, "M-Bus Settings",
+                     "Reading the bus settings (1 of 1)..."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Save, Compare and Restore read every area (and Restore writes) under the progress window too.
 TEST_F(SettingsFileWindow, SaveCompareAndRestoreShowTheProgressWindowWithinHalfASecond) {
   UseServiceKit(0);
   sim::SimSensor& sensor = sensors.ServiceKit(4, 1);
   const std::string file = w.dir.path() + "/tank.json";
   uint8_t* contrast = sim::CellBytes(sensor.model, device::reg::kDisplayValue);
-  struct Seen {
-    int dialog = 0;
-    std::string caption, text;
-    bool wait_cursor = false, cancel = true;
-  };
-  std::vector<Seen> seen;
+  std::vector<ProgressSeen> seen;
   std::vector<uint64_t> took;
-  uint64_t clicked = 0;
-  // Arms a look at the topmost window half a second after the click that follows.
   auto look = [&](int button) {
-    return Steps{[&](ui::HeadlessToolkit& t) {
-             sensor.faults.delay_ms = 400;
-             clicked = t.Now();
-             t.ActAt(clicked + 500, [&](ui::HeadlessToolkit& t2) {
-               ui::Dialog* top = t2.Topmost();
-               seen.push_back({top->resource_id(), top->Caption(),
-                               top->GetText(res::progress::kText), t2.wait_cursor(),
-                               top->IsEnabled(ui::kIdCancel)});
-             });
-           }} +
-           ChooseFile(button, file) + Steps{[&](ui::HeadlessToolkit& t) {
-             took.push_back(t.Now() - clicked);
-             sensor.faults.delay_ms = 0;
-           }};
+    return LookAfterTheClick(sensor, ChooseFile(button, file), seen, took);
   };
   Run(ToggleConnection() + look(kSaveSettings) +
       Steps{[&](ui::HeadlessToolkit&) { *contrast = static_cast<uint8_t>(*contrast + 3); }} +

@@ -327,8 +327,9 @@ TEST_P(LookFixture, ARadioGroupIsOneTabStopWithTheArrowKeysInside) {
     Probe* self = nullptr;
     Probe probe(tk, *layout, [&](QDialog& w) {
       SCOPED_TRACE("dialog " + std::to_string(id) + " at " + std::to_string(GetParam()) + " pt");
-      // Every group shown and enabled (some are only for one model), its first button checked as
-      // the program checks the sensor's choice.
+      // Every group shown and enabled (some are only for one model), its last button checked as
+      // the program checks the sensor's choice: Tab must enter the group there, not at the first
+      // button (which Qt reaches first when nothing moved the group's stop).
       std::map<QButtonGroup*, std::vector<int>> groups;
       for (const ui::ControlLayout& c : layout->controls) {
         if (c.kind != ui::Kind::kRadioButton) continue;
@@ -341,7 +342,7 @@ TEST_P(LookFixture, ARadioGroupIsOneTabStopWithTheArrowKeysInside) {
       }
       if (groups.empty()) return;
       for (auto& [group, ids] : groups)
-        for (int member : ids) self->SetCheck(member, member == ids.front());
+        for (int member : ids) self->SetCheck(member, member == ids.back());
       w.activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 
@@ -365,6 +366,8 @@ TEST_P(LookFixture, ARadioGroupIsOneTabStopWithTheArrowKeysInside) {
 
       // The arrow key towards the group's next button moves there and checks it; the opposite
       // key goes back.
+      for (auto& [group, ids] : groups)
+        for (int member : ids) self->SetCheck(member, member == ids.front());
       for (auto& [group, ids] : groups) {
         if (ids.size() < 2) continue;
         ++groups_tried;

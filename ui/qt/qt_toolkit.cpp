@@ -261,6 +261,30 @@ bool TakesMnemonic(const ControlLayout& c) {
   return kind && c.id != kStaticId && c.id != kIdCancel;
 }
 
+// Tab stops at a radio group's checked button (at its first shown, enabled one while none is).
+// Qt moves the stop only when a button of the group takes the focus, so without this a group
+// whose check the program set is entered at its first button, where an arrow key moves the focus
+// but checks nothing (Qt checks the next button only when the focused one is checked).
+void TabStopAtChecked(const QButtonGroup& group) {
+  QAbstractButton* stop = group.checkedButton();
+  if (!stop || !stop->isEnabled() || stop->isHidden()) {
+    stop = nullptr;
+    for (QAbstractButton* b : group.buttons()) {
+      if (b->isEnabled() && !b->isHidden()) {
+        stop = b;
+        break;
+      }
+    }
+  }
+  for (QAbstractButton* b : group.buttons())
+    b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  // The window's focus on another button of the group goes with the check: Qt makes the focused
+  // button the stop again when the window is next activated.
+  auto* focused = stop ? qobject_cast<QAbstractButton*>(stop->window()->focusWidget()) : nullptr;
+  if (focused && focused != stop && focused->group() == &group && group.checkedButton() == stop)
+    stop->setFocus();
+}
+
 // Adds `lines` to a list; a list of traffic lines colours each by the direction mark that follows
 // its tick and channel: requests sent in one colour, replies received in another.
 void AddLines(QListWidget& list, const QStringList& lines, bool direction_colours) {
@@ -459,7 +483,13 @@ void QtToolkit::SetTabOrder(Dialog& dialog, Window& win) {
   for (size_t i : order) {
     const ControlState* c = states[i];
     if (c->enabled && c->visible) {
-      win.widgets[i]->setFocus();
+      // A radio group takes the focus where Tab would enter it, at its checked button.
+      QWidget* first = win.widgets[i];
+      if (auto* radio = qobject_cast<QRadioButton*>(first); radio && radio->group()) {
+        for (QAbstractButton* b : radio->group()->buttons())
+          if (b->focusPolicy() & Qt::TabFocus) first = b;
+      }
+      first->setFocus();
       break;
     }
   }
@@ -582,6 +612,7 @@ void QtToolkit::ControlChanged(Dialog& dialog, int id) {
       } else {
         b->setChecked(c->checked);
       }
+      if (const QButtonGroup* group = b->group()) TabStopAtChecked(*group);
       break;
     }
     case Kind::kEdit: {
