@@ -15,7 +15,8 @@
 // were half the time of an input. A kept session is made exactly as a fresh one (the window
 // built, connected with replies unchanged, two minutes waited), and after each part it goes back
 // to that moment: the clock and the sensor to their snapshot, the transport's buffers to theirs.
-// Where anything else may have moved (a dialog left open, the poll, a calibration, a lost link,
+// The window's poll state (the values read last, the trend, the calibrations' averages) goes back
+// to the snapshot too. Where anything else may have moved (a dialog left open, a lost link,
 // bytes still on the line, another text in the window, a state file written) the session is
 // dropped and the next input of its kind builds a fresh one. So an input gives what it gives on a
 // fresh session, and a crash file replays alone.
@@ -31,6 +32,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,10 +359,9 @@ class KeptSession {
       outcome->messages = s.w.toolkit.MessageTexts();
       outcome->window = WindowDump(s.w.toolkit);
     }
-    // The poll and the calibrations keep what they read in the window (the last velocity, the
-    // calibrations' running averages).
-    const bool keep = usable_ && steps_done && part != kOnOff && part != kZeroFlowCal &&
-                      part != kZeroPressureCal && Settled() && WindowDump(s.w.toolkit) == window_ &&
+    // What the poll and the calibrations keep in the window (the last values, the trend, the
+    // calibrations' running averages) goes back with the rest.
+    const bool keep = usable_ && steps_done && Settled() && WindowDump(s.w.toolkit) == window_ &&
                       FolderFiles() == files_;
     if (keep) Restore();
     ChangeFolder(HomeFolder());
@@ -394,6 +395,7 @@ class KeptSession {
     code_page_ = s.w.device.code_page;
     line_ = LineOf(ts);
     exchange_ = ExchangeOf(ts);
+    poll_state_.emplace(s.dlg.SavePollState());
   }
 
   // Back to the snapshot. What identifies the sensor and the channel must not have moved; the
@@ -410,6 +412,7 @@ class KeptSession {
       return;
     }
     s.w.device.structured = structured_;
+    s.dlg.RestorePollState(*poll_state_);
     RestoreExchange(ts, exchange_);
     s.w.toolkit.SetClock([&] { s.w.clock.Set(clock_ms_); });
     sim::RestoreSnapshot(*s.sensor, sensor_);
@@ -434,6 +437,7 @@ class KeptSession {
   std::string code_page_;
   std::vector<int64_t> line_;
   transport::TransportState exchange_;
+  std::optional<app::CVelmorDlg::PollState> poll_state_;
 };
 
 }  // namespace
