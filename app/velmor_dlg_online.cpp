@@ -325,10 +325,10 @@ bool CVelmorDlg::Poll() {
 }
 
 CVelmorDlg::PollState CVelmorDlg::SavePollState() const {
-  return PollState{velocity_,        flow_,          medium_,          ambient_,
-                   analog1_,         analog2_,       sensor_output_,   counter_,
-                   reverse_counter_, last_velocity_, poll_started_ms_, skip_count_,
-                   calibration_,     poll_time_,     trend_buffer_,    trend_serial_};
+  return PollState{
+      velocity_,      flow_,        medium_,          ambient_,       analog1_,         analog2_,
+      sensor_output_, counter_,     reverse_counter_, last_velocity_, poll_started_ms_, skip_count_,
+      failure_count_, calibration_, poll_time_,       trend_buffer_,  trend_serial_};
 }
 
 void CVelmorDlg::RestorePollState(const PollState& s) {
@@ -338,6 +338,7 @@ void CVelmorDlg::RestorePollState(const PollState& s) {
   last_velocity_ = s.last_velocity;
   poll_started_ms_ = s.poll_started_ms;
   skip_count_ = s.skip_count;
+  failure_count_ = s.failure_count;
   calibration_ = s.calibration;
   poll_time_.Rewind(s.poll_time);
   trend_buffer_ = s.trend;

@@ -388,7 +388,6 @@ class KeptSession {
     sensor_ = sim::TakeSnapshot(*s.sensor);
     window_ = WindowDump(s.w.toolkit);
     files_ = FolderFiles();
-    failures_ = s.dlg.failure_count();
     device_type_ = s.w.device.device_type;
     units_ = s.w.device.units;
     structured_ = s.w.device.structured;
@@ -404,8 +403,7 @@ class KeptSession {
     Session& s = *session_;
     transport::TransportState& ts = s.w.transport.state;
     const device::DeviceContext& d = s.w.device;
-    if (s.dlg.failure_count() != failures_ || d.device_type != device_type_ ||
-        std::memcmp(&d.units, &units_, sizeof units_) != 0 ||
+    if (d.device_type != device_type_ || std::memcmp(&d.units, &units_, sizeof units_) != 0 ||
         d.structured.unit_address != structured_.unit_address || d.code_page != code_page_ ||
         LineOf(ts) != line_) {
       usable_ = false;
@@ -430,7 +428,6 @@ class KeptSession {
   sim::SensorSnapshot sensor_;
   std::string window_;
   std::map<std::string, std::vector<uint8_t>> files_;
-  int failures_ = 0;
   int device_type_ = 0;
   device::UnitSelection units_;
   device::StructuredContext structured_;
