@@ -61,6 +61,25 @@ class CVelmorDlg : public ui::Dialog {
   // The channel chosen, as the recordings' header and the banner name it.
   std::string ChannelText() const;
 
+  // What polling and the calibration dialogs leave in the window besides its fields: the values
+  // read last, the failed polls counted, the trend and its clock, the calibrations' running
+  // averages. Taken while polling is off and put back while it is off (the fuzz target returns a
+  // kept session with it).
+  struct PollState {
+    device::ChannelValue velocity, flow, medium, ambient, analog1, analog2, sensor_output;
+    device::CounterValue counter, reverse_counter;
+    std::string last_velocity;
+    uint64_t poll_started_ms = 0;
+    int skip_count = 0;
+    int failure_count = 0;
+    calibration::CalibrationState calibration;
+    recording::SessionClock poll_time;
+    recording::TrendBuffer trend;
+    int32_t trend_serial = 0;
+  };
+  PollState SavePollState() const;
+  void RestorePollState(const PollState& s);
+
   // The poll of the online values: true when it read them (false when it failed, or when a poll
   // was already waiting for its replies).
   [[nodiscard]] bool Poll();

@@ -334,6 +334,27 @@ bool CVelmorDlg::Poll() {
   return true;
 }
 
+CVelmorDlg::PollState CVelmorDlg::SavePollState() const {
+  return PollState{
+      velocity_,      flow_,        medium_,          ambient_,       analog1_,         analog2_,
+      sensor_output_, counter_,     reverse_counter_, last_velocity_, poll_started_ms_, skip_count_,
+      failure_count_, calibration_, poll_time_,       trend_buffer_,  trend_serial_};
+}
+
+void CVelmorDlg::RestorePollState(const PollState& s) {
+  velocity_ = s.velocity, flow_ = s.flow, medium_ = s.medium, ambient_ = s.ambient;
+  analog1_ = s.analog1, analog2_ = s.analog2, sensor_output_ = s.sensor_output;
+  counter_ = s.counter, reverse_counter_ = s.reverse_counter;
+  last_velocity_ = s.last_velocity;
+  poll_started_ms_ = s.poll_started_ms;
+  skip_count_ = s.skip_count;
+  failure_count_ = s.failure_count;
+  calibration_ = s.calibration;
+  poll_time_.Rewind(s.poll_time);
+  trend_buffer_ = s.trend;
+  trend_serial_ = s.trend_serial;
+}
+
 void CVelmorDlg::ShowOnlineValues() {
   SetText(kFlow, Format("%.2f", flow_.AsFloat()));
   SetText(kVelocity, Format("%.2f", velocity_.AsFloat()));

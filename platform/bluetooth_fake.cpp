@@ -131,6 +131,14 @@ bool FakeBluetoothStack::is_open(BtSocket s) const {
   return it != conns_.end() && !it->second.closed;
 }
 
+bool FakeBluetoothStack::quiet(BtSocket s) const {
+  auto it = conns_.find(s);
+  if (it == conns_.end() || it->second.closed) return false;
+  const Conn& c = it->second;
+  return scripted_.empty() && c.deliveries.empty() && c.input.empty() &&
+         c.peer_closed_at == UINT64_MAX;
+}
+
 FakeBluetoothStack::Conn* FakeBluetoothStack::Find(BtSocket s) {
   auto it = conns_.find(s);
   return (it == conns_.end() || it->second.closed) ? nullptr : &it->second;

@@ -44,8 +44,7 @@ class FakeBluetoothStack : public BluetoothStack {
   bool Connect(BtSocket s, uint64_t address, int channel) override;
   // Plays for `connect_ms` through the caller's wait (no descriptor) before it connects; a
   // waiter that gives up leaves the socket unconnected.
-  bool ConnectWaiting(BtSocket s, uint64_t address, int channel,
-                      const WritableWait& wait) override;
+  bool ConnectWaiting(BtSocket s, uint64_t address, int channel, const WritableWait& wait) override;
   int Send(BtSocket s, const uint8_t* data, int len) override;
   int WaitReadable(BtSocket s, int timeout_ms) override;
   int Receive(BtSocket s, uint8_t* out, int max) override;
@@ -79,6 +78,14 @@ class FakeBluetoothStack : public BluetoothStack {
   std::vector<uint8_t> AllSentBytes() const;
   BtSocket last_socket() const { return next_socket_ - 1; }
   bool is_open(BtSocket s) const;
+  // `s` is open and has nothing on its way to the program: no bytes unread, none scheduled, no
+  // close of the peer ahead.
+  bool quiet(BtSocket s) const;
+  // Forgets the sends and events recorded so far (ReplyToSend counts from here on).
+  void ClearRecords() {
+    sends_.clear();
+    events_.clear();
+  }
 
  private:
   struct Delivery {

@@ -60,6 +60,8 @@ class FakeSerialPort {
   bool rts() const { return rts_; }
   const SerialSettings& settings() const { return settings_; }
   int pending_deliveries() const { return static_cast<int>(deliveries_.size()); }
+  // Nothing on its way to the program: no bytes unread, none scheduled.
+  bool quiet() const { return deliveries_.empty() && scripted_.empty() && input_.empty(); }
 
   // Faults and host limits a test can switch on.
   bool refuse_open = false;     // the device cannot be opened

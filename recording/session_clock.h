@@ -16,6 +16,11 @@ class SessionClock {
   // Milliseconds since 1970-01-01 UTC.
   int64_t WallMs() { return wall_start_ms_ + static_cast<int64_t>(ElapsedMs()); }
   int64_t wall_start_ms() const { return wall_start_ms_; }
+  // Back to what `earlier` (a copy of this clock) had counted, after the clock was set back.
+  void Rewind(const SessionClock& earlier) {
+    last_tick_ = earlier.last_tick_;
+    elapsed_ = earlier.elapsed_;
+  }
 
  private:
   platform::Clock& clock_;

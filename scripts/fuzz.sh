@@ -31,6 +31,9 @@ if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/
   exit 0
 fi
 
+# ccache: paths below the folder that holds this checkout count as the same (as in
+# scripts/build.sh), so two checkouts side by side share what was compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}" CCACHE_NOHASHDIR=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
@@ -38,7 +41,6 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz --target "${targets[@]}" -j"$(nproc)"
 
 mkdir -p build-fuzz/findings
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 for t in "${targets[@]}"; do
@@ -50,8 +52,21 @@ for t in "${targets[@]}"; do
   options=(-timeout=20 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$PWD/build-fuzz/findings/$t-")
   [ -f "fuzz/$t.dict" ] && options+=(-dict="fuzz/$t.dict")
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  seed_check=()
+  if [ "$t" = fuzz_main_window ]; then
+    # Its inputs share kept sessions, which hold memory from one input to the next: a leak check
+    # after each would scan the whole heap (most of the time then), and allocation stacks of
+    # three frames name the place well enough. The plain schedule (no entropic weighting of
+    # features) reaches more in the same time. The seed pass checks that a kept session gives
+    # what a fresh one gives (the fuzz run below replays each seed as it is first).
+    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:malloc_context_size=3"
+    options+=(-entropic=0)
+    seed_check=(env VELMOR_FUZZ_CHECK_KEPT=1)
+  fi
   echo "== $t: seeds"
-  if ! "build-fuzz/fuzz/$t" "${options[@]}" -runs=0 "$seeds" >"build-fuzz/$t.log" 2>&1; then
+  if ! "${seed_check[@]}" "build-fuzz/fuzz/$t" "${options[@]}" -runs=0 "$seeds" \
+      >"build-fuzz/$t.log" 2>&1; then
     tail -n 40 "build-fuzz/$t.log"; status=1; continue
   fi
   echo "== $t: ${seconds} s"

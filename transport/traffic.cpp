@@ -1,5 +1,6 @@
 #include "transport/traffic.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "transport/transport.h"
@@ -30,16 +31,16 @@ std::string FormatTraffic(const TrafficRecord& r) {
   char head[64];
   const int n = std::snprintf(head, sizeof head, "%u %s %c", r.tick_ms, ModeName(r.mode),
                               r.direction == TrafficRecord::Direction::kSent ? '>' : '<');
-  std::string text;
-  // Every chunk goes through here while the program runs: one allocation, no formatting call
-  // per byte.
-  text.reserve(static_cast<size_t>(n) + 3 * r.bytes.size());
-  text.append(head, static_cast<size_t>(n));
+  // Every chunk goes through here while the program runs: one allocation, the bytes written in
+  // place, no formatting call or growth check per byte.
+  std::string text(static_cast<size_t>(n) + 3 * r.bytes.size(), ' ');
+  std::copy_n(head, n, text.begin());
   static constexpr char kHex[] = "0123456789ABCDEF";
+  char* at = text.data() + n;
   for (uint8_t b : r.bytes) {
-    text += ' ';
-    text += kHex[b >> 4];
-    text += kHex[b & 0x0F];
+    at[1] = kHex[b >> 4];
+    at[2] = kHex[b & 0x0F];
+    at += 3;
   }
   return text;
 }

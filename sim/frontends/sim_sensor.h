@@ -40,6 +40,23 @@ struct SimSensor {
   int replies = 0;              // replies sent so far
 };
 
+// What a sensor holds apart from the faults switched on: its model (memories, identity, update
+// mode, the live process) and the counters of its faults. Taken and put back whole, so that a
+// sensor can go back to an earlier moment (a fuzz target reusing one session for many inputs).
+struct SensorSnapshot {
+  SensorModel model;
+  uint64_t fault_rng = 0;
+  int replies = 0;
+};
+inline SensorSnapshot TakeSnapshot(const SimSensor& sensor) {
+  return {sensor.model, sensor.fault_rng, sensor.replies};
+}
+inline void RestoreSnapshot(SimSensor& sensor, const SensorSnapshot& snapshot) {
+  sensor.model = snapshot.model;
+  sensor.fault_rng = snapshot.fault_rng;
+  sensor.replies = snapshot.replies;
+}
+
 // Every request and reply with its channel, time and direction, when a log is wanted.
 using TrafficLog = std::function<void(const std::string& channel, bool to_sensor, uint64_t ms,
                                       const uint8_t* data, int len)>;

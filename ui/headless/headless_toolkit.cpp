@@ -116,10 +116,24 @@ bool HeadlessToolkit::PrintReport(const ServiceReport& report, const std::string
 }
 
 int HeadlessToolkit::RunModal(Dialog& dialog) {
+  OpenModal(dialog);
+  return FinishModal(dialog);
+}
+
+void HeadlessToolkit::OpenModal(Dialog& dialog) {
   stack_.push_back(&dialog);
   dialog.SetOpen(true);
   Line("open " + std::to_string(dialog.resource_id()) + " " + Quote(dialog.Caption()));
   dialog.OnInitDialog();
+}
+
+bool HeadlessToolkit::RunSteps() {
+  while (FireDueTimer() || (!quitting_ && steps_ && steps_->RunNext(*this))) {
+  }
+  return !quitting_;
+}
+
+int HeadlessToolkit::FinishModal(Dialog& dialog) {
   bool close_sent = false;
   while (!results_.count(&dialog)) {
     if (FireDueTimer()) continue;

@@ -91,6 +91,22 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
                           platform::MbButtons buttons) override;
   void QueueAnswer(platform::MbAnswer answer) { answers_.push_back(answer); }
 
+  // A modal dialog kept open across several runs of steps (a fuzz target keeps one session for
+  // many inputs). OpenModal opens it as RunModal does; RunSteps takes due timers and steps until
+  // none is left, the dialog staying open: false once the run is closing down (a nested dialog
+  // ran out of steps and closed, as RunModal does then); FinishModal runs the dialog's loop on to
+  // its end, as RunModal does.
+  void OpenModal(Dialog& dialog);
+  bool RunSteps();
+  int FinishModal(Dialog& dialog);
+  // Sets the clock by `set` (a fuzz target going back to a session's snapshot); the toolkit's own
+  // time goes on from where it was, so that due timers keep their distance.
+  void SetClock(const std::function<void()>& set) {
+    Now();
+    set();
+    last_tick_ = clock_.TickMs();
+  }
+
   // --- what a user or a test does -----------------------------------------------------
   Dialog* Topmost() const { return stack_.empty() ? nullptr : stack_.back(); }
   const std::vector<Dialog*>& Stack() const { return stack_; }

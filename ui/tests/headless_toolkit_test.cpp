@@ -57,8 +57,7 @@ TEST_F(HeadlessFixture, AModelessDialogLivesBesideItsOwnerUntilItEnds) {
   EXPECT_EQ(owner.DoModal(), kIdOk);
   EXPECT_EQ(log.events, (std::vector<std::string>{"init", "timer 3 @100", "timer 3 @200"}));
   EXPECT_EQ(owner.events, (std::vector<std::string>{"init", "click 10"}));
-  EXPECT_EQ(transcript.str(),
-            "open 500 \"Sample\"\nopen 501 \"Log\"\nclose 501 1\nclose 500 1\n");
+  EXPECT_EQ(transcript.str(), "open 500 \"Sample\"\nopen 501 \"Log\"\nclose 501 1\nclose 500 1\n");
 }
 
 // A list that grows at the end keeps at most its limit; the selection stays on its item.
@@ -150,6 +149,49 @@ TEST_F(HeadlessFixture, QuitMessageEndsAWaitOnce) {
   EXPECT_FALSE(transport::WaitPumping(clock, tk.Pump(), 5));
   EXPECT_EQ(clock.Now(), 0u);
   EXPECT_TRUE(transport::WaitPumping(clock, tk.Pump(), 1));
+}
+
+// A window kept open across several runs of steps: each run ends with the window still open and
+// its timer still running; a step missing inside a nested dialog closes that dialog and the run
+// is closing down; the window ends as RunModal ends it.
+TEST_F(HeadlessFixture, AWindowKeptOpenTakesSeveralRunsOfStepsAndEndsAsRunModalEndsIt) {
+  test::SampleDialog dlg(tk);
+  test::SampleDialog child(tk);
+  dlg.on_init = [](test::SampleDialog& d) { d.SetTimer(7, 500); };
+  dlg.on_click = [&](test::SampleDialog&, int id) {
+    if (id == 10) child.DoModal();
+  };
+  tk.OpenModal(dlg);
+  steps.Add([](HeadlessToolkit& t) { t.Wait(600); });
+  EXPECT_TRUE(tk.RunSteps());
+  EXPECT_TRUE(dlg.IsOpen());
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(12); });
+  EXPECT_TRUE(tk.RunSteps());
+  EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "timer 7 @500", "click 12"}));
+  steps.Add([](HeadlessToolkit& t) { t.Topmost()->UserClick(10); });
+  EXPECT_FALSE(tk.RunSteps());  // the child found no step and closed
+  EXPECT_FALSE(child.IsOpen());
+  EXPECT_EQ(tk.Topmost(), &dlg);
+  EXPECT_EQ(tk.FinishModal(dlg), kIdCancel);
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(transcript.str(),
+            "open 500 \"Sample\"\nopen 500 \"Sample\"\nclose 500 2\nclose 500 2\n");
+}
+
+// The clock set back (a fuzz target going back to a snapshot): a timer keeps its distance.
+TEST_F(HeadlessFixture, ATimerKeepsItsDistanceWhenTheClockIsSetBack) {
+  test::SampleDialog dlg(tk);
+  dlg.on_init = [](test::SampleDialog& d) { d.SetTimer(7, 500); };
+  tk.OpenModal(dlg);
+  steps.Add([](HeadlessToolkit& t) { t.Wait(1200); });
+  EXPECT_TRUE(tk.RunSteps());
+  tk.SetClock([&] { clock.Set(100); });
+  steps.Add([](HeadlessToolkit& t) { t.Wait(400); });
+  EXPECT_TRUE(tk.RunSteps());
+  EXPECT_EQ(dlg.events,
+            (std::vector<std::string>{"init", "timer 7 @500", "timer 7 @1000", "timer 7 @400"}));
+  tk.Quit();
+  tk.FinishModal(dlg);
 }
 
 TEST_F(HeadlessFixture, WithoutStepsTheDialogsCloseFromTheTop) {
