@@ -62,7 +62,9 @@ fi
 
 mkdir -p "$work/run/sim"
 cd "$work/run" || exit 1
-"$sim" --port-dir "$work/run/sim" --sensor kit=COM1,type=4 >"$work/sim.out" 2>"$work/sim.log" &
+# sim_args: more options for velmor-sim (e.g. --tcp), when the caller sets them.
+"$sim" --port-dir "$work/run/sim" --sensor kit=COM1,type=4 ${sim_args[@]+"${sim_args[@]}"} \
+  >"$work/sim.out" 2>"$work/sim.log" &
 pids+=($!)
 wait_for 20 grep -sqx ready "$work/sim.out" || fail "velmor-sim did not start"
 # The service kit on COM1 chosen, as after Properties and OK.
