@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -32,6 +31,7 @@
 #include "device/transport_notices.h"
 #include "resources/main_window_ids.h"
 #include "testing/child_process.h"
+#include "testing/stored_channel.h"
 #include "transport/transport.h"
 #include "ui/headless/headless_toolkit.h"
 #include "ui/qt/qt_toolkit.h"
@@ -183,10 +183,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs::current_path(dir);
-  // The stored channel: the service kit on COM1.
-  std::ofstream("CommunicationMode.ini", std::ios::binary).put(1);
-  const char params[28] = {1};
-  std::ofstream("CommParameter.ini", std::ios::binary).write(params, sizeof params);
+  vtest::StoreServiceKitOnCom1(dir);
 
   app::HostServices host;
   if (!bench::HostForPortDir(dir.string(), host)) return 1;

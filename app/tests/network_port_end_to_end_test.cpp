@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/child_process.h"
+#include "testing/stored_channel.h"
 
 namespace {
 
@@ -32,11 +32,7 @@ struct NetworkPortCommand : ::testing::Test {
         std::vector<std::string>{"--tcp",
                                  "COM1=127.0.0.1:" + std::to_string(port) + ",rfc2217,latency=20"});
     ASSERT_TRUE(sim->ready()) << sim->start_error() << sim->err();
-    // The stored channel: the service kit on COM1.
-    std::ofstream(dir / "CommunicationMode.ini", std::ios::binary).put(1);
-    std::ofstream params(dir / "CommParameter.ini", std::ios::binary);
-    const char bytes[28] = {1};
-    params.write(bytes, sizeof bytes);
+    vtest::StoreServiceKitOnCom1(dir);
   }
   void TearDown() override {
     sim.reset();

@@ -28,7 +28,13 @@ press_and_answer() {
   press_on "$window" "$2"
   local end=$((SECONDS + 60))
   while ((SECONDS <= end)); do
-    test -z "$(find_window "$dialog")" && return 0
+    if [ -z "$(find_window "$dialog")" ]; then
+      # A confirmation that comes after the dialog closed would take the next dialog's keys.
+      sleep 1
+      box=$(find_window '^Velmor$')
+      [ -n "$box" ] && press_on "$box" Return && sleep 0.5
+      return 0
+    fi
     box=$(find_window '^Velmor$')
     if [ -n "$box" ]; then
       press_on "$box" Return

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/child_process.h"
+#include "testing/stored_channel.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ struct RecordCommand : ::testing::Test {
         VELMOR_SIM_BIN, dir, std::vector<std::string>{"kit=COM1,type=4,serial=12345678,name=Tank"});
     ASSERT_TRUE(sim->ready()) << sim->start_error() << sim->err();
     ASSERT_TRUE(fs::exists(dir / "COM1"));
-    // The stored channel: the service kit on COM1.
-    std::ofstream(dir / "CommunicationMode.ini", std::ios::binary).put(1);
-    std::ofstream params(dir / "CommParameter.ini", std::ios::binary);
-    const char bytes[28] = {1};
-    params.write(bytes, sizeof bytes);
+    vtest::StoreServiceKitOnCom1(dir);
   }
   void TearDown() override {
     sim.reset();
