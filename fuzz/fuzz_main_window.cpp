@@ -238,9 +238,11 @@ struct Session {
 };
 
 // Where the fuzzer runs; a session's steps run in the session's own folder.
+// Never destroyed: the kept sessions come back here when they are destroyed at exit, after
+// every static made later than they were.
 const std::string& HomeFolder() {
-  static const std::string home = std::filesystem::current_path();
-  return home;
+  static const std::string* const home = new std::string(std::filesystem::current_path());
+  return *home;
 }
 void ChangeFolder(const std::string& folder) {
   if (::chdir(folder.c_str()) != 0) std::abort();
