@@ -115,6 +115,41 @@ click 1
 click 1074
 click 1
 )"},
+    // The sensor's own commands and calibrations: insertion depth, pressure offset removal,
+    // the name, the error code, and the zero point taken by the sensor itself.
+    {"kit_second_commands", 5, -1, false,
+     R"(
+click 1036
+click 1115
+type 1116 100
+click 1
+click 2
+click 1070
+wait 3100
+click 1131
+click 2
+type 1054 Golden
+click 1060
+click 1013
+click 1008
+type 1002 pavo
+click 1
+wait 3100
+click 1
+click 2
+)"},
+    {"kit_structured_commands", 6, -1, false,
+     R"(
+type 1054 Golden
+click 1060
+click 1013
+click 1008
+type 1002 pavo
+click 1
+wait 3100
+click 1
+click 2
+)"},
     {"bluetooth_main_modbus", 4, 0x8001, true,
      R"(
 click 1036
