@@ -1,12 +1,9 @@
 #pragma once
-// The texts the main window sends to the sensor's Bluetooth module (framed by
-// device::BuildBluetoothText).
+// The rename text the main window sends to the sensor's Bluetooth module (framed by
+// device::BuildBluetoothText; the other texts are the device name area's).
 #include <string>
 
 namespace app {
-
-inline constexpr char kModuleSet[] = "SET\r\n";
-inline constexpr char kModuleReset[] = "RESET\r\n";
 
 // "SET BT NAME LUMEN_" + serial number text + device name + "\r\n".
 std::string BluetoothRenameText(const std::string& serial_text, const std::string& name);

@@ -5,14 +5,19 @@
 #include "app/bluetooth_module_text.h"
 #include "app/system_info_format.h"
 #include "app/velmor_dlg.h"
+#include "areas/device_name_area.h"
 #include "device/device_name.h"
 #include "device/refusal.h"
 #include "device/service_commands.h"
 #include "device/service_frames.h"
 #include "device/shared_operations.h"
+#include "history/entry_text.h"
 #include "history/journal_target.h"
 #include "platform/sensor_text.h"
+#include "resources/dialogs.h"
 #include "resources/main_window_ids.h"
+#include "resources/progress_ids.h"
+#include "ui/progress_dialog.h"
 
 namespace app {
 
@@ -21,13 +26,20 @@ using namespace res::main_window;
 namespace {
 
 constexpr int kMaxNameLength = 15;
-constexpr uint32_t kModuleSetPauseMs = 1500;
-constexpr uint32_t kModulePauseMs = 100;
 constexpr uint32_t kAfterClearPauseMs = 200;
 constexpr char kCheckConnection[] = "Failed, Please check the connection!";
 constexpr char kModuleNameTooLong[] =
     "The name and serial number are too long for the Bluetooth module; nothing was written.";
 constexpr char kClearFailed[] = "Clearing the error code failed; the sensor keeps its error code.";
+
+// Runs `work` in the progress window, captioned and lined with the area's title.
+void InProgressWindow(ui::Toolkit& toolkit, const char* area, const std::function<void()>& work) {
+  ui::RunWithProgress(toolkit, res::WorkProgressDialog(), res::progress::kControls,
+                      history::AreaTitle(area), [&](ui::ProgressDialog& window) {
+                        window.Report(history::AreaProgressText(area, true, 1, 1), 0, 1);
+                        work();
+                      });
+}
 
 }  // namespace
 
@@ -52,8 +64,8 @@ void CVelmorDlg::OnSetName() {
     Enable(kSetName, true);
     return;
   }
-  uint8_t field[device::kDeviceNameSize] = {};
-  std::memcpy(field, name.data(), std::min<size_t>(name.size(), kMaxNameLength));
+  areas::DeviceNameWrite write;
+  std::memcpy(write.field.data(), name.data(), std::min<size_t>(name.size(), kMaxNameLength));
   const history::JournalTarget journal = JournalTargetNow();
   auto name_values = [&](const char bytes[device::kDeviceNameSize]) {
     const std::string raw = device::DeviceNameBytes(bytes);
@@ -62,83 +74,62 @@ void CVelmorDlg::OnSetName() {
         {"device_name_hex",
          history::HexBytes(reinterpret_cast<const uint8_t*>(raw.data()), raw.size())}};
   };
-  auto begin_entry = [&] {
-    return journal.Begin("device_name", name_values(info_.device_name),
-                         name_values(reinterpret_cast<const char*>(field)));
-  };
-
-  if (device_type_ == device::kDeviceTypeStructured) {
-    const int64_t entry = begin_entry();
-    const auto written = device::WriteDeviceName(dev, field);
-    const bool ok = written == device::kOk;
-    if (ok) {
-      TakeDeviceName(field);
-      journal.Complete(entry, history::Outcome::kWritten, 0, "");
-    } else {
-      journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written)), 1,
-                       "the sensor keeps its name");
-    }
-    MessageBox(ok ? "OK!" : "Failed!");
-    Enable(kSetName, true);
-    return;
-  }
-  // The length is checked before anything is sent, so that a name the sensor cannot take does
-  // not rename its Bluetooth module first.
-  if (name.empty() || name.size() > static_cast<size_t>(kMaxNameLength)) {
-    MessageBox("length should between 1 and 15\nDevice name: please enter 1 to " +
-               std::to_string(kMaxNameLength) + " characters.");
-    Enable(kSetName, true);
-    return;
-  }
-  // The module's text frame has a limit of its own: a name it cannot carry leaves the module
-  // alone rather than in its set mode.
-  const std::string module_name = BluetoothRenameText(GetText(kSerialNo), name);
-  if (device::BuildBluetoothText(module_name.data(), static_cast<int>(module_name.size())).length ==
-      0) {
-    MessageBox(kModuleNameTooLong);
-    Enable(kSetName, true);
-    return;
-  }
-  const int64_t entry = begin_entry();
-  int step = 0;
-  auto send = [&](const std::string& text) {
-    device::ServiceRequest frame =
-        device::BuildBluetoothText(text.data(), static_cast<int>(text.size()));
-    ++step;
-    // Every result but a reply is a failure: a frame refused before sending included.
-    if (device::SendRaw(dev, frame.bytes.data(), frame.length) != device::kOk) {
-      journal.Complete(entry, history::Outcome::kFailed, step,
-                       step == 1 ? "nothing was written"
-                                 : "the Bluetooth module may be renamed in part; the sensor keeps "
-                                   "its name");
-      MessageBox(kCheckConnection);
+  const bool structured = device_type_ == device::kDeviceTypeStructured;
+  if (!structured) {
+    // The length is checked before anything is sent, so that a name the sensor cannot take does
+    // not rename its Bluetooth module first.
+    if (name.empty() || name.size() > static_cast<size_t>(kMaxNameLength)) {
+      MessageBox("length should between 1 and 15\nDevice name: please enter 1 to " +
+                 std::to_string(kMaxNameLength) + " characters.");
       Enable(kSetName, true);
-      return false;
+      return;
     }
-    return true;
-  };
-  platform::Clock& clock = ctx_.transport.clock;
-  if (!send(kModuleSet)) return;
-  clock.SleepMs(kModuleSetPauseMs);
-  if (!send(module_name)) return;
-  clock.SleepMs(kModulePauseMs);
-  if (!send(kModuleSet)) return;
-  clock.SleepMs(kModulePauseMs);
-  if (!send(kModuleReset)) return;
-  clock.SleepMs(kModulePauseMs);
-
-  const auto written = device::WriteDeviceName(dev, field);
-  (void)device::LeaveUpdateMode(dev);
-  // A refused write is a failure too, whatever sign its code has.
-  if (written != device::kOk) {
-    journal.Complete(entry, history::FailureOutcome(device::IsRefusal(written)), step + 1,
-                     "the Bluetooth module was renamed; the sensor keeps its name");
-    MessageBox(kCheckConnection);
-  } else {
-    journal.Complete(entry, history::Outcome::kWritten, 0, "");
-    TakeDeviceName(field);
-    MessageBox("Succeed!\nYou may re-add the device in system until the new name takes effect!");
+    // The module's text frame has a limit of its own: a name it cannot carry leaves the module
+    // alone rather than in its set mode.
+    write.module_rename = BluetoothRenameText(GetText(kSerialNo), name);
+    if (!areas::ModuleCanCarry(write.module_rename)) {
+      MessageBox(kModuleNameTooLong);
+      Enable(kSetName, true);
+      return;
+    }
   }
+  int64_t entry = 0;
+  areas::RunHooks hooks;
+  hooks.before_first_byte = [&] {
+    entry = journal.Begin("device_name", name_values(info_.device_name),
+                          name_values(reinterpret_cast<const char*>(write.field.data())));
+  };
+  areas::RunResult run;
+  InProgressWindow(ctx_.toolkit, "device_name", [&] {
+    run = areas::RunSteps(dev, channel_mode_, areas::DeviceNameSteps(dev, write), hooks);
+  });
+  const device::WriteReport& report = run.report;
+  if (report.ok()) {
+    journal.Complete(entry, history::Outcome::kWritten, 0, "");
+    TakeDeviceName(write.field.data());
+    MessageBox(structured
+                   ? "OK!"
+                   : "Succeed!\nYou may re-add the device in system until the new name takes "
+                     "effect!");
+    Enable(kSetName, true);
+    return;
+  }
+  // The first step that did not go through: on the service models 1 to 4 are the module's, 5 the
+  // name's.
+  const int failed = report.FirstFailedStep();
+  const device::Result code = report.steps[failed - 1].code;
+  const bool name_step = structured || failed > 4;
+  journal.Complete(
+      entry,
+      name_step ? history::FailureOutcome(device::IsRefusal(code)) : history::Outcome::kFailed,
+      failed,
+      structured    ? "the sensor keeps its name"
+      : failed == 1 ? "nothing was written"
+      : name_step   ? "the Bluetooth module was renamed; the sensor keeps its name"
+                    : "the Bluetooth module may be renamed in part; the sensor keeps "
+                      "its name");
+  MessageBox((structured ? std::string("Failed!") : std::string(kCheckConnection)) + "\n" +
+             device::WrittenAndNot(report));
   Enable(kSetName, true);
 }
 
@@ -155,20 +146,23 @@ void CVelmorDlg::OnClear() {
   const int64_t entry =
       journal.Begin("error_code", {{"error_code", history::HexBytes(info_.error_code, 4)}},
                     {{"error_code", history::HexBytes(zero, 4)}});
-  const auto result = device::ClearErrorCode(ctx_.device, zero);
+  device::Result result = device::kOk;
+  InProgressWindow(ctx_.toolkit, "error_code", [&] {
+    result = device::ClearErrorCode(ctx_.device, zero);
+    // The sensor may have entered update mode before it refused the write: it must not stay there.
+    (void)device::LeaveUpdateMode(ctx_.device);
+    ctx_.transport.clock.SleepMs(kAfterClearPauseMs);
+  });
   if (result == device::kOk) {
     journal.Complete(entry, history::Outcome::kWritten, 0, "");
     std::memcpy(info_.error_code, zero, 4);
     SetText(kErrorCode, FormatErrorCode(zero));
-    (void)device::LeaveUpdateMode(ctx_.device);
+    MessageBox("The error code was cleared.", platform::MbIcon::kInformation);
   } else {
     journal.Complete(entry, history::FailureOutcome(device::IsRefusal(result)), 1,
                      "the sensor keeps its error code");
-    // The sensor may have entered update mode before it refused the write: it must not stay there.
-    (void)device::LeaveUpdateMode(ctx_.device);
     MessageBox(kClearFailed);
   }
-  ctx_.transport.clock.SleepMs(kAfterClearPauseMs);
   Enable(kClear, true);
 }
 

@@ -26,7 +26,8 @@ bool Applies(const Step& s) {
 void NotTriedFrom(const StepList& list, size_t from, device::WriteReport& report) {
   for (size_t i = from; i < list.steps.size(); ++i) {
     const Step& s = list.steps[i];
-    if (s.kind == Step::Kind::kSend && Applies(s) && !s.only_after_success) report.NotTried(s.name);
+    if (s.kind == Step::Kind::kSend && Applies(s) && !s.only_after_success && !s.only_after_failure)
+      report.NotTried(s.name);
   }
 }
 
@@ -51,7 +52,7 @@ RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, cons
     }
   };
 
-  if (channel == transport::kModeBluetooth &&
+  if (list.connection_check && channel == transport::kModeBluetooth &&
       !report.Tried("connection check", device::SendHeartbeat(ctx)) && !go_on) {
     NotTriedFrom(list, 0, report);
     report.stopped = true;
@@ -73,7 +74,7 @@ RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, cons
   bool ok = true;  // no step has failed so far
   for (size_t i = 0; i < list.steps.size(); ++i) {
     const Step& s = list.steps[i];
-    if (!Applies(s) || (s.only_after_success && !ok)) continue;
+    if (!Applies(s) || (s.only_after_success && !ok) || (s.only_after_failure && ok)) continue;
     if (!s.phase.empty() && hooks.progress) hooks.progress(s.phase, s.phase_number);
     switch (s.kind) {
       case Step::Kind::kQuiet:
@@ -97,6 +98,10 @@ RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, cons
         break;
       }
       case Step::Kind::kSend:
+        if (s.only_after_failure) {
+          (void)report.Tried(s.name, s.send());
+          break;
+        }
         if (!ok && !go_on) {
           report.NotTried(s.name);
           break;

@@ -35,6 +35,9 @@ struct Step {
   std::function<bool()> when;
   // Skipped (and not reported) once a step has failed: a closing connection check.
   bool only_after_success = false;
+  // Skipped (and not reported) unless a step has failed; sent even when the list stops: putting
+  // back what the failed step's neighbours already changed.
+  bool only_after_failure = false;
 
   static Step Send(std::string name, std::function<device::Result()> send) {
     Step s;
@@ -71,6 +74,10 @@ struct Step {
     only_after_success = true;
     return std::move(*this);
   }
+  Step&& OnlyAfterFailure() && {
+    only_after_failure = true;
+    return std::move(*this);
+  }
 };
 
 // What the runner does after a step that failed.
@@ -85,6 +92,9 @@ struct StepList {
   // Before the steps: the connection check on Bluetooth, then update mode (not on the structured
   // model, which takes settings without it). A sensor that refuses update mode gets nothing.
   bool update_mode = true;
+  // The connection check on Bluetooth before update mode; off where the dialog checked the link
+  // itself just before its question.
+  bool connection_check = true;
   AfterFailure after_failure = AfterFailure::kStop;
   // A cell the write needs was missing: nothing is sent.
   bool incomplete = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "areas/pressure_area.h"
 #include "calibration/pressure_arithmetic.h"
 #include "device/device_float.h"
 #include "device/measured_values.h"
@@ -12,11 +13,13 @@
 #include "device/result_codes.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
+#include "history/entry_text.h"
 #include "resources/dialogs.h"
 #include "resources/pressure_ids.h"
+#include "resources/progress_ids.h"
 #include "transport/transport.h"
-#include "ui/busy_scope.h"
 #include "ui/number_text.h"
+#include "ui/progress_dialog.h"
 
 namespace calibration {
 
@@ -25,8 +28,17 @@ using namespace res::pressure;
 namespace {
 
 constexpr float kHpaPerBar = 1000.0f;
-// An erased offset cell starts with this byte and counts as no offset.
-constexpr uint8_t kErasedByte = 0xFF;
+
+// Runs `work` in the progress window under the dialog's caption, its line saying what is read or
+// written.
+void InProgressWindow(ui::Dialog& dialog, bool writing, const std::function<void()>& work) {
+  ui::RunWithProgress(dialog.toolkit(), res::WorkProgressDialog(), res::progress::kControls,
+                      dialog.Caption(), [&](ui::ProgressDialog& window) {
+                        window.Report(history::AreaProgressText("zero_pressure", writing, 1, 1), 0,
+                                      1);
+                        work();
+                      });
+}
 
 std::string FormatHpa(float hpa) {
   char text[48];
@@ -55,27 +67,22 @@ int64_t CPressureCali::BeginEntry(const float* ambient_hpa, float offset_bar) {
 }
 
 bool CPressureCali::OnInitDialog() {
-  transport::DrainInput(device_.transport);
   SetTimer(kPollTimer, kTimerPeriodMs);
-  float ambient_bar = 0.0f;
-  const device::Result ambient_read =
-      device::ReadFloatCell(device_, device::reg::kAmbientPressure, ambient_bar);
-  if (ambient_read == device::kOk) {
-    SetText(kAmbientPressure, FormatHpa(ambient_bar * kHpaPerBar));
-    ambient_read_bar_ = ambient_bar;
+  areas::PressureRecord record;
+  InProgressWindow(*this, false, [&] { (void)areas::ReadPressureArea(device_, record); });
+  if (record.ambient_read) {
+    SetText(kAmbientPressure, FormatHpa(record.ambient_bar * kHpaPerBar));
+    ambient_read_bar_ = record.ambient_bar;
   }
-  uint8_t offset[4] = {};
-  const device::Result offset_read =
-      device::ReadCell(device_, device::reg::kPressureOffset, offset);
-  if (offset_read == device::kOk) {
-    std::copy(offset, offset + 4, offset_cell_.begin());
-    const float stored = offset[0] == kErasedByte ? 0.0f : device::ReadFloatLE(offset);
+  if (record.offset_read) {
+    offset_cell_ = record.offset_cell;
+    const float stored = record.OffsetBar();
     // Samples measured under another offset would enter the next calibration twice.
     if (stored != samples_.offset_bar) ForgetSamples();
     samples_.offset_bar = stored;
     SetText(kOffsetPressure, FormatHpa(samples_.offset_bar * kHpaPerBar));
   }
-  if (ambient_read != device::kOk || offset_read != device::kOk) {
+  if (!record.ambient_read || !record.offset_read) {
     // Without the stored offset no calibration can be computed; the rest of the program goes on.
     MessageBox("Communication error!");
     Close(ui::kIdCancel);
@@ -135,73 +142,71 @@ void CPressureCali::OnOK() {
     return;
   }
   busy_ = true;
-  device::Result result;
-  {
-    ui::BusyScope busy(*this);
-    const float ambient = static_cast<float>(ambient_hpa);
-    const float offset = NewPressureOffset(MeanHpa(), samples_.offset_bar, ambient);
-    const int64_t entry = BeginEntry(&ambient, offset);
-    int step = 1;
-    result = device::EnterUpdateMode(device_);
-    if (result == device::kOk) {
-      step = 2;
-      result = device::WriteAmbientPressure(device_, ambient / kHpaPerBar);
-    }
-    if (result == device::kOk) {
-      step = 3;
-      result = device::WritePressureOffset(device_, offset);
-      if (result == device::kOk) samples_.offset_bar = offset;
-      // Even an unanswered write may have changed the offset: measure afresh next time.
-      ForgetSamples();
-    }
-    (void)device::LeaveUpdateMode(device_);
-    if (result == device::kOk) {
-      journal_.Complete(entry, history::Outcome::kWritten, 0, "");
-    } else {
-      journal_.Complete(
-          entry, history::FailureOutcome(device::IsRefusal(result)), step,
-          step == 3 ? "the ambient pressure was written, the offset not" : "nothing was written");
-    }
-    KillTimer(kPollTimer);
+  const float ambient = static_cast<float>(ambient_hpa);
+  const float offset = NewPressureOffset(MeanHpa(), samples_.offset_bar, ambient);
+  areas::RunHooks hooks;
+  int64_t entry = 0;
+  hooks.before_first_byte = [&] { entry = BeginEntry(&ambient, offset); };
+  areas::RunResult run;
+  InProgressWindow(*this, true, [&] {
+    run = areas::RunSteps(device_, transport::kModeNone,
+                          areas::PressureCalibrationSteps(device_, ambient / kHpaPerBar, offset),
+                          hooks);
+  });
+  const device::WriteReport& report = run.report;
+  const int failed_step = report.FirstFailedStep();  // 1 update mode, 2 ambient, 3 offset
+  if (failed_step == 0 || failed_step == 3) {
+    // Even an unanswered write may have changed the offset: measure afresh next time.
+    if (failed_step == 0) samples_.offset_bar = offset;
+    ForgetSamples();
   }
+  if (report.ok()) {
+    journal_.Complete(entry, history::Outcome::kWritten, 0, "");
+  } else {
+    const device::Result code = report.steps[failed_step - 1].code;
+    journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(code)), failed_step,
+                      failed_step == 3 ? "the ambient pressure was written, the offset not"
+                                       : "nothing was written");
+  }
+  KillTimer(kPollTimer);
   busy_ = false;
-  MessageBox(result == device::kOk ? "OK!" : "Failed!");
-  Close(result == device::kOk ? ui::kIdOk : ui::kIdCancel);
+  MessageBox(report.ok() ? "OK!" : "Failed!\n" + device::WrittenAndNot(report));
+  Close(report.ok() ? ui::kIdOk : ui::kIdCancel);
 }
 
 void CPressureCali::RemoveOffset() {
   if (busy_ || closing_) return;
   polling_ = false;
   busy_ = true;
-  device::Result result;
-  {
-    ui::BusyScope busy(*this);
-    const int64_t entry = BeginEntry(nullptr, 0.0f);
-    result = device::EnterUpdateMode(device_);
-    const int step = result == device::kOk ? 2 : 1;
-    if (result == device::kOk) {
-      result = device::WritePressureOffset(device_, 0.0f);
-      ForgetSamples();
-    }
-    if (result == device::kOk) {
-      journal_.Complete(entry, history::Outcome::kWritten, 0, "");
-    } else {
-      journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(result)), step,
-                        "the sensor keeps its offset");
-    }
-    // The offset the sensor still holds stays the base of the next calibration when the write
-    // failed.
-    if (result == device::kOk) samples_.offset_bar = 0.0f;
-    (void)device::LeaveUpdateMode(device_);
+  areas::RunHooks hooks;
+  int64_t entry = 0;
+  hooks.before_first_byte = [&] { entry = BeginEntry(nullptr, 0.0f); };
+  areas::RunResult run;
+  InProgressWindow(*this, true, [&] {
+    run = areas::RunSteps(device_, transport::kModeNone, areas::PressureOffsetRemovalSteps(device_),
+                          hooks);
     device_.transport.clock.SleepMs(kAfterRemoveMs);
+  });
+  const device::WriteReport& report = run.report;
+  const int failed_step = report.FirstFailedStep();  // 1 update mode, 2 the offset
+  if (failed_step != 1) ForgetSamples();
+  if (report.ok()) {
+    journal_.Complete(entry, history::Outcome::kWritten, 0, "");
+  } else {
+    journal_.Complete(
+        entry, history::FailureOutcome(device::IsRefusal(report.steps[failed_step - 1].code)),
+        failed_step, "the sensor keeps its offset");
   }
+  // The offset the sensor still holds stays the base of the next calibration when the write
+  // failed.
+  if (report.ok()) samples_.offset_bar = 0.0f;
   busy_ = false;
   polling_ = true;
-  if (result == device::kOk) {
+  if (report.ok()) {
     SetText(kOffsetPressure, "0.0");
     MessageBox("OK!");
   } else {
-    MessageBox("Failed!");
+    MessageBox("Failed!\n" + device::WrittenAndNot(report));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "areas/zero_point_area.h"
 #include "calibration/calibration_codes.h"
 #include "calibration/zero_point_write.h"
 #include "device/measured_values.h"
@@ -12,12 +13,15 @@
 #include "device/result_codes.h"
 #include "device/service_commands.h"
 #include "device/shared_operations.h"
+#include "history/entry_text.h"
 #include "resources/dialogs.h"
+#include "resources/progress_ids.h"
 #include "resources/strings.h"
 #include "resources/zero_flow_ids.h"
 #include "transport/countdown.h"
 #include "transport/transport.h"
 #include "ui/busy_scope.h"
+#include "ui/progress_dialog.h"
 
 namespace calibration {
 
@@ -33,6 +37,16 @@ namespace {
 constexpr int kTickLimitMs = 10 * CTempCal::kTimerPeriodMs;
 // ReadQuickValue selector of the sensor signal in mV.
 constexpr int kQuickSensorSignal = 0;
+
+// Runs `work` in the progress window under the dialog's caption, its line saying what is read or
+// written.
+void InProgressWindow(ui::Dialog& dialog, bool writing, const std::function<void()>& work) {
+  ui::RunWithProgress(dialog.toolkit(), res::WorkProgressDialog(), res::progress::kControls,
+                      dialog.Caption(), [&](ui::ProgressDialog& window) {
+                        window.Report(history::AreaProgressText("zero_flow", writing, 1, 1), 0, 1);
+                        work();
+                      });
+}
 
 std::string Format3(float value) {
   char text[48];
@@ -66,7 +80,11 @@ int CTempCal::ProgramChannel() const {
 bool CTempCal::OnInitDialog() {
   if (device_type_ == device::kDeviceTypeSecond) {
     float zero = 0.0f;
-    if (device::ReadFloatCell(device_, device::reg::kUserZeroPoint, zero) != device::kOk) {
+    device::Result read = device::kOk;
+    InProgressWindow(*this, false, [&] {
+      read = device::ReadFloatCell(device_, device::reg::kUserZeroPoint, zero);
+    });
+    if (read != device::kOk) {
       // Calibrate still works without the stored value; only the live output stays empty.
       MessageBox("Communicating with DP flow sensor failed!");
       return true;
@@ -172,19 +190,19 @@ void CTempCal::CalibrateBySensor() {
       journal_.Begin("zero_flow", before,
                      {{"command", "zero point calibration by the sensor"},
                       {"sensor_output_shown", history::FloatValue(current_value_)}});
-  device::Result result;
-  {
-    ui::BusyScope busy(*this);
-    result = device::StartZeroCalibration(device_);
-  }
-  if (result == device::kOk) {
+  areas::RunResult run;
+  InProgressWindow(*this, true, [&] {
+    run = areas::RunSteps(device_, channel_mode_, areas::SensorZeroCalibrationSteps(device_));
+  });
+  const device::Result result = run.report.steps.empty() ? device::kOk : run.report.steps[0].code;
+  if (run.report.ok()) {
     journal_.Complete(entry, history::Outcome::kWritten, 0, "");
   } else {
     journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(result)), 1,
                       "the sensor keeps its zero point");
   }
-  if (result != device::kOk) {
-    MessageBox("Communication error!");
+  if (!run.report.ok()) {
+    MessageBox("Communication error!\nThe sensor keeps its zero point.");
   } else {
     SetText(kUserZeroPoint, Format3(current_value_));
     MessageBox("Succeed!");
@@ -204,19 +222,26 @@ void CTempCal::CalibrateMainModel() {
     // The bar shows the measurement only: it stops where the measurement stopped.
     progress_running_ = false;
     measured_samples_ = m.count;
-    if (!m.aborted && m.count > 0) {
-      code = WriteZeroPoint(device_, device_.transport.clock, static_cast<float>(m.sum / m.count),
-                            journal_);
-    }
   }
   if (m.aborted) {
     Finish(ui::kIdCancel);
     return;
   }
+  device::WriteReport report;
+  if (m.count > 0) {
+    InProgressWindow(*this, true, [&] {
+      code = WriteZeroPoint(device_, device_.transport.clock, static_cast<float>(m.sum / m.count),
+                            journal_, &report);
+    });
+  }
   if (code == kCharacteristicInconsistent) {
     MessageBox(res::LoadString(res::kIdsCharacteristicInconsistent), MbIcon::kWarning);
   } else if (code != kCalibrationOk) {
-    MessageBox(res::LoadString(res::kIdsCalibrationFailed), MbIcon::kWarning, MbButtons::kOkCancel);
+    // What went out, where a write was begun at all.
+    const std::string what =
+        code == kCommunicationFailed && report.stopped ? "\n" + device::WrittenAndNot(report) : "";
+    MessageBox(res::LoadString(res::kIdsCalibrationFailed) + what, MbIcon::kWarning,
+               MbButtons::kOkCancel);
   } else {
     // Done: the bar is full and the new zero point (the mean signal measured) is shown before
     // the success is told.

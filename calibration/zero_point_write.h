@@ -3,6 +3,7 @@
 // through the measured zero signal.
 #include "calibration/calibration_codes.h"
 #include "device/device_context.h"
+#include "device/write_report.h"
 #include "history/journal_target.h"
 #include "platform/clock.h"
 
@@ -14,8 +15,10 @@ namespace calibration {
 // characteristic; when that fails too the result is kCharacteristicInconsistent. Update mode is
 // left on every path. Once the stored characteristic is read, the write is journaled in `journal`
 // (area "zero_flow": the cells before, the values to be written, the outcome).
+// `report`, when given, receives what was and was not written.
 CalibrationResult WriteZeroPoint(device::DeviceContext& ctx, platform::Clock& clock, float x,
-                                 const history::JournalTarget& journal = {});
+                                 const history::JournalTarget& journal = {},
+                                 device::WriteReport* report = nullptr);
 
 // The pause after leaving update mode, before the sensor is talked to again.
 inline constexpr int kAfterZeroPointWriteMs = 1000;

@@ -24,6 +24,7 @@
 #include "resources/dialogs.h"
 #include "resources/progress_ids.h"
 #include "resources/properties_ids.h"
+#include "resources/zero_flow_ids.h"
 #include "ui/dialog.h"
 #include "ui/qt/qt_toolkit.h"
 
@@ -134,6 +135,31 @@ int main(int argc, char** argv) {
     s.DoModal();
     std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
     if (!s.ok()) ++failures;
+  }
+  {
+    // The zero flow calibration as it ends: the bar full, the new zero point shown; then the
+    // write's progress window over it.
+    using namespace res::zero_flow;
+    std::string path = std::string(argv[1]) + "/dialog_134_done.png";
+    Snapshot s(tk, res::ZeroFlowDialog(), path, [](ui::Dialog& d) {
+      d.SetText(kSensorOutput, "312.406");
+      d.SetText(kUserZeroPoint, "312.406");
+      d.SetProgressRange(kProgress, 0, 28);
+      d.SetProgressPos(kProgress, 28);
+    });
+    s.DoModal();
+    std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
+    if (!s.ok()) ++failures;
+    path = std::string(argv[1]) + "/dialog_240_zero_flow.png";
+    Snapshot p(tk, res::WorkProgressDialog(), path, [](ui::Dialog& d) {
+      d.SetCaption("Zero point calibration");
+      d.SetText(res::progress::kText, "Writing the zero flow calibration (1 of 1)...");
+      d.SetProgressRange(res::progress::kProgress, 0, 1);
+      d.SetProgressPos(res::progress::kProgress, 0);
+    });
+    p.DoModal();
+    std::printf("%s %s\n", p.ok() ? "wrote" : "FAILED", path.c_str());
+    if (!p.ok()) ++failures;
   }
   return failures ? 1 : 0;
 }

@@ -45,14 +45,28 @@ press_and_answer() {
   done
   fail "the $dialog dialog did not close after $2"
 }
+# The dialog titled $1 itself, not the progress window of the same title that shows its reads
+# (206 by 64 dialog units: the only window of these that is more than twice as wide as tall).
+the_dialog() {
+  local id w h
+  for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+    read -r _ _ w h < <(geometry "$id")
+    [ "${h:-0}" -gt 0 ] && [ $((2 * h)) -ge "${w:-0}" ] && echo "$id" && return 0
+  done
+  return 1
+}
 # Opens the dialog titled $2 by the main window's key $1 and waits until it has read the sensor.
 open_dialog() {
   local title=$2
+  # The main window reads the sensor again after a dialog that wrote: the key waits for that.
+  wait_for 30 quiet || fail "the main window did not finish reading before $1"
   press_on "$main" "$1"
   wait_for 20 eval 'test -n "$(find_window "$title")"' || fail "$1 did not open $title"
-  # Flow Settings reads under a progress window of the same title: the dialog is the one left.
+  # The reads run under a progress window of the same title; on a busy machine the dialog may
+  # take more than the traffic's quiet to show after it, and keys sent meanwhile are lost.
+  wait_for 60 eval 'test -n "$(the_dialog "$title")"' || fail "$title did not show after its reads"
   wait_for 60 quiet || fail "$title did not finish reading"
-  dialog=$(find_window "$title")
+  dialog=$(the_dialog "$title")
 }
 keys() {  # presses each key in the window $1, a moment apart
   local window=$1

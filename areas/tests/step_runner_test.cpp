@@ -55,8 +55,8 @@ TEST_F(StepRunnerTest, AListThatGoesOnTriesEveryStepAndReportsEachFailure) {
   ConnectServiceKit(4);
   StepList list;
   list.after_failure = AfterFailure::kGoOn;
-  list.steps = {Recorded("first", device::kStepFailed), Recorded("second"), Step::Leave("update mode"),
-                Recorded("third", device::kStepFailed)};
+  list.steps = {Recorded("first", device::kStepFailed), Recorded("second"),
+                Step::Leave("update mode"), Recorded("third", device::kStepFailed)};
   const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
   EXPECT_EQ(done, (std::vector<std::string>{"journal 0", "first", "second", "third"}));
   EXPECT_FALSE(run.report.stopped);
@@ -108,6 +108,47 @@ TEST_F(StepRunnerTest, OverBluetoothAFailedConnectionCheckStopsAStoppingListBefo
   EXPECT_EQ(done, (std::vector<std::string>{"journal 0"}));
   EXPECT_FALSE(Sent(device::BuildEnterUpdateMode()));
   EXPECT_EQ(run.report.Summary(), "failed: connection check; not tried: first");
+}
+
+// A put-back step runs only when an earlier step failed, also in a list that stops, and before
+// update mode is left; after a clean run it is neither sent nor reported.
+TEST_F(StepRunnerTest, AStepForAfterAFailureRunsOnlyWhenOneFailed) {
+  struct Case {
+    Result second;
+    std::vector<std::string> done;
+    std::string summary;
+  };
+  const Case kCases[] = {
+      {device::kOk,
+       {"journal 0", "first", "second", "third"},
+       "written: update mode, first, second, third"},
+      {device::kRefused,
+       {"journal 0", "first", "second", "put back"},
+       "written: update mode, first, put back; failed: second; not tried: third"},
+  };
+  ConnectServiceKit(4);
+  for (const Case& c : kCases) {
+    done.clear();
+    StepList list;
+    list.steps = {Recorded("first"), Recorded("second", c.second), Recorded("third"),
+                  Recorded("put back").OnlyAfterFailure(), Step::Leave("update mode")};
+    const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(run.report.Summary(), c.summary);
+    EXPECT_TRUE(LeftUpdateModeLast());
+  }
+}
+
+// A list whose dialog checked the Bluetooth link itself sends no connection check of its own.
+TEST_F(StepRunnerTest, AListWithoutItsConnectionCheckSendsNoHeartbeatOverBluetooth) {
+  ConnectBluetooth(4);
+  const int before = CountSent(Bytes(device::BuildHeartbeat()));
+  StepList list;
+  list.connection_check = false;
+  list.steps = {Recorded("first"), Step::Leave("update mode")};
+  const RunResult run = RunSteps(w.device, transport::kModeBluetooth, list, Hooks());
+  EXPECT_EQ(CountSent(Bytes(device::BuildHeartbeat())), before);
+  EXPECT_EQ(run.report.Summary(), "written: update mode, first");
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ TEST_F(PressureTest, ARefusedRemoveKeepsTheOffsetTheNextCalibrationStartsFrom) {
                EXPECT_TRUE(dlg->IsOpen());
                EXPECT_EQ(dlg->GetText(kOffsetPressure), "5.0");
              })});
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Failed!"}));
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"Failed!\nWritten: update mode; failed: pressure offset."}));
   EXPECT_EQ(state.pressure.offset_bar, 0.005f);
   EXPECT_FALSE(model().update_mode);
 }

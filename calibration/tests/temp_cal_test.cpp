@@ -115,7 +115,12 @@ TEST_F(ZeroFlowTest, AWriteRefusedHalfwayPutsTheCellsWrittenBeforeItBack) {
       Prefix(device::BuildWriteParameters(param::kZeroSlope.address, any, 4), 3)};
   auto dlg = Dialog(4);
   Run(*dlg, {Wait(600), Click(ui::kIdOk)});
-  EXPECT_EQ(Messages(), (std::vector<std::string>{kReally, kFailed122}));
+  // The message says what went out: the zero signal, then its put-back.
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{
+                kReally, std::string(kFailed122) +
+                             "\nWritten: update mode, zero signal, putting the old characteristic "
+                             "back; failed: slope; not tried: intercept."}));
   EXPECT_EQ(Bytes(param::kZeroSignalU0), u0);
   EXPECT_EQ(Bytes(param::kZeroSlope), c);
   EXPECT_EQ(Bytes(param::kZeroIntercept), k);
@@ -353,7 +358,8 @@ TEST_F(ZeroFlowTest, StructuredModelRefusingTheZeroCommandShowsCommunicationErro
                EXPECT_TRUE(dlg->IsOpen());
                EXPECT_TRUE(dlg->polling());
              })});
-  EXPECT_EQ(Messages(), (std::vector<std::string>{kReally, "Communication error!"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            kReally, "Communication error!\nThe sensor keeps its zero point."}));
 }
 
 }  // namespace

@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
+#include "areas/insertion_depth_area.h"
 #include "device/refusal.h"
 #include "device/result_codes.h"
-#include "device/service_commands.h"
-#include "device/shared_operations.h"
 #include "flow/dialogs/messages.h"
+#include "history/entry_text.h"
 #include "resources/dialogs.h"
 #include "resources/insertion_depth_ids.h"
-#include "transport/transport.h"
-#include "ui/busy_scope.h"
+#include "resources/progress_ids.h"
 #include "ui/number_text.h"
+#include "ui/progress_dialog.h"
 
 namespace flow {
 
@@ -20,6 +20,17 @@ using namespace res::insertion_depth;
 namespace {
 bool DepthValid(double d) {
   return d >= kMinInsertionDepthMm && d <= kMaxInsertionDepthMm;
+}
+
+// Runs `work` in the progress window under the dialog's caption, its line saying what is read or
+// written.
+void InProgressWindow(ui::Dialog& dialog, bool writing, const std::function<void()>& work) {
+  ui::RunWithProgress(dialog.toolkit(), res::WorkProgressDialog(), res::progress::kControls,
+                      dialog.Caption(), [&](ui::ProgressDialog& window) {
+                        window.Report(history::AreaProgressText("insertion_depth", writing, 1, 1),
+                                      0, 1);
+                        work();
+                      });
 }
 
 constexpr ui::NumberRange kDepthRange{"Insertion depth", kMinInsertionDepthMm, kMaxInsertionDepthMm,
@@ -34,12 +45,8 @@ CInsertionDepth::CInsertionDepth(ui::Toolkit& toolkit, device::DeviceContext& de
 
 bool CInsertionDepth::OnInitDialog() {
   float depth = 0.0f;
-  device::Result rc;
-  {
-    ui::BusyScope busy(*this);
-    transport::DrainInput(device_.transport);
-    rc = device::ReadInsertionDepth(device_, depth);
-  }
+  device::Result rc = device::kOk;
+  InProgressWindow(*this, false, [&] { rc = areas::ReadInsertionDepthArea(device_, depth); });
   if (rc != device::kOk) depth = 0.0f;
   depth_read_ = depth;
   if (!DepthValid(depth)) {
@@ -70,27 +77,31 @@ void CInsertionDepth::OnOK() {
     MessageBox(ui::WithRangeLine(kMsgDepthWrong, kDepthRange));
     return;
   }
-  const int64_t entry =
-      journal_.Begin("insertion_depth", {{"insertion_depth_mm", history::FloatValue(depth_read_)}},
-                     {{"insertion_depth_mm", history::FloatValue(static_cast<float>(d))}});
-  bool failed = false;
-  {
-    ui::BusyScope busy(*this);
-    const auto entered = device::EnterUpdateMode(device_);
-    const auto written = device::WriteInsertionDepth(device_, static_cast<float>(d));
-    failed = entered != device::kOk || written != device::kOk;
-    (void)device::LeaveUpdateMode(device_);
-    if (!failed) {
-      journal_.Complete(entry, history::Outcome::kWritten, 0, "");
-    } else if (entered != device::kOk) {
-      journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(entered)), 1,
-                        "update mode was not entered");
-    } else {
-      journal_.Complete(entry, history::FailureOutcome(device::IsRefusal(written)), 2,
-                        "the sensor keeps its insertion depth");
-    }
+  const float depth = static_cast<float>(d);
+  int64_t entry = 0;
+  areas::RunHooks hooks;
+  hooks.before_first_byte = [&] {
+    entry = journal_.Begin("insertion_depth",
+                           {{"insertion_depth_mm", history::FloatValue(depth_read_)}},
+                           {{"insertion_depth_mm", history::FloatValue(depth)}});
+  };
+  areas::RunResult run;
+  InProgressWindow(*this, true, [&] {
+    run = areas::RunSteps(device_, transport::kModeNone, areas::InsertionDepthSteps(device_, depth),
+                          hooks);
+  });
+  const device::WriteReport& report = run.report;
+  const int failed_step = report.FirstFailedStep();  // 1 update mode, 2 the depth
+  if (report.ok()) {
+    journal_.Complete(entry, history::Outcome::kWritten, 0, "");
+  } else {
+    journal_.Complete(
+        entry, history::FailureOutcome(device::IsRefusal(report.steps[failed_step - 1].code)),
+        failed_step,
+        failed_step == 1 ? "update mode was not entered" : "the sensor keeps its insertion depth");
   }
-  MessageBox(failed ? kMsgDepthFailed : kMsgDepthOk);
+  MessageBox(report.ok() ? std::string(kMsgDepthOk)
+                         : std::string(kMsgDepthFailed) + "\n" + device::WrittenAndNot(report));
   EndDialog(ui::kIdOk);
 }
 

@@ -43,7 +43,7 @@ const std::map<std::string, std::set<std::string>> kLayers = {
     {"outputs",
      {"configuration", "areas", "outputs/settings", "flow", "flow/settings", "history", "state", "device", "transport", "units",
       "ui", "resources", "platform"}},
-    {"calibration", {"history", "device", "transport", "units", "ui", "resources", "platform"}},
+    {"calibration", {"areas", "history", "device", "transport", "units", "ui", "resources", "platform"}},
     {"app",
      {"configuration", "areas", "history", "calibration", "connection", "outputs", "outputs/settings", "flow",
       "flow/settings", "flow/dialogs", "state",

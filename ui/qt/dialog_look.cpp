@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "ui/number_text.h"
+#include "ui/qt/alt_letter_filter.h"
 
 namespace ui {
 
@@ -70,6 +71,7 @@ NeededSize TextNeed(const QWidget& w, Kind kind, int width) {
 
 void DressEdit(QLineEdit& edit, bool read_only) {
   edit.setReadOnly(read_only);
+  IgnoreAltLetters(edit);
   QPalette palette = edit.palette();
   if (read_only) {
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,6 +68,47 @@ TEST_F(QtFixture, WidgetsFollowTheModelAndUserActionsReachTheHandlers) {
   EXPECT_FALSE(dlg.IsChecked(13));
   EXPECT_TRUE(dlg.IsChecked(14));
   EXPECT_EQ(dlg.GetText(18), "two");
+}
+
+// Alt with a letter that no button carries types nothing into the field that has the focus; the
+// letter alone, with Shift, and AltGr's characters (sent as Ctrl+Alt by some keyboards) still do.
+TEST_F(QtFixture, AltWithALetterTypesNothingIntoAField) {
+  static const DialogLayout kLayout{900,
+                                    "Keys",
+                                    120,
+                                    40,
+                                    {{1, Kind::kEdit, "", {5, 5, 100, 12}},
+                                     {kIdCancel, Kind::kPushButton, "Cancel", {5, 22, 40, 14}}}};
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    const char* typed;
+  };
+  const Key kKeys[] = {
+      {Qt::Key_Z, Qt::AltModifier, "z", ""},
+      {Qt::Key_Z, Qt::AltModifier | Qt::ShiftModifier, "Z", ""},
+      {Qt::Key_5, Qt::AltModifier, "5", ""},
+      {Qt::Key_Z, Qt::NoModifier, "z", "z"},
+      {Qt::Key_Z, Qt::ShiftModifier, "Z", "Z"},
+      {Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@", "@"},
+  };
+  for (const Key& k : kKeys) {
+    test::SampleDialog dlg(tk, kLayout);
+    std::string typed;
+    dlg.on_init = [&](test::SampleDialog&) {
+      QTimer::singleShot(0, [&] {
+        auto* edit = Widget<QLineEdit>(tk, dlg, 1);
+        edit->setFocus();
+        QKeyEvent press(QEvent::KeyPress, k.key, k.mods, QString::fromUtf8(k.text));
+        QApplication::sendEvent(edit, &press);
+        typed = edit->text().toStdString();
+        Widget<QPushButton>(tk, dlg, kIdCancel)->click();
+      });
+    };
+    dlg.DoModal();
+    EXPECT_EQ(typed, k.typed) << "key text " << k.text << ", modifiers " << k.mods.toInt();
+  }
 }
 
 // A window beside a modal one: shown at once in front of its owner, not modal itself, its list
