@@ -32,11 +32,12 @@ constexpr char kModuleNameTooLong[] =
     "The name and serial number are too long for the Bluetooth module; nothing was written.";
 constexpr char kClearFailed[] = "Clearing the error code failed; the sensor keeps its error code.";
 
-// Runs `work` in the progress window, captioned and lined with the area's title.
-void InProgressWindow(ui::Toolkit& toolkit, const char* area, const std::function<void()>& work) {
-  ui::RunWithProgress(toolkit, res::WorkProgressDialog(), res::progress::kControls,
-                      history::AreaTitle(area), [&](ui::ProgressDialog& window) {
-                        window.Report(history::AreaProgressText(area, true, 1, 1), 0, 1);
+// Runs `work` in the progress window under `caption`, its line saying `text`.
+void InProgressWindow(ui::Toolkit& toolkit, const std::string& caption, const std::string& text,
+                      const std::function<void()>& work) {
+  ui::RunWithProgress(toolkit, res::WorkProgressDialog(), res::progress::kControls, caption,
+                      [&](ui::ProgressDialog& window) {
+                        window.Report(text, 0, 1);
                         work();
                       });
 }
@@ -100,9 +101,11 @@ void CVelmorDlg::OnSetName() {
                           name_values(reinterpret_cast<const char*>(write.field.data())));
   };
   areas::RunResult run;
-  InProgressWindow(ctx_.toolkit, "device_name", [&] {
-    run = areas::RunSteps(dev, channel_mode_, areas::DeviceNameSteps(dev, write), hooks);
-  });
+  InProgressWindow(ctx_.toolkit, history::AreaTitle("device_name"),
+                   history::AreaProgressText("device_name", true, 1, 1), [&] {
+                     run = areas::RunSteps(dev, channel_mode_, areas::DeviceNameSteps(dev, write),
+                                           hooks);
+                   });
   const device::WriteReport& report = run.report;
   if (report.ok()) {
     journal.Complete(entry, history::Outcome::kWritten, 0, "");
@@ -147,7 +150,7 @@ void CVelmorDlg::OnClear() {
       journal.Begin("error_code", {{"error_code", history::HexBytes(info_.error_code, 4)}},
                     {{"error_code", history::HexBytes(zero, 4)}});
   device::Result result = device::kOk;
-  InProgressWindow(ctx_.toolkit, "error_code", [&] {
+  InProgressWindow(ctx_.toolkit, "Error code", "Clearing the error code (1 of 1)...", [&] {
     result = device::ClearErrorCode(ctx_.device, zero);
     // The sensor may have entered update mode before it refused the write: it must not stay there.
     (void)device::LeaveUpdateMode(ctx_.device);

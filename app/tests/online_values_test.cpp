@@ -514,8 +514,11 @@ TEST_F(OnlineTest, ARefusedDeviceNameWriteIsReportedAsAFailure) {
         d.UserType(kDeviceName, "Tank");
         d.UserClick(kSetName);
       })});
+  // The module was renamed before the sensor refused the name: the message says so.
   EXPECT_EQ(w.toolkit.MessageTexts(),
-            (std::vector<std::string>{"Failed, Please check the connection!"}));
+            (std::vector<std::string>{"Failed, Please check the connection!\nWritten: Bluetooth "
+                                      "module set mode, Bluetooth module name, Bluetooth module "
+                                      "reset; failed: device name."}));
 }
 
 TEST_F(OnlineTest, ARefusedDeviceNameIsNotTakenIntoTheWindow) {
@@ -554,6 +557,8 @@ TEST_F(OnlineTest, ClearResetsTheErrorCodeAndARefusalLeavesTheField) {
         EXPECT_EQ(d.GetText(kErrorCode), "00 00 00 00");
         EXPECT_EQ(sim::CellBytes(sensor->model, device::reg::kErrorCode)[0], 0x00);
         EXPECT_FALSE(sensor->model.update_mode);
+        EXPECT_EQ(w.toolkit.MessageTexts(),
+                  (std::vector<std::string>{"The error code was cleared."}));
       })});
   EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
 }

@@ -146,6 +146,7 @@ struct ProgressCase {
   int button;
   const char* caption;
   const char* text;
+  int type = 4;
 };
 
 class ProgressWindow : public SettingsFileWindow,
@@ -156,7 +157,7 @@ TEST_P(ProgressWindow, IsUpWhileTheFirstAnswerIsAwaited) {
   UseServiceKit(0);
   sim::SensorConfig config;
   config.option_identifier = c.option;
-  sim::SimSensor& sensor = sensors.ServiceKit(4, 1, config);
+  sim::SimSensor& sensor = sensors.ServiceKit(c.type, 1, config);
   std::vector<ProgressSeen> seen;
   std::vector<uint64_t> took;
   // The dialog is open once the reads are over; Cancel closes it.
@@ -188,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"CommSettingHart", device::kOptionHart, kCommSetting, "Communication Settings",
                      "Reading the bus settings (1 of 1)..."},
         ProgressCase{"MBus", device::kOptionMBus, kCommSetting, "M-Bus Settings",
-                     "Reading the bus settings (1 of 1)..."}),
+                     "Reading the bus settings (1 of 1)..."},
+        ProgressCase{"ZeroPressure", -1, kZeroPressureCal, "Pressure calibration",
+                     "Reading the zero pressure calibration (1 of 1)...", 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Save, Compare and Restore read every area (and Restore writes) under the progress window too.

@@ -91,7 +91,9 @@ TEST_F(InsertionDepthTest, ARefusedWriteSaysFailed) {
   model().insertion_depth_mm = 60.0f;
   sensor->faults.refuse = {{0x09, 0x03, 0x1B}};
   EXPECT_EQ(RunWith({Type(kDepth, "80"), Click(ui::kIdOk)}), ui::kIdOk);
-  EXPECT_EQ(Messages(), std::vector<std::string>{kMsgDepthFailed});
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{std::string(kMsgDepthFailed) +
+                                     "\nWritten: update mode; failed: insertion depth."});
   EXPECT_FLOAT_EQ(model().insertion_depth_mm, 60.0f);
   EXPECT_FALSE(model().update_mode);
 }
@@ -119,7 +121,8 @@ TEST_F(InsertionDepthTest, ASensorGoneBeforeOkSaysFailed) {
   Connect(5);
   model().insertion_depth_mm = 60.0f;
   EXPECT_EQ(RunWith({Do([&] { sensor->faults.silent = true; }), Click(ui::kIdOk)}), ui::kIdOk);
-  EXPECT_EQ(Messages(), std::vector<std::string>{kMsgDepthFailed});
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{std::string(kMsgDepthFailed) + "\nNothing was written."});
   EXPECT_FLOAT_EQ(model().insertion_depth_mm, 60.0f);
 }
 
