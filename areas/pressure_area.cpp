@@ -1,5 +1,7 @@
 #include "areas/pressure_area.h"
 
+#include <algorithm>
+
 #include "device/device_float.h"
 #include "device/memory_access.h"
 #include "device/memory_map.h"

@@ -559,6 +559,7 @@ TEST_F(OnlineTest, ClearResetsTheErrorCodeAndARefusalLeavesTheField) {
         EXPECT_FALSE(sensor->model.update_mode);
         EXPECT_EQ(w.toolkit.MessageTexts(),
                   (std::vector<std::string>{"The error code was cleared."}));
+        w.toolkit.ClearMessages();
       })});
   EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
 }

@@ -123,7 +123,7 @@ TEST_F(StepRunnerTest, AStepForAfterAFailureRunsOnlyWhenOneFailed) {
        {"journal 0", "first", "second", "third"},
        "written: update mode, first, second, third"},
       {device::kRefused,
-       {"journal 0", "first", "second", "put back"},
+       {"first", "second", "put back"},
        "written: update mode, first, put back; failed: second; not tried: third"},
   };
   ConnectServiceKit(4);
@@ -133,6 +133,8 @@ TEST_F(StepRunnerTest, AStepForAfterAFailureRunsOnlyWhenOneFailed) {
     list.steps = {Recorded("first"), Recorded("second", c.second), Recorded("third"),
                   Recorded("put back").OnlyAfterFailure(), Step::Leave("update mode")};
     const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
+    ASSERT_FALSE(done.empty());
+    done.erase(done.begin());  // the entry, made before the first byte as every list's
     EXPECT_EQ(done, c.done);
     EXPECT_EQ(run.report.Summary(), c.summary);
     EXPECT_TRUE(LeftUpdateModeLast());

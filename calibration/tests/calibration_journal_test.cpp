@@ -100,7 +100,9 @@ TEST_F(CalibrationJournalTest, ARefusedOffsetIsJournaledAsRefusedAfterTheAmbient
          dlg.UserType(res::pressure::kAmbientPressure, "1013");
          dlg.UserClick(ui::kIdOk);
        }});
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Failed!"});
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{
+                "Failed!\nWritten: update mode, ambient pressure; failed: pressure offset."});
   EXPECT_EQ(sim::CellFloat(model(), reg::kPressureOffset), offset_before);
   const history::Entry e = history.Only();
   EXPECT_NE(e.outcome, history::Outcome::kWritten);
