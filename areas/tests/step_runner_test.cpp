@@ -58,7 +58,7 @@ TEST_F(StepRunnerTest, AListThatGoesOnTriesEveryStepAndReportsEachFailure) {
   list.steps = {Recorded("first", device::kStepFailed), Recorded("second"),
                 Step::Leave("update mode"), Recorded("third", device::kStepFailed)};
   const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
-  EXPECT_EQ(done, (std::vector<std::string>{"journal 0", "first", "second", "third"}));
+  EXPECT_EQ(done, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_FALSE(run.report.stopped);
   EXPECT_EQ(run.report.Summary(), "written: update mode, second; failed: first, third");
   EXPECT_EQ(run.report.FirstFailedStep(), 2);
@@ -119,9 +119,7 @@ TEST_F(StepRunnerTest, AStepForAfterAFailureRunsOnlyWhenOneFailed) {
     std::string summary;
   };
   const Case kCases[] = {
-      {device::kOk,
-       {"journal 0", "first", "second", "third"},
-       "written: update mode, first, second, third"},
+      {device::kOk, {"first", "second", "third"}, "written: update mode, first, second, third"},
       {device::kRefused,
        {"first", "second", "put back"},
        "written: update mode, first, put back; failed: second; not tried: third"},
