@@ -58,7 +58,7 @@ TEST_F(StepRunnerTest, AListThatGoesOnTriesEveryStepAndReportsEachFailure) {
   list.steps = {Recorded("first", device::kStepFailed), Recorded("second"),
                 Step::Leave("update mode"), Recorded("third", device::kStepFailed)};
   const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, Hooks());
-  EXPECT_EQ(done, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(done, (std::vector<std::string>{"journal 0", "first", "second", "third"}));
   EXPECT_FALSE(run.report.stopped);
   EXPECT_EQ(run.report.Summary(), "written: update mode, second; failed: first, third");
   EXPECT_EQ(run.report.FirstFailedStep(), 2);
