@@ -116,20 +116,29 @@ TEST_P(FlowAreaByteLog, TheAreaWritesEveryCellTheDialogWrites) {
 
 INSTANTIATE_TEST_SUITE_P(ServiceModels, FlowAreaByteLog, ::testing::Values(4, 5));
 
-// Settings files saved before the area held the process humidity are restored without it: the
-// sensor keeps its own.
+// Settings files saved before the area held the process humidity or the inlet conditions are
+// restored without them: the sensor keeps its own.
 TEST_F(FlowWorld, AFlowAreaWithoutTheProcessHumidityIsWrittenWithoutIt) {
+  const std::pair<const char*, device::MemoryCell> missing[] = {
+      {"process_humidity", device::reg::kProcessHumidity},
+      {"inlet_pressure_bar", device::reg::kAmbientPressure},
+      {"inlet_temperature_C", device::reg::kInletTemperature},
+      {"inlet_humidity", device::reg::kInletHumidity},
+  };
   Connect(device::kDeviceTypeSecond);
-  device::SettingsCells cells;
-  ASSERT_EQ(ReadFlowArea(w.device, transport::kModeServiceKit, cells), device::kOk);
-  ASSERT_NE(device::FindCell(cells, "process_humidity"), nullptr);
-  std::erase_if(cells, [](const device::SettingsCell& c) { return c.name == "process_humidity"; });
-  sent.clear();
-  const device::WriteReport report = WriteFlowArea(w.device, transport::kModeServiceKit, cells);
-  EXPECT_TRUE(report.ok()) << report.Summary();
-  const device::MemoryCell& h = device::reg::kProcessHumidity;
-  EXPECT_EQ(WrittenBytes(sent).count({'R', h.bank, h.address}), 0u);
-  EXPECT_FALSE(WrittenBytes(sent).empty());
+  for (const auto& [name, cell] : missing) {
+    device::SettingsCells cells;
+    ASSERT_EQ(ReadFlowArea(w.device, transport::kModeServiceKit, cells), device::kOk);
+    ASSERT_NE(device::FindCell(cells, name), nullptr) << name;
+    std::erase_if(cells, [name = std::string(name)](const device::SettingsCell& c) {
+      return c.name == name;
+    });
+    sent.clear();
+    const device::WriteReport report = WriteFlowArea(w.device, transport::kModeServiceKit, cells);
+    EXPECT_TRUE(report.ok()) << name << ": " << report.Summary();
+    EXPECT_EQ(WrittenBytes(sent).count({'R', cell.bank, cell.address}), 0u) << name;
+    EXPECT_FALSE(WrittenBytes(sent).empty()) << name;
+  }
 }
 
 // A restore of the second model's area puts back the inlet conditions it read, after the cut-off
