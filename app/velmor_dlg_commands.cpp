@@ -65,8 +65,10 @@ void CVelmorDlg::OnSetName() {
     Enable(kSetName, true);
     return;
   }
+  // The structured model takes a longer name cut to its field, on a character's edge.
+  const std::string_view kept = platform::CutSensorBytes(name, dev.code_page, kMaxNameLength);
   areas::DeviceNameWrite write;
-  std::memcpy(write.field.data(), name.data(), std::min<size_t>(name.size(), kMaxNameLength));
+  std::memcpy(write.field.data(), kept.data(), kept.size());
   const history::JournalTarget journal = JournalTargetNow();
   auto name_values = [&](const char bytes[device::kDeviceNameSize]) {
     const std::string raw = device::DeviceNameBytes(bytes);

@@ -189,8 +189,7 @@ void CVelmorDlg::SwitchPollingOn() {
   skip_count_ = 0;
   poll_in_progress_ = false;
   poll_active_ = true;
-  if (channel_mode_ != transport::kModeBluetooth && device_type_ != device::kDeviceTypeStructured)
-    transport::DrainInput(ctx_.transport);
+  device::ReadyLineForPolling(ctx_.device, channel_mode_);
   SetTimer(kPollTimer, kPollPeriodMs);
   if (trend_) trend_->SetSetup(TrendSetupNow());
 }

@@ -1,6 +1,7 @@
 #include "areas/flow_area.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "device/device_float.h"
 #include "device/measured_values.h"
@@ -103,6 +104,24 @@ bool HasProcessHumidity(int device_type) {
 
 constexpr char kProcessHumidityCell[] = "process_humidity";
 
+// The second model's inlet conditions, which its flow settings write with the rescaling of the
+// analog output, in that order; the pressure's write is retried as the dialog's is.
+struct InletCell {
+  const char* name;
+  const char* step;
+  MemoryCell cell;
+  bool retried;  // written through WriteAmbientPressure
+};
+const InletCell kInletCells[] = {
+    {"inlet_pressure_bar", "inlet pressure", reg::kAmbientPressure, true},
+    {"inlet_temperature_C", "inlet temperature", reg::kInletTemperature, false},
+    {"inlet_humidity", "inlet humidity", reg::kInletHumidity, false},
+};
+
+Result WriteInletCell(DeviceContext& ctx, const InletCell& c, const uint8_t* bytes) {
+  return c.retried ? WriteAmbientPressure(ctx, ReadFloatLE(bytes)) : WriteCell(ctx, c.cell, bytes);
+}
+
 }  // namespace
 
 Result ReadFlowArea(DeviceContext& ctx, transport::CommMode channel, SettingsCells& cells) {
@@ -117,6 +136,11 @@ Result ReadFlowArea(DeviceContext& ctx, transport::CommMode channel, SettingsCel
     cells.push_back({"cut_off_velocity", Kind::kFloat, bytes});
   }
   if (HasProcessHumidity(ctx.device_type)) {
+    for (const InletCell& c : kInletCells) {
+      std::vector<uint8_t> bytes(c.cell.length);
+      if (const auto rc = ReadCell(ctx, c.cell, bytes.data()); rc != kOk) return rc;
+      cells.push_back({c.name, Kind::kFloat, std::move(bytes)});
+    }
     std::vector<uint8_t> bytes(reg::kProcessHumidity.length);
     if (const auto rc = ReadCell(ctx, reg::kProcessHumidity, bytes.data()); rc != kOk) return rc;
     cells.push_back({kProcessHumidityCell, Kind::kFloat, std::move(bytes)});
@@ -184,8 +208,14 @@ SettingsCells FlowAreaCells(int device_type, const FlowSettingsRecord& r, const 
   const std::vector<uint8_t> offset = device_float(r.pressure_offset);
   compensation.insert(compensation.end(), offset.begin(), offset.end());
   cells = {{"cut_off_velocity", Kind::kFloat, float_bytes(x.cut_off)}};
-  if (HasProcessHumidity(device_type))
+  if (HasProcessHumidity(device_type)) {
+    if (x.inlet) {
+      const float inlet[] = {x.inlet->pressure_bar, x.inlet->temperature_c, x.inlet->humidity};
+      for (size_t i = 0; i < std::size(kInletCells); ++i)
+        cells.push_back({kInletCells[i].name, Kind::kFloat, float_bytes(inlet[i])});
+    }
     cells.push_back({kProcessHumidityCell, Kind::kFloat, float_bytes(x.process_humidity)});
+  }
   cells.insert(cells.end(),
                {{"gas_type_name", Kind::kText, name},
                 {"gas_correction", Kind::kDeviceFloat, device_float(r.gas_correction)},
@@ -238,7 +268,19 @@ StepList FlowAreaSteps(DeviceContext& ctx, transport::CommMode channel, const Se
     const float v = *dialog->structured_cut_off;
     list.steps.push_back(Step::Send("cut-off", [&ctx, v] { return WriteCutOff(ctx, v); }));
   }
-  if (dialog) add(dialog->after_cut_off);
+  if (dialog) {
+    add(dialog->after_cut_off);
+  } else if (HasProcessHumidity(ctx.device_type)) {
+    // The dialog writes the inlet conditions only with the rescaling (among its after_cut_off
+    // steps); a restore puts them back at the same place. Settings files saved before the area
+    // held them lack them: the sensor keeps its own then.
+    for (const InletCell& c : kInletCells) {
+      if (!FindCell(cells, c.name)) continue;
+      list.steps.push_back(cell_step(c.step, c.name, c.cell.length, [&ctx, &c](const uint8_t* b) {
+        return WriteInletCell(ctx, c, b);
+      }));
+    }
+  }
   // Settings files saved before the area held the process humidity lack it: the sensor keeps
   // its own then.
   if (HasProcessHumidity(ctx.device_type) && FindCell(cells, kProcessHumidityCell)) {
@@ -301,8 +343,8 @@ StepList FlowAreaSteps(DeviceContext& ctx, transport::CommMode channel, const Se
   return list;
 }
 
-WriteReport WriteFlowArea(DeviceContext& ctx, transport::CommMode channel, const SettingsCells& cells,
-                          const RunHooks& hooks) {
+WriteReport WriteFlowArea(DeviceContext& ctx, transport::CommMode channel,
+                          const SettingsCells& cells, const RunHooks& hooks) {
   return RunSteps(ctx, channel, FlowAreaSteps(ctx, channel, cells), hooks).report;
 }
 

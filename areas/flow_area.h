@@ -5,7 +5,7 @@
 // derives when the user changes a setting (correction, flow per velocity, mass factor) are
 // restored as they were read instead of being worked out again. Consumption counters and the
 // analog output rescaling are not part of the area: they are running values and choices of the
-// moment.
+// moment. The second model's inlet conditions, which its dialog writes with the rescaling, are.
 #include <optional>
 #include <vector>
 
@@ -31,6 +31,13 @@ struct FlowAreaExtras {
   uint8_t gas_type_name[10]{};    // zero-padded
   uint8_t flow_type = 0;          // service models
   float process_humidity = 0.0f;  // the second model: relative, 0 to 1
+  // The second model's inlet conditions, where the write sends them (with the rescaling).
+  struct Inlet {
+    float pressure_bar = 0.0f;
+    float temperature_c = 0.0f;
+    float humidity = 0.0f;  // relative, 0 to 1
+  };
+  std::optional<Inlet> inlet;
 };
 
 // The cells ReadFlowArea would give once `record` and `extras` are written as the flow settings
@@ -57,8 +64,8 @@ struct FlowDialogParts {
 // The steps look their cells up as they are sent, so `cells` must outlive the run and may be
 // changed by a step of `dialog` before the cells' steps (same names and sizes). A cell missing
 // from `cells` marks the list incomplete: nothing is sent.
-StepList FlowAreaSteps(device::DeviceContext& ctx, transport::CommMode channel, const device::SettingsCells& cells,
-                       const FlowDialogParts* dialog = nullptr);
+StepList FlowAreaSteps(device::DeviceContext& ctx, transport::CommMode channel,
+                       const device::SettingsCells& cells, const FlowDialogParts* dialog = nullptr);
 
 // Writes `cells` through FlowAreaSteps: stops at the first failure and takes the sensor out of
 // update mode.

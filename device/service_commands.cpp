@@ -181,6 +181,11 @@ Result ReadyLineForReads(DeviceContext& ctx, transport::CommMode channel) {
   return kOk;
 }
 
+void ReadyLineForPolling(DeviceContext& ctx, transport::CommMode channel) {
+  if (channel != transport::kModeBluetooth && ctx.device_type != kDeviceTypeStructured)
+    transport::DrainInput(ctx.transport);
+}
+
 Result ForwardRequest(DeviceContext& ctx, const uint8_t* payload, int payload_length, uint8_t* out,
                       int reply_data) {
   ServiceRequest request = BuildForwardRequest(payload, payload_length, reply_data);

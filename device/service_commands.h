@@ -50,6 +50,10 @@ Result SendHeartbeat(DeviceContext& ctx);
 // checks the link (its failure is returned); on a serial line the wait for a quiet line takes in
 // what the sensor still sends.
 Result ReadyLineForReads(DeviceContext& ctx, transport::CommMode channel);
+// Makes the line ready for the polling of the online values: a service model's serial line is
+// first quiet (what the sensor still sends is taken in); the Bluetooth link and the structured
+// model's line need nothing.
+void ReadyLineForPolling(DeviceContext& ctx, transport::CommMode channel);
 // A structured request forwarded to a sensor of type 4 or 5; `out` receives the `reply_data`
 // data bytes after the status byte. kForwardRefused when the sensor's status byte refuses it
 // (then `out` is left as it was).

@@ -1,6 +1,7 @@
 #pragma once
 // What a write sequence of a settings area did, step by step: which steps were written, which
 // failed and which were never tried, so that the caller can tell the user exactly that.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,18 +49,18 @@ struct WriteReport {
   // "written: a, b; failed: c; not tried: d" (parts left out when empty); WrittenAndNot() gives
   // it as a sentence for a message.
   std::string Summary() const {
-    std::string written, failed, untried;
+    // A step sent in several requests under one name is named once in its list.
+    std::vector<std::string> written, failed, untried;
     for (const WriteStep& s : steps) {
-      std::string& list = !s.tried ? untried : (s.code == kOk ? written : failed);
-      if (list.find(s.name) != std::string::npos) continue;
-      if (!list.empty()) list += ", ";
-      list += s.name;
+      std::vector<std::string>& list = !s.tried ? untried : (s.code == kOk ? written : failed);
+      if (std::find(list.begin(), list.end(), s.name) == list.end()) list.push_back(s.name);
     }
     std::string text;
-    auto part = [&text](const char* label, const std::string& list) {
+    auto part = [&text](const char* label, const std::vector<std::string>& list) {
       if (list.empty()) return;
       if (!text.empty()) text += "; ";
-      text += label + list;
+      text += label;
+      for (size_t i = 0; i < list.size(); ++i) text += (i ? ", " : "") + list[i];
     };
     part("written: ", written);
     part("failed: ", failed);

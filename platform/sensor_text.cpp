@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -160,6 +161,21 @@ bool EncodeSensorText(std::string_view text, const std::string& code_page, std::
     return false;
   }
   return true;
+}
+
+std::string_view CutSensorBytes(std::string_view bytes, const std::string& code_page,
+                                size_t max_bytes) {
+  size_t cut = std::min(bytes.size(), max_bytes);
+  if (cut == bytes.size() || !Converter("UTF-8", code_page).ok()) return bytes.substr(0, cut);
+  // Read from the start, a code page's bytes split into characters one way only: the longest
+  // start that reads to the end without a sequence cut short ends on a character's edge.
+  for (; cut > 0; --cut) {
+    Converter c("UTF-8", code_page);
+    size_t refused = cut;
+    Convert(c, bytes.substr(0, cut), &refused);
+    if (refused == cut) break;
+  }
+  return bytes.substr(0, cut);
 }
 
 }  // namespace platform

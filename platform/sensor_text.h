@@ -30,4 +30,11 @@ std::string SensorText(std::string_view bytes, const std::string& code_page = kD
 bool EncodeSensorText(std::string_view text, const std::string& code_page, std::string& bytes,
                       std::string& refused);
 
+// The longest start of `bytes` (text in `code_page`, as EncodeSensorText gives it) that is at
+// most `max_bytes` long and ends between two characters: a field of fixed size never keeps half
+// of a double-byte character (GB2312 and the like). Without a conversion for the code page, the
+// first `max_bytes` bytes.
+std::string_view CutSensorBytes(std::string_view bytes, const std::string& code_page,
+                                size_t max_bytes);
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/socket_io.h"
 #include "transport/channel_io.h"
+#include "transport/receive_loop.h"
 #include "transport/receive_parameters.h"
 
 namespace transport {
@@ -20,53 +21,59 @@ constexpr detail::ReceiveParameters kReceive = detail::kBluetoothReceive;
 static_assert(kReceive.clear_buffer_first && kReceive.on_repeat == detail::OnRepeat::kStartAgain &&
               kReceive.pumping == detail::Pumping::kWhileWaiting);
 
-// Reads a reply of n bytes once the socket has become readable. With `repeat`, one repeat of the
-// last request when the reply is not complete in time. n bytes, or kNoReply, kReadFailure, kQuit.
+// What the Bluetooth receive reads from: the socket. A socket the sensor closed gives nothing
+// more, and its window is waited out as on silence (the reconnection follows that). The link's
+// windows have no port margin.
+class SocketInput {
+ public:
+  void StartWindow(Transport& t, Countdown& cd, int ms) { StartCountdown(t.clock, cd, ms); }
+  bool Read(Transport& t, int* count) {
+    if (peer_closed_) return true;
+    auto& s = t.state;
+    const int got = t.bluetooth.Receive(s.socket, s.receive_buffer + *count, kBufferSize - *count);
+    if (got > 0) {
+      detail::NoteTraffic(t, TrafficRecord::Direction::kReceived, s.receive_buffer + *count, got);
+      *count += got;
+    } else if (got == 0) {
+      peer_closed_ = true;
+    } else if (got != platform::BluetoothStack::kReceiveNothingWaiting) {
+      return false;
+    }
+    return true;
+  }
+  bool Gone(Transport&) { return false; }
+  bool Wait(Transport& t, const Countdown& cd, bool /*pumping: always*/) {
+    auto& bt = t.bluetooth;
+    const platform::BtSocket socket = t.state.socket;
+    if (!peer_closed_ && bt.Descriptor(socket) >= 0 &&
+        t.pump.WaitForEvent(bt.Descriptor(socket), CountdownBlockMs(cd)) !=
+            platform::WaitResult::kUnsupported)
+      return true;
+    const int block = std::min(CountdownBlockMs(cd), t.pump.MaxBlockMs());
+    if (peer_closed_) {
+      t.clock.SleepMs(static_cast<uint32_t>(block));
+      return true;
+    }
+    return bt.WaitReadable(socket, block) >= 0;
+  }
+
+ private:
+  bool peer_closed_ = false;
+};
+
+// Reads a reply of n bytes once the socket has become readable, through the one receive loop.
+// With `repeat`, one repeat of the last request when the reply is not complete in time. n bytes,
+// or kNoReply, kReadFailure, kQuit.
 Received ReadBluetoothReply(Transport& t, int n, bool repeat) {
   auto& s = t.state;
-  auto& bt = t.bluetooth;
   if (n <= 0) return Received::Bytes(0);
   if (n > kBufferSize) return kNoReply;
-  Countdown cd;
-  StartCountdown(t.clock, cd, kReceive.window_ms);
-  int count = 0;
-  bool repeated = false;
-  bool peer_closed = false;
-  for (;;) {
-    if (!peer_closed) {
-      int got = bt.Receive(s.socket, s.receive_buffer + count, kBufferSize - count);
-      if (got > 0) {
-        detail::NoteTraffic(t, TrafficRecord::Direction::kReceived, s.receive_buffer + count, got);
-        count += got;
-      } else if (got == 0)
-        peer_closed = true;  // nothing more will come: wait out the window as on silence
-      else if (got != platform::BluetoothStack::kReceiveNothingWaiting)
-        return kReadFailure;
-    }
-    if (count >= n) return Received::Bytes(n);
-    if (CountdownExpired(t.clock, cd)) {
-      if (!repeat || repeated) return kNoReply;
-      repeated = true;
-      t.clock.SleepMs(kReceive.repeat_pause_ms);
+  const Result r = detail::CollectReply(
+      t, kReceive, kReceive.window_ms, repeat, [n](int count) { return count >= n; },
       // A repeat that cannot go out ends as kNoReply with its window.
-      (void)SendRequest(t, s.last_request, s.last_request_len);
-      std::memset(s.receive_buffer, 0, sizeof s.receive_buffer);
-      count = 0;
-      StartCountdown(t.clock, cd, kReceive.repeat_window_ms);
-      continue;
-    }
-    if (detail::PumpOne(t)) return kQuit;
-    if (!peer_closed && bt.Descriptor(s.socket) >= 0 &&
-        t.pump.WaitForEvent(bt.Descriptor(s.socket), CountdownBlockMs(cd)) !=
-            platform::WaitResult::kUnsupported)
-      continue;
-    int block = std::min(CountdownBlockMs(cd), t.pump.MaxBlockMs());
-    if (peer_closed) {
-      t.clock.SleepMs(static_cast<uint32_t>(block));
-    } else if (bt.WaitReadable(s.socket, block) < 0) {
-      return kReadFailure;
-    }
-  }
+      [&t, &s] { (void)SendRequest(t, s.last_request, s.last_request_len); }, SocketInput{});
+  if (r != kOk) return r;
+  return Received::Bytes(n);
 }
 
 // What WaitReadableKeepingWindow gives when a quit message came while waiting.

@@ -1,7 +1,7 @@
 #pragma once
-// How each channel waits for a reply, side by side: the serial channels (service kit, HART,
-// Modbus) run one receive loop (receive_loop.h) that these parameters drive; Bluetooth's loop
-// reads a socket and reconnects, and takes its windows and pauses from here too.
+// How each channel waits for a reply, side by side: every channel (service kit, HART, Modbus,
+// Bluetooth) runs the one receive loop (receive_loop.h) that these parameters drive; Bluetooth
+// reads its socket instead of a port and, before the loop, reconnects when the sensor is silent.
 #include <cstdint>
 
 namespace transport::detail {

@@ -223,5 +223,41 @@ INSTANTIATE_TEST_SUITE_P(CodePages, SetNameInCodePage,
                                                        "e",
                                                        "\xC3\x9F"}));
 
+// The structured model takes a name longer than its field cut to 15 bytes: cut between two
+// characters of the code page, so that the name reads back as the start of what was typed.
+struct LongName {
+  std::string code_page, typed, stored;
+};
+
+struct SetLongNameOnTheStructuredModel : MainWindowTest, ::testing::WithParamInterface<LongName> {};
+
+TEST_P(SetLongNameOnTheStructuredModel, TheNameIsCutOnACharacterEdge) {
+  const LongName& c = GetParam();
+  w.device.code_page = c.code_page;
+  sim::SensorConfig config;
+  config.device_name = "Tank";
+  sim::SimSensor& sensor = sensors.ServiceKit(device::kDeviceTypeStructured, 1, config);
+  UseServiceKit(0);
+  Run(ToggleConnection() + Steps{OnMain([&](CVelmorDlg& d) {
+        d.UserType(kDeviceName, c.typed);
+        d.UserClick(kSetName);
+      })} +
+      ToggleConnection());
+  EXPECT_EQ(sim::CellText(sensor.model, device::reg::kDeviceName), c.stored);
+  EXPECT_TRUE(platform::IsValidUtf8(platform::SensorText(c.stored, c.code_page)));
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, SetLongNameOnTheStructuredModel,
+                         ::testing::Values(LongName{"GB2312", Repeat("\xE5\x86\xB7", 8),
+                                                    Repeat("\xC0\xE4", 7)},  // 冷
+                                           LongName{platform::kDefaultCodePage, "Tank A, pipe 1234",
+                                                    "Tank A, pipe 12"}));
+
 }  // namespace
 }  // namespace app

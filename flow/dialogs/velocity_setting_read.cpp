@@ -76,11 +76,7 @@ int CVelocitySetting::ReadAll() {
   auto count = [&failed](auto rc) { failed = failed || rc != decltype(rc)::kOk; };
 
   ShowReadStep(0);
-  if (input_.channel == transport::kModeBluetooth) {
-    count(SendHeartbeat(device_));
-  } else {
-    transport::DrainInput(device_.transport);
-  }
+  count(ReadyLineForReads(device_, input_.channel));
 
   if (second) {
     uint8_t byte = 0;

@@ -131,6 +131,13 @@ areas::FlowAreaExtras CVelocitySetting::AreaExtras() const {
               std::min<size_t>(gas_type_name_.size(), kGasNameMaxLength));
   extras.flow_type = flow_type_;
   extras.process_humidity = FieldValue(kProcessHumidity, [](double v) { return v / 100.0; });
+  // The inlet conditions go out with the rescaling only.
+  if (input_.device_type == device::kDeviceTypeSecond && (rescale_ || rescaling_agreed_)) {
+    const auto same = [](double v) { return v; };
+    extras.inlet = areas::FlowAreaExtras::Inlet{
+        FieldValue(kInletPressure, same), FieldValue(kInletTemperature, same),
+        FieldValue(kInletHumidity, [](double v) { return v / 100.0; })};
+  }
   return extras;
 }
 

@@ -8,6 +8,7 @@
 
 namespace {
 
+using platform::CutSensorBytes;
 using platform::EncodeSensorText;
 using platform::IsValidUtf8;
 using platform::SensorText;
@@ -85,6 +86,31 @@ TEST(SensorText, TypedTextIsEncodedInTheCodePageOrRefusedByItsCharacter) {
       EXPECT_EQ(SensorText(bytes, c.code_page), c.text) << c.what << ": read back";
     }
   }
+}
+
+struct CutCase {
+  const char* what;
+  std::string bytes;
+  std::string code_page;
+  std::string kept;
+};
+
+TEST(SensorText, AFieldOfFixedSizeIsCutBetweenTwoCharacters) {
+  const std::string zhong = "\xD6\xD0";  // 中 in GB2312
+  std::string eight, seven;
+  for (int i = 0; i < 8; ++i) eight += zhong;
+  seven = eight.substr(0, 14);
+  const CutCase cases[] = {
+      {"single-byte code page", "Tank A, pipe 1234", platform::kDefaultCodePage, "Tank A, pipe 12"},
+      {"short name", "Tank", platform::kDefaultCodePage, "Tank"},
+      {"double-byte characters ending at 16", eight, "GB2312", seven},
+      {"double-byte characters ending at 15", "A" + eight, "GB2312", "A" + seven},
+      {"ASCII after double-byte characters", seven + "AB", "GB2312", seven + "A"},
+      {"UTF-8", std::string(14, 'a') + "\xC3\xBC", "UTF-8", std::string(14, 'a')},
+      {"no conversion for the code page", eight, "NO-SUCH", eight.substr(0, 15)},
+  };
+  for (const CutCase& c : cases)
+    EXPECT_EQ(CutSensorBytes(c.bytes, c.code_page, 15), c.kept) << c.what;
 }
 
 TEST(SensorText, CodePagesAreCheckedByName) {

@@ -14,13 +14,10 @@
 #include <span>
 
 #include "platform/files.h"
+#include "ui/qt/qt_text.h"
 
 namespace ui {
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 // Paints top to bottom on the pages of the writer, starting a new page where the next block
 // does not fit.

@@ -1,16 +1,20 @@
 // The flow settings area holds every cell the Flow Settings OK writes: the bytes a restore of the
 // area sends are those the dialog's OK sends, memory cell for memory cell, apart from what the
 // area leaves out on purpose (the consumption counters, the outputs' rescaling). Compared on the
-// byte log of both.
+// byte log of both. The second model's inlet conditions, which the dialog writes with the
+// rescaling only, are in the area too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <tuple>
 
+#include "areas/flow_area.h"
+#include "device/device_float.h"
 #include "device/memory_map.h"
 #include "device/service_frames.h"
 #include "flow/dialogs/velocity_setting_dlg.h"
-#include "areas/flow_area.h"
 #include "flow/tests/flow_world.h"
 #include "units/unit_catalogue.h"
 
@@ -52,13 +56,23 @@ void DropCounters(Written& w) {
   }
 }
 
+// The second model's inlet conditions: written by the dialog with the rescaling of the outputs.
+const device::MemoryCell kInletCells[] = {
+    device::reg::kAmbientPressure, device::reg::kInletTemperature, device::reg::kInletHumidity};
+
+void DropInletConditions(Written& w) {
+  for (const device::MemoryCell& c : kInletCells) {
+    for (int i = 0; i < c.length; ++i) w.erase({'R', c.bank, c.address + i});
+  }
+}
+
 struct FlowAreaByteLog : FlowWorld, ::testing::WithParamInterface<int> {};
 
 TEST_P(FlowAreaByteLog, TheAreaWritesEveryCellTheDialogWrites) {
   const int type = GetParam();
   Connect(type);
-  // Neither output carries flow: the rescaling of the outputs (on the second model with the inlet
-  // conditions) belongs to the analog outputs, not to the flow area, and does not run.
+  // Neither output carries flow: the rescaling of the outputs belongs to the analog outputs, not to
+  // the flow area, and does not run; so the dialog leaves the inlet conditions alone here.
   *Cell(device::param::kOutput1Measurement) = 0;
   *Cell(device::reg::kOutput2Measurement) = 0;
   FlowSettingsInput in;
@@ -81,7 +95,8 @@ TEST_P(FlowAreaByteLog, TheAreaWritesEveryCellTheDialogWrites) {
   sent.clear();
   const device::WriteReport report = WriteFlowArea(w.device, transport::kModeServiceKit, cells);
   ASSERT_TRUE(report.ok()) << report.Summary();
-  const Written area = WrittenBytes(sent);
+  Written area = WrittenBytes(sent);
+  DropInletConditions(area);
 
   for (const auto& [place, value] : dialog) {
     const auto& [memory, bank, address] = place;
@@ -101,20 +116,58 @@ TEST_P(FlowAreaByteLog, TheAreaWritesEveryCellTheDialogWrites) {
 
 INSTANTIATE_TEST_SUITE_P(ServiceModels, FlowAreaByteLog, ::testing::Values(4, 5));
 
-// Settings files saved before the area held the process humidity are restored without it: the
-// sensor keeps its own.
+// Settings files saved before the area held the process humidity or the inlet conditions are
+// restored without them: the sensor keeps its own.
 TEST_F(FlowWorld, AFlowAreaWithoutTheProcessHumidityIsWrittenWithoutIt) {
+  const std::pair<const char*, device::MemoryCell> missing[] = {
+      {"process_humidity", device::reg::kProcessHumidity},
+      {"inlet_pressure_bar", device::reg::kAmbientPressure},
+      {"inlet_temperature_C", device::reg::kInletTemperature},
+      {"inlet_humidity", device::reg::kInletHumidity},
+  };
   Connect(device::kDeviceTypeSecond);
+  for (const auto& [name, cell] : missing) {
+    device::SettingsCells cells;
+    ASSERT_EQ(ReadFlowArea(w.device, transport::kModeServiceKit, cells), device::kOk);
+    ASSERT_NE(device::FindCell(cells, name), nullptr) << name;
+    std::erase_if(cells, [name = std::string(name)](const device::SettingsCell& c) {
+      return c.name == name;
+    });
+    sent.clear();
+    const device::WriteReport report = WriteFlowArea(w.device, transport::kModeServiceKit, cells);
+    EXPECT_TRUE(report.ok()) << name << ": " << report.Summary();
+    EXPECT_EQ(WrittenBytes(sent).count({'R', cell.bank, cell.address}), 0u) << name;
+    EXPECT_FALSE(WrittenBytes(sent).empty()) << name;
+  }
+}
+
+// A restore of the second model's area puts back the inlet conditions it read, after the cut-off
+// and before the process humidity as the dialog writes them, each cell as its bytes were.
+TEST_F(FlowWorld, TheSecondModelsAreaRestoresTheInletConditionsInTheDialogsOrder) {
+  Connect(device::kDeviceTypeSecond);
+  const float inlet[] = {1.01325f, 21.5f, 0.42f};
+  for (size_t i = 0; i < std::size(kInletCells); ++i) {
+    const device::MemoryCell& c = kInletCells[i];
+    device::WriteFloatLE(Cell(c), inlet[i]);
+  }
   device::SettingsCells cells;
   ASSERT_EQ(ReadFlowArea(w.device, transport::kModeServiceKit, cells), device::kOk);
-  ASSERT_NE(device::FindCell(cells, "process_humidity"), nullptr);
-  std::erase_if(cells, [](const device::SettingsCell& c) { return c.name == "process_humidity"; });
+  for (const device::MemoryCell& c : kInletCells) device::WriteFloatLE(Cell(c), 0.0f);
   sent.clear();
   const device::WriteReport report = WriteFlowArea(w.device, transport::kModeServiceKit, cells);
-  EXPECT_TRUE(report.ok()) << report.Summary();
-  const device::MemoryCell& h = device::reg::kProcessHumidity;
-  EXPECT_EQ(WrittenBytes(sent).count({'R', h.bank, h.address}), 0u);
-  EXPECT_FALSE(WrittenBytes(sent).empty());
+  ASSERT_TRUE(report.ok()) << report.Summary();
+  for (size_t i = 0; i < std::size(kInletCells); ++i)
+    EXPECT_EQ(device::ReadFloatLE(Cell(kInletCells[i])), inlet[i]) << i;
+  std::vector<std::string> order;
+  for (const device::WriteStep& s : report.steps) order.push_back(s.name);
+  auto at = [&order](const std::string& name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
+  EXPECT_LT(at("cut-off"), at("inlet pressure")) << report.Summary();
+  EXPECT_LT(at("inlet pressure"), at("inlet temperature"));
+  EXPECT_LT(at("inlet temperature"), at("inlet humidity"));
+  EXPECT_LT(at("inlet humidity"), at("process humidity"));
+  EXPECT_LT(at("process humidity"), static_cast<long>(order.size()));
 }
 
 TEST(FlowAreaCells, TheSecondModelsAreaHoldsTheProcessHumidityAsTheDialogWritesIt) {
