@@ -23,6 +23,7 @@
 //
 // VELMOR_FUZZ_CHECK_KEPT=1 runs every input without kFuzzConnect twice, on a kept session and on
 // a fresh one, and aborts when their transcripts, traffic, messages or windows differ.
+// VELMOR_FUZZ_STATS=1 prints at exit how often each part kept its session or why it dropped it.
 #include <unistd.h>
 
 #include <array>
