@@ -23,8 +23,10 @@
 //
 // VELMOR_FUZZ_CHECK_KEPT=1 runs every input without kFuzzConnect twice, on a kept session and on
 // a fresh one, and aborts when their transcripts, traffic, messages or windows differ.
+// VELMOR_FUZZ_STATS=1 prints at exit how often each part kept its session or why it dropped it.
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -277,10 +279,13 @@ std::string WindowDump(HeadlessToolkit& t) {
   return out.str();
 }
 
-// What the transport knows of the channel and the sensor's address.
+// What the transport knows of the channel and the sensor's address. Not the Bluetooth socket's
+// number: a link lost within a part is connected again to the same sensor and channel under the
+// next number the stack hands out, and the program holds the number only to use it.
 std::vector<int64_t> LineOf(const transport::TransportState& ts) {
   std::vector<int64_t> line{static_cast<int64_t>(ts.mode),
-                            ts.socket,
+                            ts.socket != platform::kInvalidBtSocket,
+                            ts.socket == ts.bluetooth_link.socket,
                             ts.hart_preambles,
                             ts.modbus_slave,
                             ts.service_line,
@@ -290,7 +295,7 @@ std::vector<int64_t> LineOf(const transport::TransportState& ts) {
                             ts.line2_speed,
                             static_cast<int64_t>(ts.bluetooth_link.address),
                             ts.bluetooth_link.channel,
-                            ts.bluetooth_link.socket,
+                            ts.bluetooth_link.socket != platform::kInvalidBtSocket,
                             ts.line_override,
                             ts.port != nullptr};
   line.insert(line.end(), std::begin(ts.hart_address), std::end(ts.hart_address));
@@ -315,6 +320,83 @@ void RestoreExchange(transport::TransportState& to, const transport::TransportSt
   std::memcpy(to.receive_buffer, from.receive_buffer, sizeof to.receive_buffer);
   to.woke_readable = from.woke_readable;
   to.input_hung_up = from.input_hung_up;
+}
+
+// The main window's controls as the window dump shows them, compared field by field: a dump of
+// every input was a tenth of the fuzzing time.
+struct WindowView {
+  std::string caption;
+  std::vector<ui::ControlState> controls;
+};
+WindowView ViewOf(const ui::Dialog& window) {
+  WindowView view{window.Caption(), {}};
+  for (const ui::ControlState* c : window.model().All()) view.controls.push_back(*c);
+  return view;
+}
+bool Shows(const ui::Dialog& window, const WindowView& view) {
+  if (window.Caption() != view.caption) return false;
+  const std::vector<const ui::ControlState*> now = window.model().All();
+  if (now.size() != view.controls.size()) return false;
+  for (size_t i = 0; i < now.size(); ++i) {
+    const ui::ControlState& a = *now[i];
+    const ui::ControlState& b = view.controls[i];
+    if (a.layout != b.layout || a.text != b.text || a.enabled != b.enabled ||
+        a.visible != b.visible || a.checked != b.checked || a.items != b.items ||
+        a.selection != b.selection || a.range_lo != b.range_lo || a.range_hi != b.range_hi ||
+        a.step != b.step || a.pos != b.pos)
+      return false;
+  }
+  return true;
+}
+
+// A file of the working directory as the directory lists it; the contents are read only when
+// these differ from the snapshot's.
+struct FileStamp {
+  uintmax_t size;
+  std::filesystem::file_time_type written;
+  bool operator==(const FileStamp&) const = default;
+};
+std::map<std::string, FileStamp> FolderStamps() {
+  std::map<std::string, FileStamp> stamps;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    stamps[entry.path().filename()] = entry.is_regular_file()
+                                          ? FileStamp{entry.file_size(), entry.last_write_time()}
+                                          : FileStamp{UINTMAX_MAX, {}};
+  }
+  return stamps;
+}
+
+// What a part did to a kept session.
+enum class Verdict {
+  kKept,           // back to the snapshot
+  kStepsLeft,      // the steps did not run to their end
+  kNotSettled,     // a dialog open, polling on, the link lost or bytes on their way
+  kWindowChanged,  // another text or state in the window
+  kFilesChanged,   // a state file written
+  kLineMoved,      // the sensor's type, units or address, or the channel, changed
+  kCount
+};
+constexpr const char* kVerdictNames[] = {"kept",   "steps left",    "not settled",
+                                         "window", "files changed", "line moved"};
+static_assert(std::size(kVerdictNames) == static_cast<size_t>(Verdict::kCount));
+
+// VELMOR_FUZZ_STATS=1: at exit, how often each part kept its session or why it dropped it, and
+// how many inputs built their own window.
+struct Stats {
+  std::map<int, std::array<uint64_t, static_cast<size_t>(Verdict::kCount)>> by_part;
+  uint64_t own_window = 0;
+  uint64_t sessions_built = 0;
+};
+Stats* stats = nullptr;
+void PrintStats() {
+  std::cerr << "fuzz_main_window: " << stats->own_window << " inputs built their window, "
+            << stats->sessions_built << " kept sessions built\n";
+  for (const auto& [part, counts] : stats->by_part) {
+    std::cerr << "  part " << part << ":";
+    for (size_t v = 0; v < counts.size(); ++v)
+      if (counts[v]) std::cerr << " " << kVerdictNames[v] << " " << counts[v];
+    std::cerr << "\n";
+  }
 }
 
 // A connected session built as an input with kFuzzConnect builds it, but with the connect's
@@ -342,8 +424,8 @@ class KeptSession {
   KeptSession(const KeptSession&) = delete;
   KeptSession& operator=(const KeptSession&) = delete;
 
-  // Runs the part with the replies changed by `in`; false when the session cannot be kept.
-  bool RunPart(int part, fuzz::Input& in, Outcome* outcome) {
+  // Runs the part with the replies changed by `in`; anything but kKept drops the session.
+  Verdict RunPart(int part, fuzz::Input& in, Outcome* outcome) {
     Session& s = *session_;
     ChangeFolder(folder_);
     s.w.transcript.str("");
@@ -363,11 +445,15 @@ class KeptSession {
     }
     // What the poll and the calibrations keep in the window (the last values, the trend, the
     // calibrations' running averages) goes back with the rest.
-    const bool keep = usable_ && steps_done && Settled() && WindowDump(s.w.toolkit) == window_ &&
-                      FolderFiles() == files_;
-    if (keep) Restore();
+    const Verdict verdict = !usable_                 ? Verdict::kNotSettled
+                            : !steps_done            ? Verdict::kStepsLeft
+                            : !Settled()             ? Verdict::kNotSettled
+                            : !Shows(s.dlg, window_) ? Verdict::kWindowChanged
+                            : !SameFiles()           ? Verdict::kFilesChanged
+                            : !Restore()             ? Verdict::kLineMoved
+                                                     : Verdict::kKept;
     ChangeFolder(HomeFolder());
-    return keep && usable_;
+    return verdict;
   }
 
  private:
@@ -388,8 +474,9 @@ class KeptSession {
     const transport::TransportState& ts = s.w.transport.state;
     clock_ms_ = s.w.clock.Now();
     sensor_ = sim::TakeSnapshot(*s.sensor);
-    window_ = WindowDump(s.w.toolkit);
+    window_ = ViewOf(s.dlg);
     files_ = FolderFiles();
+    stamps_ = FolderStamps();
     device_type_ = s.w.device.device_type;
     units_ = s.w.device.units;
     structured_ = s.w.device.structured;
@@ -399,17 +486,26 @@ class KeptSession {
     poll_state_.emplace(s.dlg.SavePollState());
   }
 
-  // Back to the snapshot. What identifies the sensor and the channel must not have moved; the
+  // The working directory holds what it held at the snapshot. A file written again with the same
+  // bytes keeps the session (and its new stamp saves the next reads).
+  bool SameFiles() {
+    std::map<std::string, FileStamp> now = FolderStamps();
+    if (now == stamps_) return true;
+    if (FolderFiles() != files_) return false;
+    stamps_ = std::move(now);
+    return true;
+  }
+
+  // Back to the snapshot; false when what identifies the sensor and the channel has moved. The
   // buffers of the last exchange go back as they were.
-  void Restore() {
+  bool Restore() {
     Session& s = *session_;
     transport::TransportState& ts = s.w.transport.state;
     const device::DeviceContext& d = s.w.device;
     if (d.device_type != device_type_ || std::memcmp(&d.units, &units_, sizeof units_) != 0 ||
         d.structured.unit_address != structured_.unit_address || d.code_page != code_page_ ||
         LineOf(ts) != line_) {
-      usable_ = false;
-      return;
+      return false;
     }
     s.w.device.structured = structured_;
     s.dlg.RestorePollState(*poll_state_);
@@ -421,6 +517,7 @@ class KeptSession {
       s.w.bluetooth.ClearRecords();
     else
       s.sensors.Com(1).ClearRecords();
+    return true;
   }
 
   std::unique_ptr<Session> session_;
@@ -428,8 +525,9 @@ class KeptSession {
   bool usable_ = false;
   uint64_t clock_ms_ = 0;
   sim::SensorSnapshot sensor_;
-  std::string window_;
+  WindowView window_;
   std::map<std::string, std::vector<uint8_t>> files_;
+  std::map<std::string, FileStamp> stamps_;
   int device_type_ = 0;
   device::UnitSelection units_;
   device::StructuredContext structured_;
@@ -447,12 +545,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool transcript = std::getenv("VELMOR_FUZZ_TRANSCRIPT") != nullptr;
   static std::map<int, std::unique_ptr<KeptSession>> kept;
   HomeFolder();
+  if (!stats && std::getenv("VELMOR_FUZZ_STATS")) {
+    stats = new Stats;  // read at exit, after the statics
+    std::atexit(PrintStats);
+  }
   fuzz::Input in(data, size);
   const uint8_t setup = in.Byte();
   const uint8_t part_byte = in.Byte();
   const int part = kParts[part_byte % std::size(kParts)];
 
   if (part_byte & kFuzzConnect && !check_kept) {
+    if (stats) ++stats->own_window;
     Session s(setup);
     s.TamperWith(&in);
     s.Connect();
@@ -465,11 +568,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::unique_ptr<KeptSession>& session = kept[SessionKey(setup)];
-  if (!session) session = std::make_unique<KeptSession>(setup);
+  if (!session) {
+    session = std::make_unique<KeptSession>(setup);
+    if (stats) ++stats->sessions_built;
+  }
   Outcome on_kept;
   fuzz::Input kept_in = in;
-  if (!session->RunPart(part, kept_in, check_kept || transcript ? &on_kept : nullptr))
-    session.reset();
+  const Verdict verdict =
+      session->RunPart(part, kept_in, check_kept || transcript ? &on_kept : nullptr);
+  if (stats) ++stats->by_part[part][static_cast<size_t>(verdict)];
+  if (verdict != Verdict::kKept) session.reset();
   if (transcript) std::cerr << on_kept.transcript;
   if (check_kept) {
     KeptSession fresh(setup);
