@@ -12,6 +12,8 @@ namespace platform {
 namespace {
 
 constexpr DWORD kWriteStallMs = 2000;
+constexpr DWORD kCloseWaitMs = 500;
+constexpr int kPollStepMs = 5;
 
 // An overlapped operation's event, reset by hand so that a wait that timed out stays pending.
 class Overlapped {
@@ -48,8 +50,9 @@ class Win32SerialPort : public SerialPort {
     SetCommMask(h_, 0);  // ends a wait for input still pending
     PurgeComm(h_, PURGE_RXABORT | PURGE_TXABORT | PURGE_RXCLEAR | PURGE_TXCLEAR);
     if (waiting_) {
-      DWORD ignored;
-      GetOverlappedResult(h_, wait_.pending(), &ignored, TRUE);
+      // The wait ends with the mask cleared; it is never waited on for long at close.
+      CancelIoEx(h_, wait_.pending());
+      WaitForSingleObject(wait_.event(), kCloseWaitMs);
     }
     CloseHandle(h_);
   }
@@ -100,10 +103,12 @@ class Win32SerialPort : public SerialPort {
     return static_cast<int>(std::min<DWORD>(status.cbInQue, 0x7FFFFFFF));
   }
   int Read(uint8_t* out, int max) override {
-    if (max <= 0) return 0;
+    // Only what the driver holds is asked for, so that the read never waits (a driver may wait
+    // for a byte despite the time-outs above, as Wine's does on a pseudo-terminal).
+    const int waiting = BytesWaiting();
+    if (waiting <= 0 || max <= 0) return waiting < 0 ? -1 : 0;
     DWORD got = 0;
-    // With the read time-outs above the read completes at once with what is waiting.
-    if (!ReadFile(h_, out, static_cast<DWORD>(max), &got, read_.get())) {
+    if (!ReadFile(h_, out, static_cast<DWORD>(std::min(max, waiting)), &got, read_.get())) {
       if (GetLastError() != ERROR_IO_PENDING) return -1;
       if (!GetOverlappedResult(h_, read_.pending(), &got, TRUE)) return -1;
     }
@@ -148,6 +153,10 @@ class Win32SerialPort : public SerialPort {
       DWORD ignored;
       GetOverlappedResult(h_, wait_.pending(), &ignored, FALSE);
       waiting_ = false;
+      if (BytesWaiting() > 0) return true;
+      // The wait ended without input (a driver that cannot watch the line ends it at once):
+      // look again a little later instead of spinning.
+      SleepUntil(std::min(deadline, Clock::now() + std::chrono::milliseconds(kPollStepMs)));
       if (Clock::now() >= deadline) return BytesWaiting() > 0;
     }
   }

@@ -10,7 +10,7 @@ packages=(
   mingw-w64-tools             # x86_64-w64-mingw32-pkg-config, widl
   binutils-mingw-w64-x86-64
   wine wine64                 # runs the unit tests and velmor-cli.exe (headless)
-  zip                         # scripts/package-windows.sh
+  python3                     # the echo line of the serial port tests (scripts/test-windows.sh)
   nlohmann-json3-dev          # settings files (header only)
   googletest                  # GoogleTest sources, compiled for Windows by the Windows build
 )

@@ -18,15 +18,41 @@ fi
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/velmor-wine.XXXXXX")"
 export WINEPREFIX
+echo_pid=
 cleanup() {
   wineserver -k 2>/dev/null || true
+  [ -z "$echo_pid" ] || kill "$echo_pid" 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
 start=$SECONDS
 wineboot -i >/dev/null 2>&1
-# Wine maps COM1 and up to the host's /dev/ttyS*: no test may open a real port of this machine.
-rm -f "$WINEPREFIX"/dosdevices/com[0-9]*
+# A line for the serial port tests: a pseudo-terminal whose other end echoes every byte, mapped
+# to COM7 in the prefix's registry (Wine maps COM1 and up to the host's /dev/ttyS* unless told
+# otherwise: no test opens those, and no real port of this machine is ever touched).
+echo_pty="$WINEPREFIX/echo-line"
+python3 - "$echo_pty" <<'PY' &
+import os, sys, tty
+master, line = os.openpty()
+tty.setraw(line)
+with open(sys.argv[1] + ".tmp", "w") as f:
+    f.write(os.ttyname(line))
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+while True:
+    try:
+        data = os.read(master, 256)
+    except OSError:
+        break
+    if not data:
+        break
+    os.write(master, data)
+PY
+echo_pid=$!
+for _ in $(seq 50); do [ -s "$echo_pty" ] && break; sleep 0.1; done
+wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /d "$(cat "$echo_pty")" /f >/dev/null 2>&1
+wineserver -w
+ln -sfn "$(cat "$echo_pty")" "$WINEPREFIX/dosdevices/com7"
+export VELMOR_TEST_ECHO_PORT=COM7
 echo "Wine prefix: $((SECONDS - start)) s"
 
 start=$SECONDS
@@ -34,7 +60,8 @@ failed=0
 passed=0
 while IFS= read -r test; do
   name=$(basename "$test" .exe)
-  if wine "$test" --gtest_brief=1 >"$WINEPREFIX/$name.log" 2>&1; then
+  if timeout 600 wine "$test" --gtest_brief=1 ${VELMOR_GTEST_FILTER:+--gtest_filter="$VELMOR_GTEST_FILTER"} \
+    >"$WINEPREFIX/$name.log" 2>&1; then
     passed=$((passed + 1))
     echo "passed  $name ($(grep -o '[0-9]* tests\? from' "$WINEPREFIX/$name.log" | head -1 | cut -d' ' -f1) cases)"
   else

@@ -56,7 +56,14 @@ class Win32SerialLine : public ::testing::Test {
   std::string name_;
 };
 
+// Wine opens a COM port as often as asked (its exclusive open differs from Windows).
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 TEST_F(Win32SerialLine, IsHeldByOneOpenerAtATime) {
+  if (UnderWine()) GTEST_SKIP() << "Wine does not keep a COM port to one opener";
   auto first = platform::OpenSerialDevice(name_);
   ASSERT_NE(first, nullptr);
   OpenError error;
