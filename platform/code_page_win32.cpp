@@ -24,8 +24,8 @@ UINT CodePageNumber(const std::string& name) {
   static const struct {
     const char* name;
     UINT number;
-  } kNamed[] = {{"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8},   {"GB2312", 936}, {"GBK", 936},
-                {"SHIFT_JIS", 932}, {"SJIS", 932},       {"BIG5", 950},   {"EUC-KR", 51949},
+  } kNamed[] = {{"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8},   {"GB2312", 20936}, {"GBK", 936},
+                {"SHIFT_JIS", 932}, {"SJIS", 932},       {"BIG5", 950},     {"EUC-KR", 51949},
                 {"KOI8-R", 20866},  {"US-ASCII", 20127}, {"ASCII", 20127}};
   const std::string upper = Upper(name);
   UINT number = 0;
@@ -46,6 +46,8 @@ UINT CodePageNumber(const std::string& name) {
   if (number == 0 && !digits.empty() && digits.size() <= 5 &&
       std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(c); }))
     number = static_cast<UINT>(std::atoi(digits.c_str()));
+  // GB2312 itself where the system has it, else its superset GBK (which also holds the euro sign).
+  if (number == 20936 && !IsValidCodePage(number)) number = 936;
   return number != 0 && IsValidCodePage(number) ? number : 0;
 }
 
