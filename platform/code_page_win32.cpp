@@ -69,6 +69,21 @@ bool EmptyPlace(UINT cp, const std::wstring& wide) {
   return !iso_8859 && wide.size() == 1 && wide[0] >= 0x80 && wide[0] <= 0x9F;
 }
 
+// GB2312 is ASCII and pairs of bytes from 0xA1 to 0xFE; the system's code page for it may be
+// GBK, which holds more (the euro sign as 0x80, pairs from 0x81 on).
+bool IsGb2312Name(const std::string& name) {
+  return Upper(name) == "GB2312";
+}
+
+bool InGb2312(const char* p, size_t len) {
+  const auto in_row = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xA1 && b <= 0xFE;
+  };
+  return len == 1 ? static_cast<unsigned char>(p[0]) < 0x80
+                  : len == 2 && in_row(p[0]) && in_row(p[1]);
+}
+
 // One character of code page `from` as UTF-16; empty when it is not a character there.
 std::wstring Decode(UINT from, const char* p, size_t len) {
   wchar_t wide[4];
@@ -95,10 +110,13 @@ bool Encode(UINT to, const std::wstring& wide, std::string& out) {
 struct CodePageConverter::Host {
   UINT from = 0;
   UINT to = 0;
+  bool from_gb2312 = false;
+  bool to_gb2312 = false;
 };
 
 CodePageConverter::CodePageConverter(const std::string& to, const std::string& from)
-    : host_(new Host{CodePageNumber(from), CodePageNumber(to)}) {}
+    : host_(new Host{CodePageNumber(from), CodePageNumber(to), IsGb2312Name(from),
+                     IsGb2312Name(to)}) {}
 
 CodePageConverter::~CodePageConverter() = default;
 
@@ -115,11 +133,15 @@ std::string CodePageConverter::Convert(std::string_view in, size_t* refused) {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   for (size_t i = 0; i < in.size();) {
     const size_t len = CharLength(host_->from, p + i, in.size() - i);
-    const std::wstring wide = Decode(host_->from, in.data() + i, len);
-    if (!wide.empty() && Encode(host_->to, wide, out)) {
+    const bool taken = !host_->from_gb2312 || InGb2312(in.data() + i, len);
+    const std::wstring wide = taken ? Decode(host_->from, in.data() + i, len) : std::wstring();
+    const size_t before = out.size();
+    if (!wide.empty() && Encode(host_->to, wide, out) &&
+        (!host_->to_gb2312 || InGb2312(out.data() + before, out.size() - before))) {
       i += len;
       continue;
     }
+    out.resize(before);
     if (refused) {
       *refused = i;
       return out;
