@@ -1,8 +1,8 @@
 #include "platform/network_address.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
+
+#include "platform/ip_address.h"
 
 namespace platform {
 
@@ -14,11 +14,6 @@ constexpr size_t kLongestHostName = 253;
 
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-bool IsIpv6(const std::string& host) {
-  in6_addr a;
-  return inet_pton(AF_INET6, host.c_str(), &a) == 1;
 }
 
 bool IsHostName(const std::string& host) {
@@ -41,7 +36,7 @@ bool CheckNetworkParts(const std::string& host, const std::string& port, Network
     error = "Network port: please enter the device server's host name or address.";
     return false;
   }
-  if (!IsHostName(host) && !IsIpv6(host)) {
+  if (!IsHostName(host) && !IsIpv6Address(host)) {
     error = "Network port: \"" + host.substr(0, 64) +
             "\" is no host name or address (a name has letters, digits, '-' and '.'; an IPv6 "
             "address is written as [::1] on the command line).";
@@ -82,7 +77,7 @@ bool ParseNetworkAddress(const std::string& text, NetworkAddress& out, std::stri
     }
     host = rest.substr(1, close - 1);
     port = rest.substr(close + 2);
-    if (!IsIpv6(host)) {
+    if (!IsIpv6Address(host)) {
       error = "Network port: \"" + host.substr(0, 64) + "\" is no IPv6 address.";
       return false;
     }

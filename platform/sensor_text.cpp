@@ -1,10 +1,8 @@
 #include "platform/sensor_text.h"
 
-#include <errno.h>
-#include <iconv.h>
-
 #include <algorithm>
-#include <vector>
+
+#include "platform/code_page.h"
 
 namespace platform {
 
@@ -12,22 +10,7 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-// An iconv descriptor for as long as it is in scope.
-class Converter {
- public:
-  Converter(const std::string& to, const std::string& from)
-      : cd_(iconv_open(to.c_str(), from.c_str())) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
+using Converter = CodePageConverter;
 
 // The length of the UTF-8 sequence at `p` (n bytes left), or 0 when none begins there.
 size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
@@ -51,38 +34,6 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
     if (cp < 0x10000 || cp > 0x10FFFF) return 0;
   }
   return len;
-}
-
-// Converts all of `in`; `refused` (may be null) gets the offset of the first input byte the
-// conversion could not take, and the conversion stops there. Without `refused` such a byte
-// becomes U+FFFD and the conversion goes on after it.
-std::string Convert(Converter& c, std::string_view in, size_t* refused) {
-  std::string out;
-  std::vector<char> buffer(4 * in.size() + 16);
-  char* src = const_cast<char*>(in.data());
-  size_t left = in.size();
-  while (true) {
-    char* dst = buffer.data();
-    size_t room = buffer.size();
-    const size_t rc = iconv(c.get(), left > 0 ? &src : nullptr, &left, &dst, &room);
-    out.append(buffer.data(), dst);
-    if (rc != static_cast<size_t>(-1)) {
-      if (left == 0) break;
-      continue;
-    }
-    if (errno == E2BIG) continue;
-    // EILSEQ or EINVAL (a sequence cut short): this byte cannot be taken.
-    if (refused) {
-      *refused = in.size() - left;
-      return out;
-    }
-    out += kReplacement;
-    ++src;
-    --left;
-    iconv(c.get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
-    if (left == 0) break;
-  }
-  return out;
 }
 
 }  // namespace
@@ -123,7 +74,7 @@ std::string SensorText(std::string_view bytes, const std::string& code_page) {
     }
     return out;
   }
-  return Convert(c, bytes, nullptr);
+  return c.Convert(bytes, nullptr);
 }
 
 bool EncodeSensorText(std::string_view text, const std::string& code_page, std::string& bytes,
@@ -142,7 +93,7 @@ bool EncodeSensorText(std::string_view text, const std::string& code_page, std::
   }
   Converter c(code_page, "UTF-8");
   size_t at = text.size();
-  if (c.ok()) bytes = Convert(c, text, &at);
+  if (c.ok()) bytes = c.Convert(text, &at);
   if (at < text.size() || !c.ok()) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t from = at;
@@ -172,7 +123,7 @@ std::string_view CutSensorBytes(std::string_view bytes, const std::string& code_
   for (; cut > 0; --cut) {
     Converter c("UTF-8", code_page);
     size_t refused = cut;
-    Convert(c, bytes.substr(0, cut), &refused);
+    c.Convert(bytes.substr(0, cut), &refused);
     if (refused == cut) break;
   }
   return bytes.substr(0, cut);

@@ -5,7 +5,7 @@
 // UTF-8. Valid UTF-8 is taken as it is; anything else is read in the code page chosen for the
 // run (Windows-1252 unless told otherwise). The bytes themselves are kept beside the text by
 // whoever keeps the text (settings files and the history's raw cells), so nothing is lost.
-// Conversions go through the C library's iconv.
+// Conversions go through the host (platform/code_page.h).
 #include <string>
 #include <string_view>
 

@@ -1,21 +1,14 @@
 #include "platform/serial_network.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <thread>
 #include <tuple>
 #include <utility>
 
 #include "platform/socket_io.h"
+#include "platform/tcp_connect.h"
 #include "platform/telnet_com_port.h"
 
 namespace platform {
@@ -36,54 +29,6 @@ int MsLeft(SteadyClock::time_point deadline) {
 int PlainWait(int fd, bool writable, int timeout_ms) {
   return writable ? socket_io::WaitWritable(fd, timeout_ms)
                   : socket_io::WaitReadable(fd, timeout_ms);
-}
-
-// One attempt per resolved address, each within the time-out. The connected socket, or -1 with
-// the failure of the last attempt.
-int ConnectAny(const NetworkAddress& address, const NetworkWait& wait, int timeout_ms,
-               OpenFailure& failure, std::string& detail) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(address.port);
-  const int gai = getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found);
-  if (gai != 0) {
-    failure = OpenFailure::kHostNotFound;
-    detail = gai_strerror(gai);
-    return -1;
-  }
-  failure = OpenFailure::kNoAnswer;
-  int connected = -1;
-  for (addrinfo* ai = found; ai != nullptr && connected < 0; ai = ai->ai_next) {
-    const int fd =
-        ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-    if (fd < 0) continue;
-    int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
-    while (r != 0 && errno == EINTR) r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
-    int error = r == 0 ? 0 : errno;
-    if (error == EINPROGRESS) {
-      const int ready = wait ? wait(fd, true, timeout_ms) : PlainWait(fd, true, timeout_ms);
-      error = ready > 0 ? socket_io::ConnectError(fd) : ETIMEDOUT;
-      if (ready < 0) error = ECANCELED;
-    }
-    if (error == 0) {
-      connected = fd;
-      break;
-    }
-    failure = error == ECONNREFUSED ? OpenFailure::kRefused : OpenFailure::kNoAnswer;
-    detail = error == ETIMEDOUT ? "no answer" : std::strerror(error);
-    socket_io::Close(fd);
-    if (error == ECANCELED) break;
-  }
-  freeaddrinfo(found);
-  if (connected >= 0) {
-    // Requests are short and each waits for its reply: send them at once.
-    int one = 1;
-    setsockopt(connected, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
-  return connected;
 }
 
 class NetworkSerialPort : public SerialPort {
@@ -172,7 +117,7 @@ class NetworkSerialPort : public SerialPort {
       if (fd_ < 0) {
         // Nothing can come; sit the time out as a silent line does.
         const int left = MsLeft(deadline);
-        if (left > 0) poll(nullptr, 0, left);
+        if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
         return false;
       }
       const int left = MsLeft(deadline);
@@ -236,7 +181,7 @@ class NetworkSerialPort : public SerialPort {
     input_.clear();
     OpenFailure failure;
     std::string detail;
-    const int fd = ConnectAny(address_, {}, kNetworkReopenTimeoutMs, failure, detail);
+    const int fd = ConnectTcp(address_, {}, kNetworkReopenTimeoutMs, failure, detail);
     if (fd < 0) return false;
     fd_ = fd;
     decoder_ = telnet::Decoder();
@@ -287,7 +232,7 @@ std::unique_ptr<SerialPort> OpenNetworkSerialPort(const NetworkAddress& address,
                                                   const NetworkWait& wait) {
   error = OpenError{OpenFailure::kUnknown, NetworkAddressText(address), {}};
   const auto start = SteadyClock::now();
-  const int fd = ConnectAny(address, wait, kNetworkConnectTimeoutMs, error.kind, error.detail);
+  const int fd = ConnectTcp(address, wait, kNetworkConnectTimeoutMs, error.kind, error.detail);
   if (fd < 0) return nullptr;
   double round_trip = MsSince(start);
   auto port = std::make_unique<NetworkSerialPort>(address, fd);
@@ -321,6 +266,17 @@ NetworkWait PumpNetworkWait(MessagePump* pump) {
       if (r != 0) return r;
     }
   };
+}
+
+std::unique_ptr<SerialPort> OpenNamedNetworkPort(const std::string& text, OpenError& error,
+                                                 MessagePump* pump) {
+  NetworkAddress address;
+  if (!ParseNetworkAddress(text, address, error.detail)) {
+    error.kind = OpenFailure::kBadAddress;
+    error.device = text;
+    return nullptr;
+  }
+  return OpenNetworkSerialPort(address, error, PumpNetworkWait(pump));
 }
 
 }  // namespace platform

@@ -33,6 +33,11 @@ inline constexpr int kMarginStepMs = 10;
 std::unique_ptr<SerialPort> OpenNetworkSerialPort(const NetworkAddress& address, OpenError& error,
                                                   const NetworkWait& wait = {});
 
+// The same for the text of a COM name's target ("tcp://HOST:PORT", "rfc2217://..."), its connect
+// waited on through `pump` (null: a plain wait); kBadAddress when the text is not well formed.
+std::unique_ptr<SerialPort> OpenNamedNetworkPort(const std::string& text, OpenError& error,
+                                                 MessagePump* pump);
+
 // The opener's wait through a message pump (null: a plain poll).
 NetworkWait PumpNetworkWait(MessagePump* pump);
 

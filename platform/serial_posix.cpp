@@ -232,15 +232,7 @@ std::unique_ptr<SerialPort> PosixSerialOpener::Open(const std::string& com_name)
 
 std::unique_ptr<SerialPort> PosixSerialOpener::Open(const std::string& com_name, OpenError& error) {
   const std::string path = map_.DevicePath(com_name);
-  if (LooksLikeNetworkPort(path)) {
-    NetworkAddress address;
-    if (!ParseNetworkAddress(path, address, error.detail)) {
-      error.kind = OpenFailure::kBadAddress;
-      error.device = path;
-      return nullptr;
-    }
-    return OpenNetworkSerialPort(address, error, PumpNetworkWait(pump_));
-  }
+  if (LooksLikeNetworkPort(path)) return OpenNamedNetworkPort(path, error, pump_);
   return OpenSerialDevice(path, error);
 }
 

@@ -8,3 +8,5 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 # Every fuzz target over its seeds and then a few seconds of fuzzing (skipped without clang).
 bash scripts/fuzz.sh "${VELMOR_FUZZ_SECONDS:-5}"
+# The core built for Windows and its unit tests under Wine (scripts/test-windows.sh).
+bash scripts/test-windows.sh
