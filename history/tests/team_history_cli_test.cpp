@@ -27,19 +27,19 @@ std::string ClusterFolder() {
   return folder;
 }
 
-struct Run {
+struct ProgramRun {
   int code = -1;
   std::string out, err;
 };
 
-Run Velmor(const std::vector<std::string>& args, const std::string& config) {
+ProgramRun Velmor(const std::vector<std::string>& args, const std::string& config) {
   vtest::ChildSetup setup;
   setup.argv = {VELMOR_BIN};
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
   setup.env = {"XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=offscreen"};
   setup.dir = config;
   vtest::ChildProcess child(setup);
-  Run r;
+  ProgramRun r;
   const auto status = child.Wait(60s);
   if (status && status->exited) r.code = status->code;
   r.out = child.out();
@@ -74,7 +74,7 @@ TEST(TeamHistoryCommandLine, TwoLaptopsSeeEachOthersEntriesAfterASync) {
 
   // server-init prints the SQL; it is run as printed (in a schema of the test's own).
   vtest::TempWorkingDir scratch;
-  const Run init = Velmor({"history", "server-init"}, scratch.path());
+  const ProgramRun init = Velmor({"history", "server-init"}, scratch.path());
   ASSERT_EQ(init.code, 0) << init.err;
   std::string sql = init.out;
   for (size_t at; (at = sql.find("velmor_technician")) != std::string::npos;)
@@ -90,13 +90,13 @@ TEST(TeamHistoryCommandLine, TwoLaptopsSeeEachOthersEntriesAfterASync) {
                       << "options='-c search_path=" << schema << "'\n";
   ::chmod(conf.c_str(), 0600);
   for (Laptop* l : {&a, &b, &a}) {
-    const Run sync =
+    const ProgramRun sync =
         Velmor({"history", "sync", "--history", l->history, "--team-history", conf}, l->config);
     EXPECT_EQ(sync.code, 0) << sync.err;
     EXPECT_NE(sync.out.find("synced:"), std::string::npos) << sync.out;
   }
   for (Laptop* l : {&a, &b}) {
-    const Run list = Velmor({"history", "--history", l->history}, l->config);
+    const ProgramRun list = Velmor({"history", "--history", l->history}, l->config);
     EXPECT_EQ(list.code, 0) << list.err;
     EXPECT_NE(list.out.find("Alice on ws"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("Bob on ws"), std::string::npos) << list.out;
@@ -106,7 +106,7 @@ TEST(TeamHistoryCommandLine, TwoLaptopsSeeEachOthersEntriesAfterASync) {
   // line and exit status 1.
   std::ofstream(a.config + "/velmor/team-history.conf") << "host=/nonexistent dbname=x\n";
   ::chmod((a.config + "/velmor/team-history.conf").c_str(), 0600);
-  const Run down = Velmor({"history", "sync", "--history", a.history}, a.config);
+  const ProgramRun down = Velmor({"history", "sync", "--history", a.history}, a.config);
   EXPECT_EQ(down.code, 1);
   EXPECT_EQ(down.err.rfind("velmor: the team's history server: ", 0), 0u) << down.err;
   EXPECT_EQ(down.err.find('\n'), down.err.size() - 1) << down.err;
