@@ -6,6 +6,7 @@
 #   postgres_cluster.sh stop STATE_FILE    stops it and removes the folder
 # Tests connect with "host=FOLDER port=5432 user=velmor dbname=postgres".
 set -euo pipefail
+cd /  # the server runs as another user, who may not enter the caller's folder
 action="$1"
 state="$2"
 bin="${VELMOR_PG_BIN:-/usr/lib/postgresql/15/bin}"
