@@ -118,6 +118,23 @@ constexpr const char* kColumns =
     " option_hardware_version, channel, area, before_json, after_json, outcome, failed_step,"
     " detail, global_key, origin_laptop, origin_host, technician, revision";
 
+// Binds parameters 2 to 13 of an insert into entries: the sensor, channel, area and values.
+void BindSensorAndValues(Statement& s, const Entry& entry) {
+  const SensorIdentity& id = entry.sensor;
+  s.Bind(2, id.device_type);
+  s.Bind(3, id.serial_number);
+  s.Bind(4, id.device_name);
+  s.Bind(5, id.firmware_version);
+  s.Bind(6, id.main_hardware_version);
+  s.Bind(7, id.option_identifier);
+  s.Bind(8, id.option_software_version);
+  s.Bind(9, id.option_hardware_version);
+  s.Bind(10, entry.channel);
+  s.Bind(11, entry.area);
+  s.Bind(12, entry.before_json.empty() ? std::string("{}") : entry.before_json);
+  s.Bind(13, entry.after_json.empty() ? std::string("{}") : entry.after_json);
+}
+
 // A history of version 1 read for listing (never upgraded by a reader): the columns of version 2
 // as an upgrade would first give them.
 constexpr const char* kColumnsOfVersion1 =
@@ -386,20 +403,8 @@ int64_t SqliteJournal::Begin(const Entry& entry) {
               " ?15, ?16, ?17, ?18, 1)");
   int rc = s.prepare_code();
   if (rc == SQLITE_OK) {
-    const SensorIdentity& id = entry.sensor;
     s.Bind(1, IsoUtc(now_ms_()));
-    s.Bind(2, id.device_type);
-    s.Bind(3, id.serial_number);
-    s.Bind(4, id.device_name);
-    s.Bind(5, id.firmware_version);
-    s.Bind(6, id.main_hardware_version);
-    s.Bind(7, id.option_identifier);
-    s.Bind(8, id.option_software_version);
-    s.Bind(9, id.option_hardware_version);
-    s.Bind(10, entry.channel);
-    s.Bind(11, entry.area);
-    s.Bind(12, entry.before_json.empty() ? std::string("{}") : entry.before_json);
-    s.Bind(13, entry.after_json.empty() ? std::string("{}") : entry.after_json);
+    BindSensorAndValues(s, entry);
     s.Bind(14, std::string(OutcomeKey(Outcome::kPending)));
     s.Bind(15, RandomKey());
     s.Bind(16, origin_.laptop_id);
@@ -541,20 +546,8 @@ bool SqliteJournal::StorePulled(const std::vector<Entry>& pulled, int64_t last_s
         if (rc != SQLITE_OK) return rc;
         for (const Entry& e : pulled) {
           sqlite3_reset(s.get());
-          const SensorIdentity& id = e.sensor;
           s.Bind(1, e.time_utc);
-          s.Bind(2, id.device_type);
-          s.Bind(3, id.serial_number);
-          s.Bind(4, id.device_name);
-          s.Bind(5, id.firmware_version);
-          s.Bind(6, id.main_hardware_version);
-          s.Bind(7, id.option_identifier);
-          s.Bind(8, id.option_software_version);
-          s.Bind(9, id.option_hardware_version);
-          s.Bind(10, e.channel);
-          s.Bind(11, e.area);
-          s.Bind(12, e.before_json);
-          s.Bind(13, e.after_json);
+          BindSensorAndValues(s, e);
           s.Bind(14, std::string(OutcomeKey(e.outcome)));
           s.Bind(15, e.failed_step);
           s.Bind(16, e.detail);

@@ -10,6 +10,7 @@
 
 #include "history/origin.h"
 #include "history/team_sync.h"
+#include "history/tests/postgres_cluster.h"
 #include "testing/child_process.h"
 #include "testing/temp_dir.h"
 
@@ -18,14 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ClusterFolder() {
-  const char* state = std::getenv("VELMOR_PG_STATE");
-  std::ifstream in(state ? state : "");
-  std::string folder;
-  std::getline(in, folder);
-  return folder;
-}
 
 struct ProgramRun {
   int code = -1;
@@ -65,7 +58,7 @@ struct Laptop {
 };
 
 TEST(TeamHistoryCommandLine, TwoLaptopsSeeEachOthersEntriesAfterASync) {
-  const std::string folder = ClusterFolder();
+  const std::string folder = vtest::PostgresClusterFolder();
   ASSERT_FALSE(folder.empty()) << "no PostgreSQL cluster: run through ctest (postgres_cluster)";
   const std::string schema = "cli" + RandomKey().substr(0, 12);
   PGconn* admin =

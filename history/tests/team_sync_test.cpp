@@ -14,21 +14,13 @@
 #include <memory>
 
 #include "history/origin.h"
+#include "history/tests/postgres_cluster.h"
 #include "testing/temp_dir.h"
 
 namespace history {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The cluster's folder, from the fixture's state file; fails the test when there is none.
-std::string ClusterFolder() {
-  const char* state = std::getenv("VELMOR_PG_STATE");
-  std::ifstream in(state ? state : "");
-  std::string folder;
-  std::getline(in, folder);
-  return folder;
-}
 
 // A connection of the cluster's superuser, for setting up and looking at the server.
 class Admin {
@@ -110,7 +102,7 @@ struct TeamSyncTest : ::testing::Test {
     return admin.One("SET search_path = " + schema + "; " + sql);
   }
 
-  std::string folder = ClusterFolder();
+  std::string folder = vtest::PostgresClusterFolder();
   Admin admin{folder};
   std::string schema = "t" + RandomKey().substr(0, 12);
   std::string role = schema + "_technician";
