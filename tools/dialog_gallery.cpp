@@ -22,6 +22,7 @@
 #include "connection/search_result_text.h"
 #include "platform/clock.h"
 #include "resources/dialogs.h"
+#include "resources/history_ids.h"
 #include "resources/progress_ids.h"
 #include "resources/properties_ids.h"
 #include "ui/dialog.h"
@@ -130,6 +131,18 @@ int main(int argc, char** argv) {
       d.SetText(res::progress::kText, "Reading the cut-off and the calibration (3 of 5)...");
       d.SetProgressRange(res::progress::kProgress, 0, 5);
       d.SetProgressPos(res::progress::kProgress, 2);
+    });
+    s.DoModal();
+    std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
+    if (!s.ok()) ++failures;
+  }
+  {
+    // The history's detail line with an entry another laptop made, as a team's history has them.
+    std::string path = std::string(argv[1]) + "/dialog_220_made_by.png";
+    Snapshot s(tk, res::HistoryDialog(), path, [](ui::Dialog& d) {
+      d.SetText(res::history_window::kDetail,
+                "Analog outputs on Service kit: refused at step 3 - the sensor refused output 2 "
+                "(made by Alexandra Vandenberghe-Smith on service-laptop-17)");
     });
     s.DoModal();
     std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
