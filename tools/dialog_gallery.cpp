@@ -2,7 +2,8 @@
 // (before any code fills it), into DIR/dialog_<id>.png: a quick look at every layout. The
 // properties dialog is rendered again with search results in its list
 // (dialog_180_bluetooth.png, dialog_180_hart.png), as the longest result lines look, and the
-// progress window with its longest caption and line (dialog_240_reading.png).
+// progress window with its longest caption and line (dialog_240_reading.png), and the history
+// window with the longest detail line (dialog_220_made_by.png).
 //
 //   dialog_gallery DIR [POINTS]   (QT_QPA_PLATFORM=offscreen works without a display)
 //
