@@ -47,21 +47,23 @@ int RunHistoryCommand(const Options& options, history::Journal& journal, std::os
   }
   // Columns as wide as their widest text.
   std::vector<std::vector<std::string>> rows;
-  rows.push_back({"Time (local)", "Serial no.", "Area", "Result", "Changed (before -> after)"});
+  rows.push_back(
+      {"Time (local)", "Serial no.", "Area", "Result", "Made by", "Changed (before -> after)"});
   for (const history::Entry& e : entries) {
     std::string result = history::ResultText(e);
     if (!e.detail.empty()) result += " (" + e.detail + ")";
     rows.push_back({EntryLocalTime(e), std::to_string(e.sensor.serial_number),
-                    history::AreaTitle(e.area), result, ChangedFieldsText(e, "->")});
+                    history::AreaTitle(e.area), result, history::MadeByText(e),
+                    ChangedFieldsText(e, "->")});
   }
-  std::vector<size_t> width(4, 0);
+  std::vector<size_t> width(5, 0);
   for (const auto& r : rows) {
     for (size_t i = 0; i < width.size(); ++i) width[i] = std::max(width[i], r[i].size());
   }
   for (const auto& r : rows) {
     std::string line;
     for (size_t i = 0; i < width.size(); ++i) line += Pad(r[i], width[i]);
-    out << line << r[4] << "\n";
+    out << line << r[5] << "\n";
   }
   return 0;
 }

@@ -88,6 +88,9 @@ void CHistoryDlg::ShowEntry(int index) {
   std::string detail =
       history::AreaTitle(e.area) + " on " + e.channel + ": " + history::ResultText(e);
   if (!e.detail.empty()) detail += " - " + e.detail;
+  // Entries pulled from the team's server were made on other laptops.
+  const std::string made_by = history::MadeByText(e);
+  if (!made_by.empty()) detail += " (made by " + made_by + ")";
   SetText(kDetail, platform::SensorText(detail));
 }
 

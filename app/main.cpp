@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/history_command.h"
+#include "app/history_sync_command.h"
 #include "app/host_services.h"
 #include "app/options.h"
 #include "app/password_dlg.h"
@@ -24,6 +25,7 @@
 #include "app/state_folder.h"
 #include "app/velmor_app.h"
 #include "device/transport_notices.h"
+#include "history/origin.h"
 #include "history/sqlite_journal.h"
 #include "platform/account.h"
 #include "platform/sensor_text.h"
@@ -81,7 +83,22 @@ std::string HistoryPath(const app::Options& options) {
   return options.history_path.empty() ? history::DefaultHistoryPath() : options.history_path;
 }
 
+std::string TechnicianName(const app::Options& options) {
+  return options.technician.empty() ? platform::AccountPersonName() : options.technician;
+}
+
+// Who this run's history entries are made by: the laptop's id from the state folder (made there
+// on first use), the host name and the technician.
+history::Origin MakeOrigin(const app::Options& options, const std::string& state_folder) {
+  history::Origin origin{"", platform::HostName(), TechnicianName(options)};
+  std::string error;
+  if (!state_folder.empty()) origin.laptop_id = history::LaptopId(state_folder, error);
+  if (!error.empty()) std::cerr << "velmor: " << error << "\n";
+  return origin;
+}
+
 std::unique_ptr<history::SqliteJournal> OpenHistory(const app::Options& options,
+                                                    const std::string& state_folder,
                                                     ui::Toolkit& toolkit, HistoryMessages where) {
   if (options.no_history) return nullptr;
   history::SqliteJournal::Report report;
@@ -95,7 +112,9 @@ std::unique_ptr<history::SqliteJournal> OpenHistory(const app::Options& options,
       std::cerr << "velmor: " << message << "\n";
     };
   }
-  return std::make_unique<history::SqliteJournal>(HistoryPath(options), report);
+  auto journal = std::make_unique<history::SqliteJournal>(HistoryPath(options), report);
+  journal->SetOrigin(MakeOrigin(options, state_folder));
+  return journal;
 }
 
 // Set by SIGINT and SIGTERM in the runs without a window: the exchange under way finishes, a
@@ -122,7 +141,8 @@ template <typename Body>
 auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostServices& host,
                  const Folders& folders, HistoryMessages history_messages,
                  const volatile std::sig_atomic_t* stop, Body body) {
-  std::unique_ptr<history::SqliteJournal> journal = OpenHistory(options, toolkit, history_messages);
+  std::unique_ptr<history::SqliteJournal> journal =
+      OpenHistory(options, folders.state.path, toolkit, history_messages);
   transport::Transport transport(host.clock, toolkit.Pump(), toolkit, *host.serial,
                                  *host.bluetooth);
   transport.stop_requested = stop;
@@ -143,8 +163,7 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
                           host.serial_devices.get(),
                           &host.port_map,
                           journal.get()};
-  context.technician =
-      options.technician.empty() ? platform::AccountPersonName() : options.technician;
+  context.technician = TechnicianName(options);
   return body(context);
 }
 
@@ -207,13 +226,35 @@ int RunScan(const app::Options& options, app::HostServices& host, const Folders&
                      });
 }
 
+// `velmor history sync`: this laptop's history with the team's server, once.
+int RunHistorySync(const app::Options& options, const std::string& path) {
+  const app::StateFolder folder = app::ChooseStateFolder(app::CurrentStateFolderInputs());
+  std::string error;
+  if (!app::PrepareStateFolder(folder, error)) {
+    std::cerr << "velmor: " << error << "\n";
+    return 1;
+  }
+  bool failed = false;
+  history::SqliteJournal journal(path, [&](std::string message) {
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::cerr << "velmor: " << message << "\n";
+    failed = true;
+  });
+  journal.SetOrigin(MakeOrigin(options, folder.path));
+  const int rc = app::RunHistorySyncCommand(app::TeamHistoryFile(options, folder.path), journal,
+                                            std::cout, std::cerr);
+  return failed ? 1 : rc;
+}
+
 // `velmor history`: no sensor, no window.
 int RunHistory(const app::Options& options) {
+  if (options.history_action == "server-init") return app::RunHistoryServerInitCommand(std::cout);
   const std::string path = HistoryPath(options);
   if (path.empty()) {
     std::cerr << "velmor: no service history: neither XDG_DATA_HOME nor HOME names a folder\n";
     return 1;
   }
+  if (options.history_action == "sync") return RunHistorySync(options, path);
   if (!std::filesystem::exists(path)) {
     // Nothing was ever journaled here; listing creates nothing.
     struct NoEntries : history::Journal {

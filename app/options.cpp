@@ -63,6 +63,8 @@ const char* UsageText() {
          "              [--traffic] [--traffic-file PATH]\n"
          "              [--service-password-sha256 HEX | --service-password-file FILE]\n"
          "       velmor history [--serial N] [--csv FILE]\n"
+         "       velmor history sync [--team-history FILE]\n"
+         "       velmor history server-init\n"
          "       velmor report [--technician NAME] [--port COMn=PATH]... [--port-dir DIR]\n"
          "              [--bt-sim PATH] FILE.pdf\n"
          "       velmor trend FILE.csv\n"
@@ -117,6 +119,15 @@ const char* UsageText() {
          "                     another serial number only with --yes\n"
          "  history            print the service history newest first (--serial N: of one\n"
          "                     sensor), or write it as CSV to --csv FILE\n"
+         "  history sync       push this laptop's entries to the team's server and pull the\n"
+         "                     others' (exit status 1 when the server cannot be reached or\n"
+         "                     refuses, with the reason)\n"
+         "  history server-init\n"
+         "                     print the SQL that sets up the team's server, for review\n"
+         "  --team-history FILE\n"
+         "                     the team's server as a connection string in FILE, mode 0600\n"
+         "                     (default: team-history.conf in the state folder); the password\n"
+         "                     goes into the password file ~/.pgpass\n"
          "  report             connect with the stored channel settings and write the service\n"
          "                     report FILE.pdf\n"
          "  trend              show the recording FILE.csv in the trend window (no sensor)\n"
@@ -254,6 +265,15 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.history_serial_given = true;
     } else if (out.history && arg == "--csv") {
       if (!value(out.history_csv)) return false;
+    } else if (out.history && (arg == "sync" || arg == "server-init") &&
+               out.history_action.empty()) {
+      out.history_action = arg;
+    } else if (arg == "--team-history") {
+      if (!value(out.team_history_file)) return false;
+      if (out.team_history_file.empty()) {
+        error = "--team-history needs a file name";
+        return false;
+      }
     } else if (out.scan && arg == "--range") {
       std::string v;
       if (!value(v)) return false;
@@ -307,6 +327,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       error = "scan writes either --csv FILE or --json FILE, not both";
       return false;
     }
+  }
+  if (!out.history_action.empty() && (out.history_serial_given || !out.history_csv.empty())) {
+    error = "history " + out.history_action + " takes no --serial or --csv";
+    return false;
   }
   if (out.history && out.no_history && !out.help) {
     error = "history and --no-history do not go together";

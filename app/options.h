@@ -37,6 +37,10 @@ struct Options {
   bool history_serial_given = false;
   int32_t history_serial = 0;
   std::string history_csv;
+  // velmor history sync | server-init; --team-history FILE: the team's server (a libpq
+  // connection string; default: team-history.conf in the state folder)
+  std::string history_action;
+  std::string team_history_file;
   // velmor report FILE.pdf
   bool report = false;
   std::string report_file;

@@ -69,6 +69,13 @@ Outcome OutcomeFromKey(std::string_view key) {
   return Outcome::kPending;
 }
 
+std::string MadeByText(const Entry& entry) {
+  const std::string where =
+      !entry.origin_host.empty() ? entry.origin_host : entry.origin_laptop.substr(0, 8);
+  if (entry.technician.empty()) return where;
+  return where.empty() ? entry.technician : entry.technician + " on " + where;
+}
+
 std::string ResultText(const Entry& entry) {
   const std::string step =
       entry.failed_step > 0 ? " at step " + std::to_string(entry.failed_step) : "";

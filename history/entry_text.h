@@ -17,6 +17,9 @@ Outcome OutcomeFromKey(std::string_view key);
 std::string ResultText(const Entry& entry);
 // "Zero flow calibration" for "zero_flow"; an area this program does not know keeps its key.
 std::string AreaTitle(const std::string& area);
+// Who made the entry and where: "Alice on ws-17"; the laptop's id stands for a host name it
+// lacks; "" for an entry made before entries named them.
+std::string MadeByText(const Entry& entry);
 // The progress window's line while an area is read or written: "Reading the display (1 of 3)...".
 std::string AreaProgressText(const std::string& area, bool writing, int n, int total);
 

@@ -29,6 +29,20 @@ struct Entry {
   Outcome outcome = Outcome::kPending;
   int failed_step = 0;  // 1-based step of the sequence that failed; 0 when none
   std::string detail;   // what was and was not written, for a person
+  // Who made the entry, across a team: a key of its own (32 hex digits, random, made at Begin),
+  // the laptop it was begun on (its id, and its host name for a person) and the technician.
+  std::string global_key;
+  std::string origin_laptop;
+  std::string origin_host;
+  std::string technician;
+  int revision = 1;  // 1 begun, 2 completed
+};
+
+// Who this program's entries are made by: set once at start.
+struct Origin {
+  std::string laptop_id;  // LaptopId() of the config folder
+  std::string host;       // the host name
+  std::string technician;
 };
 
 class Journal {

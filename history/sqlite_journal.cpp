@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
 
 #include "history/entry_text.h"
+#include "history/origin.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/sensor_text.h"
@@ -44,6 +46,7 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   int prepare_code() const { return rc_; }
+  sqlite3_stmt* get() { return stmt_; }
   void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
   void Bind(int i, const std::string& v) {
     sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
@@ -91,11 +94,54 @@ constexpr const char* kCreateSchema =
     "CREATE INDEX IF NOT EXISTS entries_by_sensor ON entries (serial_number, id);"
     "PRAGMA user_version = 1;";
 
+// Version 2: who made each entry across a team, and how far the team's server has it. Entries of
+// version 1 were all made on this laptop (their technician is not known); `revision` 1 is begun,
+// 2 completed. Pulled entries were made on other laptops and are never pushed back.
+constexpr const char* kUpgradeTo2 =
+    "ALTER TABLE entries ADD COLUMN global_key TEXT;"
+    "ALTER TABLE entries ADD COLUMN origin_laptop TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE entries ADD COLUMN origin_host TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE entries ADD COLUMN technician TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE entries ADD COLUMN revision INTEGER NOT NULL DEFAULT 1;"
+    "ALTER TABLE entries ADD COLUMN pushed_revision INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE entries ADD COLUMN pulled INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE entries SET global_key = lower(hex(randomblob(16))),"
+    " revision = CASE outcome WHEN 'pending' THEN 1 ELSE 2 END;"
+    "CREATE UNIQUE INDEX entries_by_key ON entries (global_key);"
+    "CREATE INDEX entries_to_push ON entries (id) WHERE pulled = 0 AND pushed_revision < revision;"
+    "CREATE TABLE sync_state (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "PRAGMA user_version = 2;";
+
 constexpr const char* kColumns =
     "id, time_utc, device_type, serial_number, device_name, firmware_version,"
     " main_hardware_version, option_identifier, option_software_version,"
     " option_hardware_version, channel, area, before_json, after_json, outcome, failed_step,"
-    " detail";
+    " detail, global_key, origin_laptop, origin_host, technician, revision";
+
+// Binds parameters 2 to 13 of an insert into entries: the sensor, channel, area and values.
+void BindSensorAndValues(Statement& s, const Entry& entry) {
+  const SensorIdentity& id = entry.sensor;
+  s.Bind(2, id.device_type);
+  s.Bind(3, id.serial_number);
+  s.Bind(4, id.device_name);
+  s.Bind(5, id.firmware_version);
+  s.Bind(6, id.main_hardware_version);
+  s.Bind(7, id.option_identifier);
+  s.Bind(8, id.option_software_version);
+  s.Bind(9, id.option_hardware_version);
+  s.Bind(10, entry.channel);
+  s.Bind(11, entry.area);
+  s.Bind(12, entry.before_json.empty() ? std::string("{}") : entry.before_json);
+  s.Bind(13, entry.after_json.empty() ? std::string("{}") : entry.after_json);
+}
+
+// A history of version 1 read for listing (never upgraded by a reader): the columns of version 2
+// as an upgrade would first give them.
+constexpr const char* kColumnsOfVersion1 =
+    "id, time_utc, device_type, serial_number, device_name, firmware_version,"
+    " main_hardware_version, option_identifier, option_software_version,"
+    " option_hardware_version, channel, area, before_json, after_json, outcome, failed_step,"
+    " detail, '', '', '', '', CASE outcome WHEN 'pending' THEN 1 ELSE 2 END";
 
 Entry ReadEntry(Statement& s) {
   Entry e;
@@ -117,7 +163,20 @@ Entry ReadEntry(Statement& s) {
   e.outcome = OutcomeFromKey(s.Text(14));
   e.failed_step = static_cast<int>(s.Int(15));
   e.detail = s.Text(16);
+  e.global_key = s.Text(17);
+  e.origin_laptop = s.Text(18);
+  e.origin_host = s.Text(19);
+  e.technician = s.Text(20);
+  e.revision = static_cast<int>(s.Int(21));
   return e;
+}
+
+// The schema version, or the SQLite code of the failure as a negative number.
+int ReadUserVersion(sqlite3* db) {
+  Statement s(db, "PRAGMA user_version");
+  int rc = s.prepare_code();
+  if (rc == SQLITE_OK) rc = s.Step();
+  return rc == SQLITE_ROW ? static_cast<int>(s.Int(0)) : -rc;
 }
 
 }  // namespace
@@ -198,9 +257,38 @@ bool SqliteJournal::Open() {
   }
   rc = Exec(db_, "PRAGMA journal_mode = WAL");
   if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous = FULL");
+  if (rc == SQLITE_OK && version >= 1 && version < kSchemaVersion) {
+    // The history as it was stays beside the upgraded one: a program of the version that wrote
+    // it cannot write the upgraded file.
+    copied_to_ = path_ + ".v" + std::to_string(version) + "-" + FileStamp(now_ms_());
+    Statement copy(db_, "VACUUM INTO ?1");
+    rc = copy.prepare_code();
+    if (rc == SQLITE_OK) {
+      copy.Bind(1, copied_to_);
+      rc = copy.Step();
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) {
+      copied_to_.clear();
+      Fail(rc, "a copy of it cannot be kept before its upgrade");
+      return false;
+    }
+  }
   if (rc == SQLITE_OK && version < kSchemaVersion) {
     rc = Exec(db_, "BEGIN IMMEDIATE");
-    if (rc == SQLITE_OK) rc = Exec(db_, kCreateSchema);
+    // Another run may have upgraded it while this one waited for the lock.
+    if (rc == SQLITE_OK) version = std::max(ReadUserVersion(db_), 0);
+    if (rc == SQLITE_OK && version < 1) rc = Exec(db_, kCreateSchema);
+    if (rc == SQLITE_OK && version < 2) rc = Exec(db_, kUpgradeTo2);
+    if (rc == SQLITE_OK && version < 2) {
+      Statement own(db_, "UPDATE entries SET origin_laptop = ?1, origin_host = ?2");
+      rc = own.prepare_code();
+      if (rc == SQLITE_OK) {
+        own.Bind(1, origin_.laptop_id);
+        own.Bind(2, origin_.host);
+        rc = own.Step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+      }
+    }
     if (rc == SQLITE_OK) {
       rc = Exec(db_, "COMMIT");
     } else {
@@ -215,14 +303,6 @@ bool SqliteJournal::Open() {
 }
 
 namespace {
-
-// The schema version, or the SQLite code of the failure as a negative number.
-int ReadUserVersion(sqlite3* db) {
-  Statement s(db, "PRAGMA user_version");
-  int rc = s.prepare_code();
-  if (rc == SQLITE_OK) rc = s.Step();
-  return rc == SQLITE_ROW ? static_cast<int>(s.Int(0)) : -rc;
-}
 
 // A path as an SQLite URI: the characters the URI syntax gives a meaning are escaped.
 std::string UriPath(const std::string& path) {
@@ -265,6 +345,7 @@ bool SqliteJournal::OpenForListing() {
                         std::to_string(version) + ")");
     return false;
   }
+  listed_version_ = version;
   return true;
 }
 
@@ -316,25 +397,19 @@ int64_t SqliteJournal::Begin(const Entry& entry) {
               "INSERT INTO entries (time_utc, device_type, serial_number, device_name,"
               " firmware_version, main_hardware_version, option_identifier,"
               " option_software_version, option_hardware_version, channel, area, before_json,"
-              " after_json, outcome, failed_step, detail)"
-              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 0, '')");
+              " after_json, outcome, failed_step, detail, global_key, origin_laptop,"
+              " origin_host, technician, revision)"
+              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 0, '',"
+              " ?15, ?16, ?17, ?18, 1)");
   int rc = s.prepare_code();
   if (rc == SQLITE_OK) {
-    const SensorIdentity& id = entry.sensor;
     s.Bind(1, IsoUtc(now_ms_()));
-    s.Bind(2, id.device_type);
-    s.Bind(3, id.serial_number);
-    s.Bind(4, id.device_name);
-    s.Bind(5, id.firmware_version);
-    s.Bind(6, id.main_hardware_version);
-    s.Bind(7, id.option_identifier);
-    s.Bind(8, id.option_software_version);
-    s.Bind(9, id.option_hardware_version);
-    s.Bind(10, entry.channel);
-    s.Bind(11, entry.area);
-    s.Bind(12, entry.before_json.empty() ? std::string("{}") : entry.before_json);
-    s.Bind(13, entry.after_json.empty() ? std::string("{}") : entry.after_json);
+    BindSensorAndValues(s, entry);
     s.Bind(14, std::string(OutcomeKey(Outcome::kPending)));
+    s.Bind(15, RandomKey());
+    s.Bind(16, origin_.laptop_id);
+    s.Bind(17, origin_.host);
+    s.Bind(18, origin_.technician);
     // Autocommit: the entry is on the disk when the step returns.
     rc = s.Step();
   }
@@ -348,7 +423,9 @@ int64_t SqliteJournal::Begin(const Entry& entry) {
 void SqliteJournal::Complete(int64_t id, Outcome outcome, int failed_step,
                              const std::string& detail) {
   if (id == 0 || !Open()) return;
-  Statement s(db_, "UPDATE entries SET outcome = ?1, failed_step = ?2, detail = ?3 WHERE id = ?4");
+  Statement s(db_,
+              "UPDATE entries SET outcome = ?1, failed_step = ?2, detail = ?3, revision = 2"
+              " WHERE id = ?4");
   int rc = s.prepare_code();
   if (rc == SQLITE_OK) {
     s.Bind(1, std::string(OutcomeKey(outcome)));
@@ -367,7 +444,7 @@ std::vector<Entry> SqliteJournal::List(std::optional<int32_t> serial_number, int
     return out;
   if (limit <= 0 || !Open()) return out;
   const std::string sql =
-      std::string("SELECT ") + kColumns +
+      std::string("SELECT ") + (listed_version_ == 1 ? kColumnsOfVersion1 : kColumns) +
       (serial_number ? " FROM entries WHERE serial_number = ?1" : " FROM entries") +
       " ORDER BY id DESC LIMIT ?2";
   Statement s(db_, sql.c_str());
@@ -382,6 +459,136 @@ std::vector<Entry> SqliteJournal::List(std::optional<int32_t> serial_number, int
     out.clear();
   }
   return out;
+}
+
+template <typename Body>
+bool SqliteJournal::InTransaction(Body body, std::string& error) {
+  if (!Open()) {
+    error = "the local history cannot be used";
+    return false;
+  }
+  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK) rc = body();
+  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc != SQLITE_OK) {
+    Exec(db_, "ROLLBACK");
+    error = std::string("the local history: ") + sqlite3_errstr(rc);
+    return false;
+  }
+  return true;
+}
+
+bool SqliteJournal::EntriesToPush(int limit, std::vector<Entry>& out, std::string& error) {
+  out.clear();
+  if (db_ == nullptr && platform::CheckRegularFile(path_) == platform::FileStatus::kMissing)
+    return true;
+  const bool ok = InTransaction(
+      [&] {
+        Statement own(db_,
+                      "UPDATE entries SET origin_laptop = ?1, origin_host = ?2"
+                      " WHERE origin_laptop = '' AND pulled = 0");
+        int rc = own.prepare_code();
+        if (rc != SQLITE_OK) return rc;
+        own.Bind(1, origin_.laptop_id);
+        own.Bind(2, origin_.host);
+        if ((rc = own.Step()) != SQLITE_DONE) return rc;
+        const std::string sql = std::string("SELECT ") + kColumns +
+                                " FROM entries WHERE pulled = 0 AND pushed_revision < revision"
+                                " ORDER BY id LIMIT ?1";
+        Statement s(db_, sql.c_str());
+        if ((rc = s.prepare_code()) != SQLITE_OK) return rc;
+        s.Bind(1, limit);
+        while ((rc = s.Step()) == SQLITE_ROW) out.push_back(ReadEntry(s));
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+      },
+      error);
+  if (!ok) out.clear();
+  return ok;
+}
+
+bool SqliteJournal::MarkPushed(const std::vector<std::pair<int64_t, int>>& sent,
+                               std::string& error) {
+  return InTransaction(
+      [&] {
+        // A revision made while the batch was on its way stays to be pushed.
+        Statement s(
+            db_, "UPDATE entries SET pushed_revision = ?2 WHERE id = ?1 AND pushed_revision < ?2");
+        int rc = s.prepare_code();
+        if (rc != SQLITE_OK) return rc;
+        for (const auto& [id, revision] : sent) {
+          sqlite3_reset(s.get());
+          s.Bind(1, id);
+          s.Bind(2, revision);
+          if ((rc = s.Step()) != SQLITE_DONE) return rc;
+        }
+        return SQLITE_OK;
+      },
+      error);
+}
+
+bool SqliteJournal::StorePulled(const std::vector<Entry>& pulled, int64_t last_sequence,
+                                std::string& error) {
+  return InTransaction(
+      [&] {
+        Statement s(db_,
+                    "INSERT INTO entries (time_utc, device_type, serial_number, device_name,"
+                    " firmware_version, main_hardware_version, option_identifier,"
+                    " option_software_version, option_hardware_version, channel, area,"
+                    " before_json, after_json, outcome, failed_step, detail, global_key,"
+                    " origin_laptop, origin_host, technician, revision, pushed_revision, pulled)"
+                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15,"
+                    " ?16, ?17, ?18, ?19, ?20, ?21, ?21, 1)"
+                    " ON CONFLICT (global_key) DO UPDATE SET outcome = excluded.outcome,"
+                    " failed_step = excluded.failed_step, detail = excluded.detail,"
+                    " revision = excluded.revision, pushed_revision = excluded.revision"
+                    " WHERE entries.pulled = 1 AND excluded.revision > entries.revision");
+        int rc = s.prepare_code();
+        if (rc != SQLITE_OK) return rc;
+        for (const Entry& e : pulled) {
+          sqlite3_reset(s.get());
+          s.Bind(1, e.time_utc);
+          BindSensorAndValues(s, e);
+          s.Bind(14, std::string(OutcomeKey(e.outcome)));
+          s.Bind(15, e.failed_step);
+          s.Bind(16, e.detail);
+          s.Bind(17, e.global_key);
+          s.Bind(18, e.origin_laptop);
+          s.Bind(19, e.origin_host);
+          s.Bind(20, e.technician);
+          s.Bind(21, e.revision);
+          if ((rc = s.Step()) != SQLITE_DONE) return rc;
+        }
+        Statement mark(db_,
+                       "INSERT INTO sync_state (name, value) VALUES ('pulled_sequence', ?1)"
+                       " ON CONFLICT (name) DO UPDATE SET value = max(value, excluded.value)");
+        if ((rc = mark.prepare_code()) != SQLITE_OK) return rc;
+        mark.Bind(1, last_sequence);
+        rc = mark.Step();
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+      },
+      error);
+}
+
+int64_t SqliteJournal::LastPulledSequence(std::string& error) {
+  if (!Open()) {
+    error = "the local history cannot be used";
+    return -1;
+  }
+  Statement s(db_, "SELECT value FROM sync_state WHERE name = 'pulled_sequence'");
+  int rc = s.prepare_code();
+  if (rc == SQLITE_OK) rc = s.Step();
+  if (rc == SQLITE_ROW) return s.Int(0);
+  if (rc == SQLITE_DONE) return 0;
+  error = std::string("the local history: ") + sqlite3_errstr(rc);
+  return -1;
+}
+
+int64_t SqliteJournal::WaitingCount() {
+  if (db_ == nullptr && platform::CheckRegularFile(path_) == platform::FileStatus::kMissing)
+    return 0;
+  if (!Open()) return -1;
+  Statement s(db_, "SELECT count(*) FROM entries WHERE pulled = 0 AND pushed_revision < revision");
+  return s.prepare_code() == SQLITE_OK && s.Step() == SQLITE_ROW ? s.Int(0) : -1;
 }
 
 }  // namespace history

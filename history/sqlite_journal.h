@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "history/journal.h"
 
@@ -35,13 +37,35 @@ class SqliteJournal : public Journal {
   void Complete(int64_t id, Outcome outcome, int failed_step, const std::string& detail) override;
   std::vector<Entry> List(std::optional<int32_t> serial_number, int limit) override;
 
+  // Replication to a team's server (history/team_sync.h), on a journal of its own on the same
+  // file. Each returns false with the reason in `error` and leaves this journal usable.
+  // This laptop's entries the server lacks in their present revision, oldest first, at most
+  // `limit` (entries from before the laptop had an id are given it first).
+  bool EntriesToPush(int limit, std::vector<Entry>& out, std::string& error);
+  // Marks the entries (id, revision sent) as on the server, in one transaction.
+  bool MarkPushed(const std::vector<std::pair<int64_t, int>>& sent, std::string& error);
+  // Stores entries pulled from the server (a newer revision replaces an older one) and the
+  // server's sequence they reach, in one transaction.
+  bool StorePulled(const std::vector<Entry>& pulled, int64_t last_sequence, std::string& error);
+  // The server's sequence pulled up to (0 before the first pull); -1 with `error` on failure.
+  int64_t LastPulledSequence(std::string& error);
+  // How many of this laptop's entries wait to be pushed; -1 when it cannot be told.
+  int64_t WaitingCount();
+
   const std::string& path() const { return path_; }
   // False once the database has turned out unusable; true before first use.
   bool available() const { return !failed_; }
   // Where a damaged file was moved to; "" when none was.
   const std::string& moved_aside_to() const { return moved_to_; }
 
-  static constexpr int kSchemaVersion = 1;
+  // Who the entries begun from now on are made by; before the first use, so that an upgraded
+  // history's earlier entries are given this laptop too.
+  void SetOrigin(Origin origin) { origin_ = std::move(origin); }
+  const Origin& origin() const { return origin_; }
+  // Where the history was copied to before its upgrade to this version; "" when it was not.
+  const std::string& copied_to() const { return copied_to_; }
+
+  static constexpr int kSchemaVersion = 2;
   static constexpr int kBusyTimeoutMs = 1000;
 
  private:
@@ -53,6 +77,10 @@ class SqliteJournal : public Journal {
   void Fail(int code, const std::string& what);
   void MoveAside();
   void Close();
+  // Runs `body` in a write transaction; false with the reason in `error` when it or the commit
+  // fails (then nothing of it stays).
+  template <typename Body>
+  bool InTransaction(Body body, std::string& error);
 
   std::string path_;
   Report report_;
@@ -61,6 +89,9 @@ class SqliteJournal : public Journal {
   sqlite3* db_ = nullptr;
   bool failed_ = false;
   std::string moved_to_;
+  std::string copied_to_;
+  int listed_version_ = kSchemaVersion;  // kListOnly: the version of the file as it is
+  Origin origin_;
 };
 
 }  // namespace history

@@ -35,4 +35,10 @@ std::string AccountPersonName() {
   return full.empty() ? login : full;
 }
 
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 }  // namespace platform

@@ -11,4 +11,7 @@ std::string AccountHome();
 // the database does not know the account.
 std::string AccountPersonName();
 
+// The computer's host name; empty when it cannot be told.
+std::string HostName();
+
 }  // namespace platform

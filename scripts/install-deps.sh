@@ -23,6 +23,9 @@ packages=(
   xvfb xdotool openbox x11-utils
   imagemagick             # screenshots of the X display for the window tests
 )
+# The service history shared by a team: the PostgreSQL client library, and the server for the
+# tests' throwaway cluster (testing/postgres_cluster.sh).
+packages+=(libpq-dev postgresql)
 if [ "${1:-}" = "--package" ]; then
   packages+=(
     lintian               # checks the package against Debian's policy

@@ -2,7 +2,8 @@
 // (before any code fills it), into DIR/dialog_<id>.png: a quick look at every layout. The
 // properties dialog is rendered again with search results in its list
 // (dialog_180_bluetooth.png, dialog_180_hart.png), as the longest result lines look, and the
-// progress window with its longest caption and line (dialog_240_reading.png).
+// progress window with its longest caption and line (dialog_240_reading.png), and the history
+// window with the longest detail line (dialog_220_made_by.png).
 //
 //   dialog_gallery DIR [POINTS]   (QT_QPA_PLATFORM=offscreen works without a display)
 //
@@ -22,6 +23,7 @@
 #include "connection/search_result_text.h"
 #include "platform/clock.h"
 #include "resources/dialogs.h"
+#include "resources/history_ids.h"
 #include "resources/progress_ids.h"
 #include "resources/properties_ids.h"
 #include "resources/zero_flow_ids.h"
@@ -160,6 +162,18 @@ int main(int argc, char** argv) {
     p.DoModal();
     std::printf("%s %s\n", p.ok() ? "wrote" : "FAILED", path.c_str());
     if (!p.ok()) ++failures;
+  }
+  {
+    // The history's detail line with an entry another laptop made, as a team's history has them.
+    std::string path = std::string(argv[1]) + "/dialog_220_made_by.png";
+    Snapshot s(tk, res::HistoryDialog(), path, [](ui::Dialog& d) {
+      d.SetText(res::history_window::kDetail,
+                "Analog outputs on Service kit: refused at step 3 - the sensor refused output 2 "
+                "(made by Alexandra Vandenberghe-Smith on service-laptop-17)");
+    });
+    s.DoModal();
+    std::printf("%s %s\n", s.ok() ? "wrote" : "FAILED", path.c_str());
+    if (!s.ok()) ++failures;
   }
   return failures ? 1 : 0;
 }

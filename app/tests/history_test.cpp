@@ -336,6 +336,37 @@ TEST_F(HistoryCommandTest, WritesCsv) {
   EXPECT_TRUE(out.str().empty());
 }
 
+// Entries of a team's history name who made them and on which laptop; older ones stay blank.
+TEST_F(HistoryCommandTest, ShowsWhoMadeEachEntryAndWhere) {
+  Add(5, "display", history::Outcome::kWritten);
+  history.journal.SetOrigin({"0123456789abcdef0123456789abcdef", "ws-17", "Alice"});
+  Add(5, "zero_flow", history::Outcome::kWritten);
+  history.journal.SetOrigin({"fedcba9876543210fedcba9876543210", "", "Bob"});
+  Add(5, "insertion_depth", history::Outcome::kWritten);
+  EXPECT_EQ(Run({"history"}), 0);
+  std::istringstream lines(out.str());
+  std::vector<std::string> l;
+  for (std::string line; std::getline(lines, line);) l.push_back(line);
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_NE(l[0].find("Made by"), std::string::npos) << l[0];
+  EXPECT_NE(l[1].find("written  Bob on fedcba98  Insertion depth"), std::string::npos) << l[1];
+  EXPECT_NE(l[2].find("written  Alice on ws-17   "), std::string::npos) << l[2];
+  EXPECT_NE(l[3].find("written" + std::string(2 + 17, ' ') + "Insertion depth"), std::string::npos)
+      << l[3];
+}
+
+TEST(HistoryOptions, SyncAndServerInitAreHistoryCommands) {
+  for (const char* action : {"sync", "server-init"}) {
+    std::vector<const char*> args = {"velmor", "history", action, "--team-history", "t.conf"};
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(5, const_cast<char**>(args.data()), o, error)) << error;
+    EXPECT_TRUE(o.history);
+    EXPECT_EQ(o.history_action, action);
+    EXPECT_EQ(o.team_history_file, "t.conf");
+  }
+}
+
 TEST(HistoryOptions, WrongUseIsRefusedWithAReason) {
   struct Case {
     std::vector<const char*> args;
@@ -348,6 +379,11 @@ TEST(HistoryOptions, WrongUseIsRefusedWithAReason) {
            {{"history", "extra"}, "unknown option extra"},
            {{"report"}, "report needs the FILE.pdf to write"},
            {{"--history", ""}, "--history needs a file name"},
+           {{"history", "sync", "--serial", "5"}, "history sync takes no --serial or --csv"},
+           {{"history", "server-init", "--csv", "x.csv"},
+            "history server-init takes no --serial or --csv"},
+           {{"history", "sync", "sync"}, "unknown option sync"},
+           {{"--team-history", ""}, "--team-history needs a file name"},
        }) {
     std::vector<const char*> args = c.args;
     args.insert(args.begin(), "velmor");

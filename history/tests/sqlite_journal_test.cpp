@@ -270,5 +270,119 @@ TEST_F(JournalTest, AHistoryOfANewerVersionIsLeftAlone) {
   EXPECT_TRUE(j->moved_aside_to().empty());
 }
 
+// A history as the previous version writes it (schema version 1), its last entries still in the
+// write-ahead log of a connection that stays open.
+constexpr const char* kVersion1History =
+    "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+    "CREATE TABLE entries (id INTEGER PRIMARY KEY, time_utc TEXT NOT NULL,"
+    " device_type INTEGER NOT NULL, serial_number INTEGER NOT NULL, device_name TEXT NOT NULL,"
+    " firmware_version INTEGER NOT NULL, main_hardware_version INTEGER NOT NULL,"
+    " option_identifier INTEGER NOT NULL, option_software_version INTEGER NOT NULL,"
+    " option_hardware_version INTEGER NOT NULL, channel TEXT NOT NULL, area TEXT NOT NULL,"
+    " before_json TEXT NOT NULL, after_json TEXT NOT NULL, outcome TEXT NOT NULL,"
+    " failed_step INTEGER NOT NULL DEFAULT 0, detail TEXT NOT NULL DEFAULT '');"
+    "CREATE INDEX entries_by_sensor ON entries (serial_number, id);"
+    "PRAGMA user_version = 1;"
+    "INSERT INTO entries VALUES (1, '2026-01-02T03:04:05Z', 4, 111, 'A', 20, 1, 0, 0, 0,"
+    " 'Service kit', 'flow', '{\"k\":1}', '{\"k\":2}', 'written', 0, '');"
+    "INSERT INTO entries VALUES (2, '2026-01-02T03:05:00Z', 5, 222, 'B', 21, 1, 0, 0, 0,"
+    " 'Modbus', 'bus', '{}', '{\"a\":1}', 'pending', 0, '');";
+
+TEST_F(JournalTest, AHistoryOfThePreviousVersionIsUpgradedInPlaceWithACopyKeptBesideIt) {
+  fs::create_directories(fs::path(path).parent_path());
+  sqlite3* old = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(old, kVersion1History, nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // Listing reads it as it is and upgrades nothing.
+  {
+    SqliteJournal reader(
+        path, [this](const std::string& m) { messages.push_back(m); }, {},
+        SqliteJournal::Access::kListOnly);
+    const std::vector<Entry> listed = reader.List(std::nullopt, 10);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].revision, 1);
+    EXPECT_EQ(listed[1].revision, 2);
+  }
+
+  auto j = Open();
+  j->SetOrigin({"0123456789abcdef0123456789abcdef", "ws-17", "Alice"});
+  const int64_t id = j->Begin(MakeEntry(333, "display"));
+  ASSERT_GT(id, 0);
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  sqlite3_close(old);
+  const std::vector<Entry> all = j->List(std::nullopt, 10);
+  ASSERT_EQ(all.size(), 3u);
+  const struct {
+    int32_t serial;
+    const char* area;
+    Outcome outcome;
+    int revision;
+    const char* technician;
+  } wanted[] = {
+      {333, "display", Outcome::kPending, 1, "Alice"},
+      {222, "bus", Outcome::kPending, 1, ""},  // made before technicians were named
+      {111, "flow", Outcome::kWritten, 2, ""},
+  };
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].sensor.serial_number, wanted[i].serial);
+    EXPECT_EQ(all[i].area, wanted[i].area);
+    EXPECT_EQ(all[i].outcome, wanted[i].outcome);
+    EXPECT_EQ(all[i].revision, wanted[i].revision);
+    EXPECT_EQ(all[i].technician, wanted[i].technician);
+    EXPECT_EQ(all[i].origin_laptop, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(all[i].origin_host, "ws-17");
+    EXPECT_EQ(all[i].global_key.size(), 32u);
+    EXPECT_EQ(all[i].global_key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  }
+  EXPECT_NE(all[0].global_key, all[1].global_key);
+  EXPECT_NE(all[1].global_key, all[2].global_key);
+  EXPECT_EQ(all[2].after_json, R"({"k":2})");
+  j->Complete(id, Outcome::kWritten, 0, "");
+  EXPECT_EQ(j->List(333, 1)[0].revision, 2);
+
+  // The copy is the old history, whole, at its old version: the previous program still opens it.
+  const std::vector<std::string> copies = Siblings(path, "history.sqlite.v1-");
+  ASSERT_EQ(copies, std::vector<std::string>{"history.sqlite.v1-20261213T043000Z"});
+  EXPECT_EQ(j->copied_to(), fs::path(path).parent_path().string() + "/" + copies[0]);
+  sqlite3* copy = nullptr;
+  ASSERT_EQ(sqlite3_open(j->copied_to().c_str(), &copy), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(copy,
+                     "SELECT (SELECT count(*) FROM entries) || ':' || user_version FROM "
+                     "pragma_user_version",
+                     -1, &s, nullptr);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "2:1");
+  sqlite3_finalize(s);
+  sqlite3_close(copy);
+
+  // Opened again, it is not upgraded twice.
+  j.reset();
+  now_ms += 60000;
+  EXPECT_EQ(Open()->List(std::nullopt, 10).size(), 3u);
+  EXPECT_EQ(Siblings(path, "history.sqlite.v1-").size(), 1u);
+}
+
+TEST_F(JournalTest, EachEntryGetsAKeyOfItsOwnAndItsOrigin) {
+  auto j = Open();
+  j->SetOrigin({"fedcba9876543210fedcba9876543210", "ws-2", "Bob"});
+  const int64_t a = j->Begin(MakeEntry(7, "a"));
+  j->Begin(MakeEntry(7, "b"));
+  j->Complete(a, Outcome::kFailed, 0, "");
+  const std::vector<Entry> all = j->List(7, 10);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_NE(all[0].global_key, all[1].global_key);
+  EXPECT_EQ(all[0].revision, 1);
+  EXPECT_EQ(all[1].revision, 2);
+  for (const Entry& e : all) {
+    EXPECT_EQ(e.technician, "Bob");
+    EXPECT_EQ(e.origin_host, "ws-2");
+    EXPECT_EQ(e.origin_laptop, "fedcba9876543210fedcba9876543210");
+  }
+  EXPECT_EQ(j->WaitingCount(), 2);
+  EXPECT_TRUE(j->copied_to().empty());  // a new history is not copied
+}
+
 }  // namespace
 }  // namespace history
