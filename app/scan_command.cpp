@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/command_connection.h"
+#include "app/line_list.h"
 #include "app/system_info_format.h"
 #include "connection/properties_dlg.h"
 #include "platform/files.h"
@@ -110,6 +111,23 @@ std::string ScanJson(const connection::ScanResult& result) {
   return doc.dump(2) + "\n";
 }
 
+connection::ScanRequest StoredLineScan(const CommParameters& params, const Options& options) {
+  connection::ScanRequest request;
+  request.port_index = params.port_index;
+  request.first = options.scan_first;
+  request.last = options.scan_last;
+  const connection::LineSetting stored{connection::BaudRateOfIndex(params.baud_index),
+                                       params.parity_index};
+  request.settings = {stored};
+  if (options.scan_all_settings) {
+    // The stored setting first: the likeliest; then every other the module offers.
+    for (const connection::LineSetting& s : connection::AllModbusLineSettings())
+      if (s.baud_rate != stored.baud_rate || s.parity_index != stored.parity_index)
+        request.settings.push_back(s);
+  }
+  return request;
+}
+
 int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessToolkit& toolkit,
                    std::ostream& out, std::ostream& err) {
   const std::string folder = context.state_folder + "/";
@@ -120,19 +138,7 @@ int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessTool
            "Properties in the program's window first\n";
     return 1;
   }
-  connection::ScanRequest request;
-  request.port_index = params->port_index;
-  request.first = options.scan_first;
-  request.last = options.scan_last;
-  const connection::LineSetting stored{connection::BaudRateOfIndex(params->baud_index),
-                                       params->parity_index};
-  request.settings = {stored};
-  if (options.scan_all_settings) {
-    // The stored setting first: the likeliest; then every other the module offers.
-    for (const connection::LineSetting& s : connection::AllModbusLineSettings())
-      if (s.baud_rate != stored.baud_rate || s.parity_index != stored.parity_index)
-        request.settings.push_back(s);
-  }
+  const connection::ScanRequest request = StoredLineScan(*params, options);
   const connection::ScanResult result = connection::ScanModbusLine(context.device, request);
   const std::string port = "COM" + std::to_string(params->port_index + 1);
   if (!result.port_opened) {
@@ -146,6 +152,10 @@ int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessTool
   err << "velmor: " << recording::CountText(sensors, "sensor", "sensors") << " on " << port
       << " at " << LineSettingText(result.setting) << ", addresses " << request.first << " to "
       << request.last << (result.stopped ? " (interrupted)" : "") << "\n";
+  std::string kept_error;
+  if (!result.stopped &&
+      !RememberScan(context.line_folder, params->port_index, ScanJson(result), kept_error))
+    err << "velmor: " << kept_error << "\n";
   const std::string& file = options.scan_csv.empty() ? options.scan_json : options.scan_csv;
   if (!file.empty() &&
       !WriteText(file, options.scan_csv.empty() ? ScanJson(result) : ScanCsv(result))) {
