@@ -1,5 +1,5 @@
-// `velmor line` against the virtual sensor process, in real time: a line of 32 sensors with gaps
-// whose fifth refuses the update mode; save, compare, clone (with go-on and with stop after the
+// `velmor line` against the virtual sensor process, in real time: a line of ten sensors with a
+// gap whose fifth refuses the update mode; save, compare, clone (with go-on and with stop after the
 // failure, each sensor's memory read back), re-addressing, the batch report, output and exit
 // status.
 #include <gtest/gtest.h>
@@ -48,12 +48,13 @@ Json AreasButBus(const fs::path& file) {
 }
 
 // Sensors on COM2: 1-4, 5 (refuses to enter the update mode, so that nothing can be written to
-// it), 6-20 and 40-51: 32 with a gap; serial numbers 30000000 + address.
-std::vector<std::string> LineOf32() {
+// it), 6-8 and 40-41: ten with a gap; serial numbers 30000000 + address. (The line of 32 is
+// cloned in virtual time, line_command_test.cpp; in real time it takes minutes.)
+std::vector<std::string> LineOfTen() {
   return {"modbus=COM2,slaves=1-4,type=4,serial=30000001,name=Dryer",
           "modbus=COM2,slave=5,type=4,serial=30000005,name=Dryer 5,refuse=37",
-          "modbus=COM2,slaves=6-20,type=4,serial=30000006,name=Dryer",
-          "modbus=COM2,slaves=40-51,type=4,serial=30000040,name=Dryer"};
+          "modbus=COM2,slaves=6-8,type=4,serial=30000006,name=Dryer",
+          "modbus=COM2,slaves=40-41,type=4,serial=30000040,name=Dryer"};
 }
 
 struct LineCommand : ::testing::Test {
@@ -120,18 +121,18 @@ struct LineCommand : ::testing::Test {
   }
 };
 
-TEST_F(LineCommand, SavesComparesAndClonesALineOf32GoingOnAfterTheFifthRefuses) {
-  StartLine(LineOf32());
+TEST_F(LineCommand, SavesComparesAndClonesALineGoingOnAfterTheFifthRefuses) {
+  StartLine(LineOfTen());
   // Nothing scanned yet: the line is scanned first and kept.
   const fs::path saved = dir / "saved";
   ASSERT_EQ(Velmor({"line", "save", saved.string()}), 0) << err;
   EXPECT_TRUE(Has(err, "no scan of this port is kept")) << err;
   EXPECT_TRUE(fs::exists(dir / "state/velmor/line-COM2.json"));
   std::vector<std::string> lines = Lines(out);
-  ASSERT_EQ(lines.size(), 32u) << out;
+  ASSERT_EQ(lines.size(), 10u) << out;
   EXPECT_EQ(lines[0], "Address 1, S/N 30000001: saved to " + saved.string() + "/30000001.json");
-  EXPECT_TRUE(StartsWith(lines[20], "Address 40, S/N 30000040: saved to ")) << lines[20];
-  EXPECT_TRUE(fs::exists(saved / "30000051.json"));
+  EXPECT_TRUE(StartsWith(lines[8], "Address 40, S/N 30000040: saved to ")) << lines[8];
+  EXPECT_TRUE(fs::exists(saved / "30000041.json"));
   // The user's channel keeps its address.
   EXPECT_EQ(ConnectionAddresses().at(2), 1);
 
@@ -149,23 +150,23 @@ TEST_F(LineCommand, SavesComparesAndClonesALineOf32GoingOnAfterTheFifthRefuses) 
   EXPECT_EQ(Velmor({"line", "clone", reference.string(), "--yes"}), 1) << err;
   const double clone_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "clone onto 32 sensors: " << clone_s << " s\n";
+  std::cout << "clone onto 10 sensors: " << clone_s << " s\n";
   lines = Lines(out);
-  ASSERT_EQ(lines.size(), 32u) << out;
+  ASSERT_EQ(lines.size(), 10u) << out;
   EXPECT_TRUE(StartsWith(lines[4], "Address 5, S/N 30000005: failed: ")) << lines[4];
   for (size_t i = 1; i < lines.size(); ++i)
     if (i != 4) EXPECT_FALSE(Has(lines[i], "failed")) << lines[i];
-  EXPECT_TRUE(Has(err, "31 of 32 sensors done")) << err;
+  EXPECT_TRUE(Has(err, "9 of 10 sensors done")) << err;
 
   // Each sensor's memory read back: every area but the bus settings as the reference's; the
-  // fifth as it was.
+  // fifth and the file's own sensor as they were.
   const fs::path after = dir / "after";
   ASSERT_EQ(Velmor({"line", "save", after.string()}), 0) << err;
   const Json wanted = AreasButBus(reference);
   for (const fs::directory_entry& e : fs::directory_iterator(after)) {
     const std::string serial = e.path().stem().string();
-    if (serial == "30000005")
-      EXPECT_EQ(AreasButBus(e.path()), AreasButBus(saved / "30000005.json"));
+    if (serial == "30000005" || serial == "30000001")
+      EXPECT_EQ(AreasButBus(e.path()), AreasButBus(saved / e.path().filename())) << serial;
     else
       EXPECT_EQ(AreasButBus(e.path()), wanted) << serial;
   }
@@ -179,8 +180,8 @@ TEST_F(LineCommand, SavesComparesAndClonesALineOf32GoingOnAfterTheFifthRefuses) 
 }
 
 TEST_F(LineCommand, StopsAfterTheFifthWhenAskedAndReaddressesOntoAFreeAddressOnly) {
-  std::vector<std::string> line = LineOf32();
-  line.resize(3);  // 1 to 20
+  std::vector<std::string> line = LineOfTen();
+  line.resize(3);  // 1 to 8
   StartLine(line);
   const fs::path saved = dir / "saved";
   ASSERT_EQ(Velmor({"line", "save", saved.string(), "--rescan", "--sensors", "1"}), 0) << err;
@@ -210,16 +211,16 @@ TEST_F(LineCommand, StopsAfterTheFifthWhenAskedAndReaddressesOntoAFreeAddressOnl
   ASSERT_EQ(Velmor({"line", "readdress", "3", "33"}), 0) << err;
   EXPECT_EQ(out, "Address 3, S/N 30000003: now at address 33\n");
   EXPECT_EQ(ConnectionAddresses().at(2), 1);
-  // The kept list follows the sensor, and the sensor answers there.
-  ASSERT_EQ(Velmor({"line", "compare", reference.string(), "--sensors", "33"}), 1) << err;
-  EXPECT_TRUE(StartsWith(out, "Address 33, S/N 30000003: differs:")) << out;
+  // The kept list follows the sensor, and the sensor (cloned above) answers there.
+  ASSERT_EQ(Velmor({"line", "compare", reference.string(), "--sensors", "33"}), 0) << err;
+  EXPECT_EQ(out, "Address 33, S/N 30000003: no differences\n");
   ASSERT_EQ(Velmor({"scan", "--range", "1-40"}), 0) << err;
   EXPECT_FALSE(Has(out, "Address 3: ")) << out;
   EXPECT_TRUE(Has(out, "Address 33: type 4, S/N 30000003")) << out;
 }
 
 TEST_F(LineCommand, OneReportForTheBatchAndTheCommandLine) {
-  std::vector<std::string> line = LineOf32();
+  std::vector<std::string> line = LineOfTen();
   line.resize(1);  // 1 to 4
   StartLine(line);
   const fs::path pdf = dir / "line.pdf";

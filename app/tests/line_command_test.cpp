@@ -1,11 +1,14 @@
-// `velmor line` in virtual time against a line of virtual sensors: the clone with a refusal on
-// the fifth sensor, going on and stopping, with each sensor's memory looked at afterwards; the
-// re-addressing through Comm. setting and its refusal of a taken address; the kept list.
+// `velmor line` in virtual time against a line of 32 virtual sensors with a gap: the clone with
+// a refusal on the fifth sensor, going on and stopping, with each sensor's memory looked at
+// afterwards; the re-addressing through Comm. setting and its refusal of a taken address; the kept
+// list.
 #include "app/line_command.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -30,15 +33,16 @@ struct LineCommandTest : ::testing::Test {
   vtest::AppWorld w;
   vtest::VirtualSensors sensors{w};
   sim::ModbusFrontend& line = sensors.ModbusLine(2);
-  std::vector<sim::SimSensor*> on_line;  // by slave address - 1
+  std::map<int, sim::SimSensor*> on_line;  // by slave address
+  std::vector<int> addresses;
   Options options;
   std::ostringstream out, err;
 
-  // Eight sensors at slave addresses 1 to 8 of COM2, serial numbers 30000001 to 30000008; the
-  // fifth refuses the update mode, so that nothing can be written to it. The stored channel is
-  // Modbus on COM2 at slave address 1.
+  // 32 sensors at slave addresses 1 to 20 and 40 to 51 of COM2, serial numbers 30000000 plus the
+  // address; the fifth refuses the update mode, so that nothing can be written to it. The stored
+  // channel is Modbus on COM2 at slave address 1.
   void SetUp() override {
-    for (int a = 1; a <= 8; ++a) {
+    for (int a = 1; a <= 51; a = a == 20 ? 40 : a + 1) {
       sim::SensorConfig c;
       c.device_type = 4;
       c.option_identifier = device::kOptionModbus;
@@ -46,9 +50,10 @@ struct LineCommandTest : ::testing::Test {
       c.serial_number = 30000000 + a;
       sim::SimSensor& s = sensors.Add(c);
       line.AddSensor(s);
-      on_line.push_back(&s);
+      on_line[a] = &s;
+      addresses.push_back(a);
     }
-    on_line[4]->faults.refuse = {{0x37}};
+    on_line[5]->faults.refuse = {{0x37}};
     ASSERT_TRUE(WriteCommunicationMode(
         w.dir.path() + "/" + kCommunicationModeIni,
         static_cast<uint8_t>(transport::NumberOfChannel(transport::kModeModbus))));
@@ -71,7 +76,7 @@ struct LineCommandTest : ::testing::Test {
   }
 
   uint8_t Contrast(int address) {
-    return *sim::CellBytes(on_line[address - 1]->model, device::reg::kDisplayValue);
+    return *sim::CellBytes(on_line.at(address)->model, device::reg::kDisplayValue);
   }
 
   // Sensor 1's settings with the display contrast `contrast`.
@@ -107,25 +112,28 @@ TEST_F(LineCommandTest, ClonesOntoEverySensorGoingOnOrStoppingAfterTheFifthRefus
 
     options.line_yes = true;
     options.line_stop_on_failure = stop;
+    const uint64_t start = w.clock.Now();
     EXPECT_EQ(Run("clone", {reference}), 1);
+    std::cout << "clone onto 32 sensors: " << (w.clock.Now() - start) / 1000.0
+              << " s in virtual time\n";
     const std::vector<std::string> lines = Lines(out.str());
-    ASSERT_EQ(lines.size(), 8u) << out.str();
+    ASSERT_EQ(lines.size(), 32u) << out.str();
     EXPECT_EQ(lines[0], "Address 1, S/N 30000001: the file's own sensor, left as it is");
     EXPECT_EQ(lines[4].rfind("Address 5, S/N 30000005: failed: ", 0), 0u) << lines[4];
-    for (int a = 2; a <= 8; ++a) {
+    for (size_t i = 1; i < addresses.size(); ++i) {
+      const int a = addresses[i];
       const bool written = a < 5 || (a > 5 && !stop);
       EXPECT_EQ(Contrast(a), written ? wanted : before) << "address " << a;
       if (a > 5)
-        EXPECT_EQ(lines[a - 1].find("not tried (stopped after a failure)") != std::string::npos,
-                  stop)
-            << lines[a - 1];
+        EXPECT_EQ(lines[i].find("not tried (stopped after a failure)") != std::string::npos, stop)
+            << lines[i];
     }
-    EXPECT_NE(err.str().find(stop ? "4 of 8 sensors done" : "7 of 8 sensors done"),
+    EXPECT_NE(err.str().find(stop ? "4 of 32 sensors done" : "31 of 32 sensors done"),
               std::string::npos)
         << err.str();
     // The second round starts again from the factory's contrast.
-    for (int a = 2; a <= 8; ++a)
-      *sim::CellBytes(on_line[a - 1]->model, device::reg::kDisplayValue) = before;
+    for (const int a : addresses)
+      *sim::CellBytes(on_line.at(a)->model, device::reg::kDisplayValue) = before;
   }
 }
 
@@ -139,15 +147,15 @@ TEST_F(LineCommandTest, ReaddressesThroughCommSettingOntoAFreeAddressOnly) {
   options.line_rescan = false;  // the list the refusal's scan kept
   EXPECT_EQ(Run("readdress", {"3", "30"}), 0) << err.str();
   EXPECT_EQ(out.str(), "Address 3, S/N 30000003: now at address 30\n");
-  EXPECT_EQ(on_line[2]->model.active_modbus_slave, 30);
-  EXPECT_EQ(sim::StoredModbusSlave(on_line[2]->model), 30);
+  EXPECT_EQ(on_line[3]->model.active_modbus_slave, 30);
+  EXPECT_EQ(sim::StoredModbusSlave(on_line[3]->model), 30);
   // The kept list follows; the stored channel keeps its own sensor.
   std::string error;
   const auto kept = RememberedScan(w.context.line_folder, 1, error);
   ASSERT_TRUE(kept) << error;
-  ASSERT_EQ(kept->size(), 8u);
-  EXPECT_EQ(kept->back().address, 30);
-  EXPECT_EQ(kept->back().serial_number, 30000003);
+  ASSERT_EQ(kept->size(), 32u);
+  EXPECT_EQ(kept->at(19).address, 30);
+  EXPECT_EQ(kept->at(19).serial_number, 30000003);
   EXPECT_EQ(ReadCommParameters(w.dir.path() + "/" + kCommParameterIni)->address, 1);
 }
 
