@@ -7,7 +7,9 @@
 #include "app/command_connection.h"
 #include "app/line_list.h"
 #include "app/system_info_format.h"
+#include "connection/hart_search.h"
 #include "connection/properties_dlg.h"
+#include "connection/search_result_text.h"
 #include "platform/files.h"
 #include "platform/sensor_text.h"
 #include "recording/count_text.h"
@@ -37,6 +39,28 @@ std::string ModuleText(const connection::ScannedSensor& s) {
 bool WriteText(const std::string& path, const std::string& text) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   return platform::ReplaceRegularFile(path, bytes) == platform::FileStatus::kOk;
+}
+
+// The HART line: the 16-address search of Properties, a line per sensor with the long address
+// its command 0 gave.
+int ScanHartLine(const CommParameters& params, const Options& options, AppContext& context,
+                 ui::HeadlessToolkit& toolkit, std::ostream& out, std::ostream& err) {
+  if (!options.scan_csv.empty() || !options.scan_json.empty()) {
+    err << "velmor: --csv and --json list a Modbus line; the HART line is listed on standard "
+           "output\n";
+    return 1;
+  }
+  std::vector<connection::HartSensor> found;
+  const bool any = connection::SearchHartSensors(context.device, params.port_index,
+                                                 params.hart_preambles, found);
+  for (const std::string& m : toolkit.MessageTexts()) err << "velmor: " << OneLine(m) << "\n";
+  for (const connection::HartSensor& s : found)
+    out << "Polling address " << int{s.polling_address} << ": long address "
+        << connection::LongAddressText(s) << "\n";
+  err << "velmor: " << recording::CountText(static_cast<int>(found.size()), "sensor", "sensors")
+      << " on the HART line of COM" << params.port_index + 1 << ", polling addresses 0 to "
+      << connection::kMaxHartPollingAddress << "\n";
+  return any ? 0 : 1;
 }
 
 }  // namespace
@@ -133,9 +157,11 @@ int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessTool
   const std::string folder = context.state_folder + "/";
   const auto mode = ReadCommunicationMode(folder + kCommunicationModeIni);
   const auto params = ReadCommParameters(folder + kCommParameterIni);
+  if (mode && transport::ChannelOfNumber(*mode) == transport::kModeHart && params)
+    return ScanHartLine(*params, options, context, toolkit, out, err);
   if (!mode || transport::ChannelOfNumber(*mode) != transport::kModeModbus || !params) {
-    err << "velmor: no Modbus channel stored: choose Modbus, its port, baud rate and parity with "
-           "Properties in the program's window first\n";
+    err << "velmor: no Modbus channel stored: choose Modbus, its port, baud rate and parity (or "
+           "HART and its port) with Properties in the program's window first\n";
     return 1;
   }
   const connection::ScanRequest request = StoredLineScan(*params, options);

@@ -165,10 +165,9 @@ TEST_F(LineCommand, SavesComparesAndClonesALineGoingOnAfterTheFifthRefuses) {
   const Json wanted = AreasButBus(reference);
   for (const fs::directory_entry& e : fs::directory_iterator(after)) {
     const std::string serial = e.path().stem().string();
-    if (serial == "30000005" || serial == "30000001")
-      EXPECT_EQ(AreasButBus(e.path()), AreasButBus(saved / e.path().filename())) << serial;
-    else
-      EXPECT_EQ(AreasButBus(e.path()), wanted) << serial;
+    const bool as_before = serial == "30000005" || serial == "30000001";
+    EXPECT_EQ(AreasButBus(e.path()), as_before ? AreasButBus(saved / e.path().filename()) : wanted)
+        << serial;
   }
   EXPECT_EQ(Velmor({"line", "compare", reference.string(), "--sensors", "4-6"}), 1);
   lines = Lines(out);
