@@ -154,8 +154,7 @@ TEST_F(LineCommand, SavesComparesAndClonesALineGoingOnAfterTheFifthRefuses) {
   lines = Lines(out);
   ASSERT_EQ(lines.size(), 10u) << out;
   EXPECT_TRUE(StartsWith(lines[4], "Address 5, S/N 30000005: failed: ")) << lines[4];
-  for (size_t i = 1; i < lines.size(); ++i)
-    if (i != 4) EXPECT_FALSE(Has(lines[i], "failed")) << lines[i];
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Has(lines[i], "failed"), i == 4) << lines[i];
   EXPECT_TRUE(Has(err, "9 of 10 sensors done")) << err;
 
   // Each sensor's memory read back: every area but the bus settings as the reference's; the
