@@ -31,6 +31,8 @@ struct AppContext {
   history::Journal* journal = nullptr;
   // The technician named on the service report (--technician, else the login account's name).
   std::string technician{};
+  // Where the last scan of each port is kept (app/line_list.h); "": nowhere.
+  std::string line_folder{};
 };
 
 }  // namespace app

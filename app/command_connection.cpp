@@ -1,6 +1,7 @@
 #include "app/command_connection.h"
 
 #include "resources/main_window_ids.h"
+#include "resources/properties_ids.h"
 #include "transport/transport.h"
 #include "ui/dialog.h"
 
@@ -18,7 +19,8 @@ bool ChosenInProperties(transport::CommMode mode) {
   return mode == transport::kModeModbus || mode == transport::kModeBluetooth;
 }
 
-// The messages shown so far as one line each, joined; they are taken from the list.
+}  // namespace
+
 std::string TakeMessages(ui::HeadlessToolkit& toolkit) {
   std::string text;
   for (const std::string& m : toolkit.MessageTexts())
@@ -26,8 +28,6 @@ std::string TakeMessages(ui::HeadlessToolkit& toolkit) {
   toolkit.ClearMessages();
   return text;
 }
-
-}  // namespace
 
 std::string OneLine(std::string text) {
   for (char& c : text)
@@ -48,6 +48,9 @@ CommandConnection::State CommandConnection::Step(ui::HeadlessToolkit& toolkit) {
     // the dialog (it said why in a message): give up as its close box would.
     if (!ok_pressed_) {
       ok_pressed_ = true;
+      if (modbus_slave_ != 0) {
+        top->UserType(res::properties::kSlaveAddress, std::to_string(modbus_slave_));
+      }
       top->UserClick(ui::kIdOk);
     } else {
       top->UserClick(ui::kIdCancel);
@@ -62,7 +65,8 @@ CommandConnection::State CommandConnection::Step(ui::HeadlessToolkit& toolkit) {
   switch (stage_) {
     case Stage::kStart:
       if (toolkit.StopRequested()) return Fail("interrupted before connecting");
-      if (!dlg_.IsEnabled(kConnect) && ChosenInProperties(dlg_.channel_mode())) {
+      if ((modbus_slave_ != 0 || !dlg_.IsEnabled(kConnect)) &&
+          ChosenInProperties(dlg_.channel_mode())) {
         stage_ = Stage::kProperties;
         dlg_.UserClick(kProperties);  // returns when the dialog has closed
         stage_ = Stage::kPropertiesClosed;

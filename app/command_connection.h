@@ -14,12 +14,17 @@ namespace app {
 
 // A message as the one line a command prints on standard error: line breaks become spaces.
 std::string OneLine(std::string text);
+// The messages shown so far as one line each, joined with "; "; they are taken from the list.
+std::string TakeMessages(ui::HeadlessToolkit& toolkit);
 
 class CommandConnection {
  public:
   enum class State { kWorking, kConnected, kFailed };
 
   explicit CommandConnection(CVelmorDlg& dlg) : dlg_(dlg) {}
+  // A sensor of a Modbus line: Properties is opened whatever Connect offers, and the slave
+  // address typed in it before OK stores it with the rest of the channel, as the user would.
+  CommandConnection(CVelmorDlg& dlg, int modbus_slave) : dlg_(dlg), modbus_slave_(modbus_slave) {}
   // One action towards the connection; called by a step source whenever the program is idle.
   // kWorking: call again; kFailed: error() says why (the messages it tells are taken from the
   // toolkit's list, so that they are not told a second time).
@@ -33,6 +38,7 @@ class CommandConnection {
   static constexpr int kIdleWaitMs = 200;
   CVelmorDlg& dlg_;
   Stage stage_ = Stage::kStart;
+  int modbus_slave_ = 0;  // 0: the stored one
   bool ok_pressed_ = false;
   std::string error_;
 };

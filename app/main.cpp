@@ -16,6 +16,8 @@
 #include "app/history_command.h"
 #include "app/history_sync_command.h"
 #include "app/host_services.h"
+#include "app/line_command.h"
+#include "app/line_list.h"
 #include "app/options.h"
 #include "app/password_dlg.h"
 #include "app/record_command.h"
@@ -164,6 +166,7 @@ auto WithContext(ui::Toolkit& toolkit, const app::Options& options, app::HostSer
                           &host.port_map,
                           journal.get()};
   context.technician = TechnicianName(options);
+  context.line_folder = app::DefaultLineFolder();
   return body(context);
 }
 
@@ -294,6 +297,23 @@ int RunReport(int argc, char** argv, const app::Options& options, app::HostServi
                      });
 }
 
+// `velmor line ...`: headless, a sensor of the line after the other; the batch report's PDF
+// needs a GUI application of its own, as the report's.
+int RunLine(int argc, char** argv, const app::Options& options, app::HostServices& host,
+            const Folders& folders) {
+  if (!HaveDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::unique_ptr<QGuiApplication> qapp;
+  if (options.line_command == "report") qapp = std::make_unique<QGuiApplication>(argc, argv);
+  ui::HeadlessToolkit toolkit(host.clock, nullptr);
+  toolkit.SetReportWriter(ui::WriteReportPdf);
+  EndInOrderOnSignals(toolkit);
+  return WithContext(toolkit, options, host, folders, HistoryMessages::kStandardError,
+                     &g_stop_requested, [&](app::AppContext& context) {
+                       return app::RunLineCommand(options, context, toolkit, std::cout, std::cerr,
+                                                  ui::WriteReportsPdf);
+                     });
+}
+
 // The window's application: what a handler lets escape (a library's exception) ends that
 // handler with a message box instead of ending the program.
 class WindowApplication : public QApplication {
@@ -393,7 +413,7 @@ static int Main(int argc, char** argv) {
   if (!app::PrepareStateFolder(folders.state, folder_error)) {
     std::cerr << "velmor: " << folder_error << "\n";
     if (!options.script.empty() || options.record || options.report || options.scan ||
-        !options.settings_command.empty() || !HaveDisplay())
+        !options.settings_command.empty() || !options.line_command.empty() || !HaveDisplay())
       return 2;
   }
   if (!options.script.empty()) return RunScript(options, host, folders);
@@ -401,6 +421,7 @@ static int Main(int argc, char** argv) {
   if (!options.settings_command.empty()) return RunSettings(options, host, folders);
   if (options.scan) return RunScan(options, host, folders);
   if (options.report) return RunReport(argc, argv, options, host, folders);
+  if (!options.line_command.empty()) return RunLine(argc, argv, options, host, folders);
   if (!HaveDisplay()) {
     std::cerr << "velmor: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
                  "set).\n"

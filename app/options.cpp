@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -56,6 +57,68 @@ bool ParseSlaveRange(const std::string& text, int& first, int& last) {
   return true;
 }
 
+// The arguments of `velmor line`: true when `arg` was one of them (its value taken from argv),
+// false when not, with `error` set when it was but its value was bad.
+bool ParseLineArgument(int argc, char** argv, int& i, Options& out, std::string& error) {
+  const std::string arg = argv[i];
+  if (arg == "--rescan") {
+    out.line_rescan = true;
+  } else if (arg == "--yes" && out.line_command == "clone") {
+    out.line_yes = true;
+  } else if (arg == "--stop-on-failure" && out.line_command == "clone") {
+    out.line_stop_on_failure = true;
+  } else if (arg == "--sensors") {
+    const std::string list = i + 1 < argc ? argv[++i] : "";
+    for (size_t at = 0; at <= list.size();) {
+      const size_t comma = std::min(list.find(',', at), list.size());
+      int first = 0, last = 0;
+      if (!ParseSlaveRange(list.substr(at, comma - at), first, last)) {
+        error = "--sensors takes slave addresses and ranges, as 3,5-9, not \"" + list + "\"";
+        return false;
+      }
+      for (int a = first; a <= last; ++a) out.line_sensors.push_back(a);
+      at = comma + 1;
+    }
+  } else if (!arg.empty() && arg[0] != '-') {
+    out.line_operands.push_back(arg);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What each `velmor line` command needs.
+bool CheckLineOptions(const Options& out, std::string& error) {
+  const std::string& c = out.line_command;
+  const size_t need = c == "readdress" ? 2 : 1;
+  if (c != "save" && c != "compare" && c != "clone" && c != "readdress" && c != "report") {
+    error = "line takes save DIR, compare FILE, clone FILE, readdress OLD NEW or report FILE.pdf";
+    return false;
+  }
+  if (!out.script.empty()) {
+    error = "line and --script do not go together";
+    return false;
+  }
+  if (out.line_operands.size() != need) {
+    error = "line " + c + " needs " +
+            (c == "save"        ? "the folder DIR"
+             : c == "readdress" ? "the slave addresses OLD and NEW"
+             : c == "report"    ? "the FILE.pdf to write"
+                                : "the settings FILE");
+    return false;
+  }
+  if (c == "readdress") {
+    for (const std::string& a : out.line_operands) {
+      int first = 0, last = 0;
+      if (!ParseSlaveRange(a, first, last) || first != last) {
+        error = "line readdress takes two slave addresses from 1 to 247, not \"" + a + "\"";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -70,6 +133,8 @@ const char* UsageText() {
          "       velmor trend FILE.csv\n"
          "       velmor scan [--range A-B] [--all-settings] [--csv FILE | --json FILE]\n"
          "              [--port COMn=PATH]... [--port-dir DIR] [--traffic]\n"
+         "       velmor line save DIR | compare FILE | clone FILE [--yes] [--stop-on-failure]\n"
+         "              | readdress OLD NEW | report FILE.pdf  [--sensors LIST] [--rescan]\n"
          "       velmor --help | --version\n"
          "       velmor record --interval HH:MM:SS [--average] [--duration HH:MM:SS]\n"
          "              [--port COMn=PATH]... [--port-dir DIR] [--bt-sim PATH] [--traffic]\n"
@@ -136,6 +201,11 @@ const char* UsageText() {
          "                     answers, one a line (--csv or --json FILE: also into FILE);\n"
          "                     --all-settings tries every baud rate and parity until one\n"
          "                     answers (exit status 1 when no sensor answered)\n"
+         "  line               each sensor of the stored Modbus port's last scan (--rescan:\n"
+         "                     a new scan; --sensors 3,5-9: these addresses) connected in\n"
+         "                     turn: save its settings into DIR/SERIAL.json, compare it with\n"
+         "                     FILE, clone FILE onto it (listed only, written with --yes),\n"
+         "                     give the sensor at OLD the address NEW, or one report PDF\n"
          "Without --port, COMn is /dev/ttyS<n-1>.\n";
 }
 
@@ -165,6 +235,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.settings_command = command;
       first = 2;
     }
+  }
+  if (argc > 1 && std::string(argv[1]) == "line") {
+    out.line_command = argc > 2 ? argv[2] : "(none)";
+    first = std::min(argc, 3);
   }
   const bool settings = !out.settings_command.empty();
   auto clock_time = [&](const std::string& option, const std::string& text, long& seconds) {
@@ -299,11 +373,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.settings_yes = true;
     } else if (settings && !arg.empty() && arg[0] != '-' && out.settings_file.empty()) {
       out.settings_file = arg;
+    } else if (!out.line_command.empty() && ParseLineArgument(argc, argv, i, out, error)) {
     } else {
-      error = "unknown option " + arg;
+      if (error.empty()) error = "unknown option " + arg;
       return false;
     }
   }
+  if (!out.line_command.empty() && !out.help && !CheckLineOptions(out, error)) return false;
   if (settings && !out.help) {
     if (!out.script.empty()) {
       error = out.settings_command + " and --script do not go together";

@@ -54,6 +54,14 @@ struct Options {
   bool scan_all_settings = false;
   std::string scan_csv;
   std::string scan_json;
+  // velmor line save DIR | compare FILE | clone FILE [--yes] [--stop-on-failure] |
+  //   readdress OLD NEW | report FILE.pdf, each with [--sensors LIST] [--rescan]
+  std::string line_command;                // one of those words; empty otherwise
+  std::vector<std::string> line_operands;  // DIR, FILE, or OLD and NEW
+  std::vector<int> line_sensors;           // --sensors 3,5-9: these addresses; empty: all listed
+  bool line_rescan = false;                // --rescan: scan the line first, not the last scan
+  bool line_yes = false;                   // clone: the batch confirmed beforehand
+  bool line_stop_on_failure = false;       // clone: stop after the first sensor that failed
   // The technician named on the service report (window and report); empty: the login account's.
   std::string technician;
   // The code page of the sensor's texts that are not UTF-8 (platform/sensor_text.h).

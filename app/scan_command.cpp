@@ -5,8 +5,11 @@
 #include <span>
 
 #include "app/command_connection.h"
+#include "app/line_list.h"
 #include "app/system_info_format.h"
+#include "connection/hart_search.h"
 #include "connection/properties_dlg.h"
+#include "connection/search_result_text.h"
 #include "platform/files.h"
 #include "platform/sensor_text.h"
 #include "recording/count_text.h"
@@ -36,6 +39,28 @@ std::string ModuleText(const connection::ScannedSensor& s) {
 bool WriteText(const std::string& path, const std::string& text) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   return platform::ReplaceRegularFile(path, bytes) == platform::FileStatus::kOk;
+}
+
+// The HART line: the 16-address search of Properties, a line per sensor with the long address
+// its command 0 gave.
+int ScanHartLine(const CommParameters& params, const Options& options, AppContext& context,
+                 ui::HeadlessToolkit& toolkit, std::ostream& out, std::ostream& err) {
+  if (!options.scan_csv.empty() || !options.scan_json.empty()) {
+    err << "velmor: --csv and --json list a Modbus line; the HART line is listed on standard "
+           "output\n";
+    return 1;
+  }
+  std::vector<connection::HartSensor> found;
+  const bool any = connection::SearchHartSensors(context.device, params.port_index,
+                                                 params.hart_preambles, found);
+  for (const std::string& m : toolkit.MessageTexts()) err << "velmor: " << OneLine(m) << "\n";
+  for (const connection::HartSensor& s : found)
+    out << "Polling address " << int{s.polling_address} << ": long address "
+        << connection::LongAddressText(s) << "\n";
+  err << "velmor: " << recording::CountText(static_cast<int>(found.size()), "sensor", "sensors")
+      << " on the HART line of COM" << params.port_index + 1 << ", polling addresses 0 to "
+      << connection::kMaxHartPollingAddress << "\n";
+  return any ? 0 : 1;
 }
 
 }  // namespace
@@ -110,22 +135,13 @@ std::string ScanJson(const connection::ScanResult& result) {
   return doc.dump(2) + "\n";
 }
 
-int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessToolkit& toolkit,
-                   std::ostream& out, std::ostream& err) {
-  const std::string folder = context.state_folder + "/";
-  const auto mode = ReadCommunicationMode(folder + kCommunicationModeIni);
-  const auto params = ReadCommParameters(folder + kCommParameterIni);
-  if (!mode || transport::ChannelOfNumber(*mode) != transport::kModeModbus || !params) {
-    err << "velmor: no Modbus channel stored: choose Modbus, its port, baud rate and parity with "
-           "Properties in the program's window first\n";
-    return 1;
-  }
+connection::ScanRequest StoredLineScan(const CommParameters& params, const Options& options) {
   connection::ScanRequest request;
-  request.port_index = params->port_index;
+  request.port_index = params.port_index;
   request.first = options.scan_first;
   request.last = options.scan_last;
-  const connection::LineSetting stored{connection::BaudRateOfIndex(params->baud_index),
-                                       params->parity_index};
+  const connection::LineSetting stored{connection::BaudRateOfIndex(params.baud_index),
+                                       params.parity_index};
   request.settings = {stored};
   if (options.scan_all_settings) {
     // The stored setting first: the likeliest; then every other the module offers.
@@ -133,6 +149,22 @@ int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessTool
       if (s.baud_rate != stored.baud_rate || s.parity_index != stored.parity_index)
         request.settings.push_back(s);
   }
+  return request;
+}
+
+int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessToolkit& toolkit,
+                   std::ostream& out, std::ostream& err) {
+  const std::string folder = context.state_folder + "/";
+  const auto mode = ReadCommunicationMode(folder + kCommunicationModeIni);
+  const auto params = ReadCommParameters(folder + kCommParameterIni);
+  if (mode && transport::ChannelOfNumber(*mode) == transport::kModeHart && params)
+    return ScanHartLine(*params, options, context, toolkit, out, err);
+  if (!mode || transport::ChannelOfNumber(*mode) != transport::kModeModbus || !params) {
+    err << "velmor: no Modbus channel stored: choose Modbus, its port, baud rate and parity (or "
+           "HART and its port) with Properties in the program's window first\n";
+    return 1;
+  }
+  const connection::ScanRequest request = StoredLineScan(*params, options);
   const connection::ScanResult result = connection::ScanModbusLine(context.device, request);
   const std::string port = "COM" + std::to_string(params->port_index + 1);
   if (!result.port_opened) {
@@ -146,6 +178,10 @@ int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessTool
   err << "velmor: " << recording::CountText(sensors, "sensor", "sensors") << " on " << port
       << " at " << LineSettingText(result.setting) << ", addresses " << request.first << " to "
       << request.last << (result.stopped ? " (interrupted)" : "") << "\n";
+  std::string kept_error;
+  if (!result.stopped &&
+      !RememberScan(context.line_folder, params->port_index, ScanJson(result), kept_error))
+    err << "velmor: " << kept_error << "\n";
   const std::string& file = options.scan_csv.empty() ? options.scan_json : options.scan_csv;
   if (!file.empty() &&
       !WriteText(file, options.scan_csv.empty() ? ScanJson(result) : ScanCsv(result))) {

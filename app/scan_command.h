@@ -7,6 +7,7 @@
 #include "app/app_context.h"
 #include "app/options.h"
 #include "connection/modbus_scan.h"
+#include "state/state_files.h"
 #include "ui/headless/headless_toolkit.h"
 
 namespace app {
@@ -20,9 +21,13 @@ std::string LineSettingText(const connection::LineSetting& setting);
 std::string ScanCsv(const connection::ScanResult& result);
 std::string ScanJson(const connection::ScanResult& result);
 
+// The scan of the stored Modbus channel `params`: its port, the range of `options`, its line
+// setting first and, with --all-settings, every other.
+connection::ScanRequest StoredLineScan(const CommParameters& params, const Options& options);
+
 // Exit status: 0 at least one sensor answered; 1 none did, the port could not be opened, no
 // Modbus channel is stored or the file could not be written. The list on `out`, the rest on
-// `err`.
+// `err`. A scan that was not interrupted is kept as the port's last scan (app/line_list.h).
 int RunScanCommand(const Options& options, AppContext& context, ui::HeadlessToolkit& toolkit,
                    std::ostream& out, std::ostream& err);
 

@@ -134,9 +134,11 @@ class CVelmorDlg : public ui::Dialog {
   // The same with the file `path` already read and checked on its own.
   std::optional<std::vector<configuration::Difference>> CompareWithDocument(
       const configuration::SettingsDocument& file, const std::string& path, std::string& message);
+  // keep_bus_settings: a clone onto a sensor of a line, which keeps its own bus settings.
   configuration::RestoreResult RestoreDocument(const configuration::SettingsDocument& file,
                                                const std::string& path,
-                                               const std::function<bool(const std::string&)>& ask);
+                                               const std::function<bool(const std::string&)>& ask,
+                                               bool keep_bus_settings = false);
 
  private:
   void LoadState();

@@ -113,12 +113,16 @@ configuration::RestoreResult CVelmorDlg::RestoreFromFile(
 
 configuration::RestoreResult CVelmorDlg::RestoreDocument(
     const configuration::SettingsDocument& file, const std::string& path,
-    const std::function<bool(const std::string&)>& ask) {
+    const std::function<bool(const std::string&)>& ask, bool keep_bus_settings) {
   configuration::RestoreResult result;
   configuration::SensorLink link = SettingsLink();
   configuration::RestoreRequest request{
-      link, configuration::SensorIdentityOf(info_, device_type_, ctx_.device.code_page),
-      transport::ChannelName(channel_mode_), ctx_.journal, ask};
+      link,
+      configuration::SensorIdentityOf(info_, device_type_, ctx_.device.code_page),
+      transport::ChannelName(channel_mode_),
+      ctx_.journal,
+      ask,
+      keep_bus_settings};
   WithAreaProgress("Restore from file", link,
                    [&] { result = configuration::Restore(request, file); });
   last_settings_file_ = path;

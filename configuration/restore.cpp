@@ -100,6 +100,7 @@ RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file) {
   std::vector<std::string> missing;  // areas the sensor has and the file lacks
   std::vector<std::string> cannot;
   for (const std::string& area : AreasThatDiffer(differences)) {
+    if (area == kAreaBus && request.keep_bus_settings) continue;
     if (!FindArea(file.areas, area)) {
       // Left as it is on the sensor; the file does not say what it should hold.
       missing.push_back(area);

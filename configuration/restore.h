@@ -39,6 +39,9 @@ struct RestoreRequest {
   history::Journal* journal = nullptr;
   // Asks the user a yes/no question; true for yes.
   std::function<bool(const std::string& question)> ask;
+  // A clone onto a sensor of a line: the bus settings (its slave address) are each sensor's own
+  // and are left out, neither written nor counted as a difference.
+  bool keep_bus_settings = false;
 };
 
 RestoreResult Restore(RestoreRequest& request, const SettingsDocument& file);

@@ -52,11 +52,15 @@ std::string HartResultLine(uint8_t polling_address) {
   return "SlaveAddress" + std::to_string(polling_address);
 }
 
-std::string HartResultLine(const HartSensor& sensor) {
+std::string LongAddressText(const HartSensor& sensor) {
   char hex[11];
   const uint8_t* a = sensor.long_address;
   std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X%02X", a[0], a[1], a[2], a[3], a[4]);
-  return HartResultLine(sensor.polling_address) + ", long address " + hex;
+  return hex;
+}
+
+std::string HartResultLine(const HartSensor& sensor) {
+  return HartResultLine(sensor.polling_address) + ", long address " + LongAddressText(sensor);
 }
 
 }  // namespace connection

@@ -20,6 +20,8 @@ std::string BluetoothResultLine(const BluetoothSensor& sensor,
 
 // "SlaveAddress2, long address 2606BC614E" (the long address as five bytes in hexadecimal).
 std::string HartResultLine(const HartSensor& sensor);
+// The command-0 long address as ten hexadecimal digits, "1A2B3C4D5E".
+std::string LongAddressText(const HartSensor& sensor);
 // "SlaveAddress2": a polling address whose long address is not known (the last choice).
 std::string HartResultLine(uint8_t polling_address);
 

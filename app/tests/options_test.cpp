@@ -86,5 +86,31 @@ TEST(Options, TheServicePasswordDigestComesFromAFile) {
         false);
 }
 
+// `velmor line COMMAND`: its operands, its own options, and what each command needs.
+TEST(Options, TheLineCommandsTakeTheirOperandsAndTheirOwnOptions) {
+  Options cloning = Parse({"velmor", "line", "clone", "ref.json", "--yes", "--stop-on-failure",
+                           "--sensors", "3,5-7", "--rescan"});
+  EXPECT_EQ(cloning.line_command, "clone");
+  EXPECT_EQ(cloning.line_operands, std::vector<std::string>{"ref.json"});
+  EXPECT_TRUE(cloning.line_yes);
+  EXPECT_TRUE(cloning.line_stop_on_failure);
+  EXPECT_TRUE(cloning.line_rescan);
+  EXPECT_EQ(cloning.line_sensors, (std::vector<int>{3, 5, 6, 7}));
+  Options readdress = Parse({"velmor", "line", "readdress", "1", "17"});
+  EXPECT_EQ(readdress.line_operands, (std::vector<std::string>{"1", "17"}));
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"velmor", "line"},
+           {"velmor", "line", "save"},
+           {"velmor", "line", "save", "a", "b"},
+           {"velmor", "line", "compare", "f", "--yes"},
+           {"velmor", "line", "readdress", "1", "0"},
+           {"velmor", "line", "readdress", "1", "2-3"},
+           {"velmor", "line", "report", "r.pdf", "--sensors", "5,"},
+           {"velmor", "line", "report", "r.pdf", "--sensors"},
+           {"velmor", "line", "erase", "x"},
+           {"velmor", "line", "save", "d", "--script", "s.txt"}})
+    Parse(bad, false);
+}
+
 }  // namespace
 }  // namespace app

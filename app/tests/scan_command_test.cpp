@@ -77,5 +77,31 @@ TEST_F(ScanCommandTest, ExitsWithOneWhenNothingAnswersOrNoModbusChannelIsStored)
   EXPECT_EQ(err.str(), "velmor: 0 sensors on COM2 at 9600 baud, 8,E,1, addresses 1 to 3\n");
 }
 
+// On a stored HART channel the scan is the 16-address search: a line per sensor with its long
+// address.
+TEST_F(ScanCommandTest, ListsTheSensorsOfAStoredHartLine) {
+  sim::HartFrontend& line = sensors.HartLine(3);
+  sensors.OnHart(line, 0);
+  sensors.OnHart(line, 9);
+  ASSERT_TRUE(WriteCommunicationMode(
+      w.dir.path() + "/" + kCommunicationModeIni,
+      static_cast<uint8_t>(transport::NumberOfChannel(transport::kModeHart))));
+  CommParameters p;
+  p.mode = transport::NumberOfChannel(transport::kModeHart);
+  p.port_index = 2;
+  p.hart_preambles = 5;
+  ASSERT_TRUE(WriteCommParameters(w.dir.path() + "/" + kCommParameterIni, p));
+  EXPECT_EQ(Run(), 0) << err.str();
+  std::istringstream lines(out.str());
+  std::string first, second, more;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(first.rfind("Polling address 0: long address ", 0), 0u) << first;
+  EXPECT_EQ(first.size(), std::string("Polling address 0: long address ").size() + 10);
+  EXPECT_EQ(second.rfind("Polling address 9: long address ", 0), 0u) << second;
+  EXPECT_FALSE(std::getline(lines, more));
+  EXPECT_NE(err.str().find("2 sensors on the HART line of COM3"), std::string::npos) << err.str();
+}
+
 }  // namespace
 }  // namespace app

@@ -121,6 +121,8 @@ class HeadlessToolkit : public Toolkit, private platform::MessagePump {
   void ActAt(uint64_t ms, std::function<void(HeadlessToolkit&)> action);
   // Closes the dialogs as their close boxes do, from the top down.
   void Quit() { quitting_ = true; }
+  // Takes steps again after a quit: a test runs several commands, one after the other.
+  void Resume() { quitting_ = false; }
   // A quit message for the waits of the transport (they end with their quit code).
   void PostQuitMessage() { quit_message_ = true; }
   void Dump(std::ostream& out) const;

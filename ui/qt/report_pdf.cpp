@@ -216,16 +216,8 @@ void DrawSignature(Pages& p, const std::string& technician) {
   p.Rule(half + caption_w, half - caption_w);
 }
 
-// Paints the report's pages as a PDF onto `device`; false when the painter fails.
-bool PaintReport(const ServiceReport& report, QIODevice& device) {
-  QPdfWriter writer(&device);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageMargins(QMarginsF(18, 15, 18, 15), QPageLayout::Millimeter);
-  writer.setResolution(300);
-  writer.setTitle(Q(report.title));
-  writer.setCreator(Q(report.footer));
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
+// Paints one report from the top of the writer's current page.
+void PaintOne(const ServiceReport& report, QPdfWriter& writer, QPainter& painter) {
   Pages p(writer, painter, report.footer);
   p.Text(0, p.width(), Q(report.title), p.Font(16, true));
   p.y += p.line() * 2;
@@ -245,18 +237,41 @@ bool PaintReport(const ServiceReport& report, QIODevice& device) {
   }
   for (const ReportTable& t : report.tables) DrawTable(p, t);
   DrawSignature(p, report.technician);
+}
+
+// Paints the reports as one PDF onto `device`, each from a new page; false when the painter
+// fails.
+bool PaintReports(const std::vector<ServiceReport>& reports, QIODevice& device) {
+  if (reports.empty()) return false;
+  QPdfWriter writer(&device);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(18, 15, 18, 15), QPageLayout::Millimeter);
+  writer.setResolution(300);
+  writer.setTitle(Q(reports.front().title));
+  writer.setCreator(Q(reports.front().footer));
+  QPainter painter;
+  if (!painter.begin(&writer)) return false;
+  for (size_t i = 0; i < reports.size(); ++i) {
+    if (i > 0) writer.newPage();
+    PaintOne(reports[i], writer, painter);
+  }
   return painter.end();
 }
 
 }  // namespace
 
 bool WriteReportPdf(const ServiceReport& report, const std::string& path, std::string& error) {
+  return WriteReportsPdf({report}, path, error);
+}
+
+bool WriteReportsPdf(const std::vector<ServiceReport>& reports, const std::string& path,
+                     std::string& error) {
   // Painted in memory, then written as a whole: QPdfWriter says nothing when its file fails, and
   // a file of its own would follow a link and wait on a FIFO.
   QByteArray pdf;
   QBuffer buffer(&pdf);
   buffer.open(QIODevice::WriteOnly);
-  if (!PaintReport(report, buffer)) {
+  if (!PaintReports(reports, buffer)) {
     error = "The report cannot be written to " + path + ".";
     return false;
   }
