@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds for Windows (scripts/build-windows.sh) and runs the unit tests of the core libraries
-# under Wine, headless, in a Wine prefix made for this run in a temporary folder. Skips (exit 0)
-# only where the cross tools cannot be installed; on Debian they can.
+# under Wine, headless, in a Wine prefix made for this run in a temporary folder. Fails when the
+# cross tools or Wine cannot be installed (Debian has them), so that a test run never passes
+# without them.
 # Options: --no-build runs what build-windows/ holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" != "--no-build" ]; then
   if ! bash scripts/install-deps-windows.sh; then
-    echo "Windows tests skipped: the MinGW-w64 cross tools or Wine cannot be installed here"
-    exit 0
+    echo "Windows tests: the MinGW-w64 cross tools or Wine could not be installed (scripts/install-deps-windows.sh)"
+    exit 1
   fi
   start=$SECONDS
   bash scripts/build-windows.sh --no-install
