@@ -301,8 +301,8 @@ StepList FlowAreaSteps(DeviceContext& ctx, transport::CommMode channel, const Se
   return list;
 }
 
-WriteReport WriteFlowArea(DeviceContext& ctx, transport::CommMode channel, const SettingsCells& cells,
-                          const RunHooks& hooks) {
+WriteReport WriteFlowArea(DeviceContext& ctx, transport::CommMode channel,
+                          const SettingsCells& cells, const RunHooks& hooks) {
   return RunSteps(ctx, channel, FlowAreaSteps(ctx, channel, cells), hooks).report;
 }
 

@@ -57,8 +57,8 @@ struct FlowDialogParts {
 // The steps look their cells up as they are sent, so `cells` must outlive the run and may be
 // changed by a step of `dialog` before the cells' steps (same names and sizes). A cell missing
 // from `cells` marks the list incomplete: nothing is sent.
-StepList FlowAreaSteps(device::DeviceContext& ctx, transport::CommMode channel, const device::SettingsCells& cells,
-                       const FlowDialogParts* dialog = nullptr);
+StepList FlowAreaSteps(device::DeviceContext& ctx, transport::CommMode channel,
+                       const device::SettingsCells& cells, const FlowDialogParts* dialog = nullptr);
 
 // Writes `cells` through FlowAreaSteps: stops at the first failure and takes the sensor out of
 // update mode.
