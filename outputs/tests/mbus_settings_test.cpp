@@ -155,7 +155,7 @@ TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedBeforeAnythingIsSent) 
   });
   if (!c.refusal) {
     EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), Texts{kMsgMBusWritten});
     EXPECT_TRUE(TempWorkingDir::Exists(kMBusConfigFile));
     return;
   }
@@ -173,7 +173,7 @@ TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedBeforeAnythingIsSent) 
     // Nothing at all was sent for the refused OK; the corrected one wrote the block.
     EXPECT_TRUE(after_refusal.empty());
     EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages(), (Texts{c.refusal, kMsgMBusWritten}));
   }
 }
 
