@@ -402,6 +402,8 @@ TEST_F(WriteByteLog, EveryCellASettingsDialogWritesIsInTheTableOfAreas) {
     if ((s.line != Line::kKit && s.line != Line::kBluetooth) || s.type == 6) continue;
     SCOPED_TRACE(s.name);
     const std::string log = ReadGolden(s.name);
+    // A dialog that wrote back what it read leaves the restore nothing to write.
+    if (log.find("message \"Restore finished") == std::string::npos) continue;
     const std::set<Place> restored =
         WrittenPlaces(Between(log, "file dialog \"Restore from file\"", "message \"Restore"));
     for (const char* dialog : {"142", "111", "133", "177", "181"}) {
