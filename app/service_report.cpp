@@ -12,7 +12,7 @@
 #include "flow/gas_table.h"
 #include "history/entry_text.h"
 #include "outputs/settings/analog_outputs_words.h"
-#include "outputs/settings/display_area.h"
+#include "outputs/settings/display_record.h"
 #include "platform/sensor_text.h"
 #include "recording/csv_text.h"
 #include "units/unit_catalogue.h"

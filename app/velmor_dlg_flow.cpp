@@ -3,7 +3,7 @@
 // sensor's new units back and shows the system information again.
 #include "app/velmor_dlg.h"
 #include "flow/dialogs/velocity_setting_dlg.h"
-#include "outputs/analog_output_dlg.h"
+#include "areas/analog_outputs_area.h"
 
 namespace app {
 
@@ -13,7 +13,7 @@ void CVelmorDlg::OnFlowSettings() {
   input.channel = channel_mode_;
   input.flow_unit = ctx_.device.units.flow;
   input.velocity_unit = ctx_.device.units.velocity;
-  flow::CVelocitySetting dlg(ctx_.toolkit, ctx_.device, input, outputs::WriteAnalogScaling);
+  flow::CVelocitySetting dlg(ctx_.toolkit, ctx_.device, input, areas::WriteAnalogScaling);
   dlg.UseJournal(JournalTargetNow());
   dlg.UseInsertionDepthJournal(JournalTargetNow());
   dlg.DoModal();

@@ -33,6 +33,18 @@ void NotTriedFrom(const StepList& list, size_t from, device::WriteReport& report
 
 }  // namespace
 
+bool Written(const device::WriteReport& report, const std::string& name) {
+  for (const device::WriteStep& s : report.steps)
+    if (s.name == name && s.tried && s.code == device::kOk) return true;
+  return false;
+}
+
+bool Failed(const device::WriteReport& report, const std::string& name) {
+  for (const device::WriteStep& s : report.steps)
+    if (s.name == name && s.tried && s.code != device::kOk) return true;
+  return false;
+}
+
 RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, const StepList& list,
                    const RunHooks& hooks) {
   RunResult run;
@@ -52,8 +64,9 @@ RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, cons
     }
   };
 
-  if (list.connection_check && channel == transport::kModeBluetooth &&
-      !report.Tried("connection check", device::SendHeartbeat(ctx)) && !go_on) {
+  if (channel == transport::kModeBluetooth && list.connection_check &&
+      !report.Tried("connection check", device::SendHeartbeat(ctx)) &&
+      (!go_on || list.stop_without_connection)) {
     NotTriedFrom(list, 0, report);
     report.stopped = true;
     return run;
@@ -71,7 +84,8 @@ RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, cons
     in_update_mode = true;
   }
 
-  bool ok = true;  // no step has failed so far
+  bool ok = true;       // no step has failed so far
+  bool halted = false;  // a step that stops the run has failed
   for (size_t i = 0; i < list.steps.size(); ++i) {
     const Step& s = list.steps[i];
     if (!Applies(s) || (s.only_after_success && !ok) || (s.only_after_failure && ok)) continue;
@@ -94,7 +108,7 @@ RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, cons
       case Step::Kind::kLeaveUpdateMode: {
         const Result left = device::LeaveUpdateMode(ctx);
         in_update_mode = false;
-        if (ok || go_on) ok = report.Tried(s.name, left) && ok;
+        if (!s.name.empty() && (ok || (go_on && !halted))) ok = report.Tried(s.name, left) && ok;
         break;
       }
       case Step::Kind::kSend:
@@ -102,15 +116,18 @@ RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, cons
           (void)report.Tried(s.name, s.send());
           break;
         }
-        if (!ok && !go_on) {
-          report.NotTried(s.name);
+        if (!ok && (!go_on || halted)) {
+          if (!s.silent_after_stop) report.NotTried(s.name);
           break;
         }
-        ok = report.Tried(s.name, s.send()) && ok;
+        if (!report.Tried(s.name, s.send())) {
+          ok = false;
+          halted = halted || s.stops_run;
+        }
         break;
     }
   }
-  report.stopped = !ok && !go_on;
+  report.stopped = !ok && (!go_on || halted);
   if (in_update_mode) (void)device::LeaveUpdateMode(ctx);
   return run;
 }

@@ -17,7 +17,7 @@ namespace areas {
 struct Step {
   enum class Kind {
     kSend,             // sends; reported under its name
-    kLeaveUpdateMode,  // always sent; reported unless the run has stopped already
+    kLeaveUpdateMode,  // always sent; reported (when named) unless the run has stopped already
     kPause,            // the sensor's time to store what it was sent (`pause_ms`)
     kQuiet,            // work between the sends, reported nowhere (`quiet`)
     kEndIf,            // ends the run here when `end_if` says so (the user went back)
@@ -38,6 +38,12 @@ struct Step {
   // Skipped (and not reported) unless a step has failed; sent even when the list stops: putting
   // back what the failed step's neighbours already changed.
   bool only_after_failure = false;
+  // In a list that goes on after a failure: a failure of this step stops the run all the same
+  // (the steps that lead up to the ones that go on).
+  bool stops_run = false;
+  // Once the run has stopped: skipped without a report (a closing step the report of a stopped
+  // write does not name).
+  bool silent_after_stop = false;
 
   static Step Send(std::string name, std::function<device::Result()> send) {
     Step s;
@@ -78,6 +84,14 @@ struct Step {
     only_after_failure = true;
     return std::move(*this);
   }
+  Step&& SilentAfterStop() && {
+    silent_after_stop = true;
+    return std::move(*this);
+  }
+  Step&& StopsRun() && {
+    stops_run = true;
+    return std::move(*this);
+  }
 };
 
 // What the runner does after a step that failed.
@@ -93,8 +107,10 @@ struct StepList {
   // model, which takes settings without it). A sensor that refuses update mode gets nothing.
   bool update_mode = true;
   // The connection check on Bluetooth before update mode; off where the dialog checked the link
-  // itself just before its question.
+  // itself just before its question, or where a list checks the connection at its end only.
   bool connection_check = true;
+  // In a list that goes on after a failure: a failed connection check stops it all the same.
+  bool stop_without_connection = false;
   AfterFailure after_failure = AfterFailure::kStop;
   // A cell the write needs was missing: nothing is sent.
   bool incomplete = false;
@@ -116,6 +132,10 @@ struct RunResult {
   // A kEndIf step ended the run (the steps before it went out, the rest did not).
   bool ended_early = false;
 };
+
+// Whether the step `name` of `report` was tried and written, or tried and failed.
+bool Written(const device::WriteReport& report, const std::string& name);
+bool Failed(const device::WriteReport& report, const std::string& name);
 
 RunResult RunSteps(device::DeviceContext& ctx, transport::CommMode channel, const StepList& list,
                    const RunHooks& hooks = {});

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "areas/analog_outputs_area.h"
+#include "areas/bus_settings_area.h"
+#include "areas/display_area.h"
 #include "areas/flow_area.h"
+#include "areas/step_runner.h"
 #include "device/device_float.h"
 #include "device/result_codes.h"
-#include "outputs/settings/analog_outputs_area.h"
-#include "outputs/settings/bus_settings_area.h"
-#include "outputs/settings/display_area.h"
 
 namespace configuration {
 
@@ -172,9 +173,9 @@ std::vector<std::string> AreasOf(int device_type, uint16_t option, transport::Co
   std::vector<std::string> areas;
   if (!device::IsKnownDeviceType(device_type)) return areas;
   areas.push_back(kAreaFlow);
-  if (outputs::HasAnalogOutputs(device_type, option)) areas.push_back(kAreaAnalogOutputs);
-  if (outputs::HasDisplay(device_type)) areas.push_back(kAreaDisplay);
-  if (outputs::HasBusSettings(option, channel)) areas.push_back(kAreaBus);
+  if (areas::HasAnalogOutputs(device_type, option)) areas.push_back(kAreaAnalogOutputs);
+  if (areas::HasDisplay(device_type)) areas.push_back(kAreaDisplay);
+  if (areas::HasBusSettings(option, channel)) areas.push_back(kAreaBus);
   return areas;
 }
 
@@ -185,19 +186,19 @@ device::Result ReadArea(SensorLink& link, const std::string& area, AreaSnapshot&
   if (area == kAreaFlow) return areas::ReadFlowArea(link.device, link.channel, out.cells);
   if (area == kAreaAnalogOutputs) {
     outputs::AnalogOutputsRecord r;
-    const auto rc = outputs::ReadAnalogOutputs(link.device, r);
+    const auto rc = areas::ReadAnalogOutputs(link.device, r);
     if (rc == device::kOk) out = AnalogOutputsSnapshot(type, r);
     return rc;
   }
   if (area == kAreaDisplay) {
     outputs::DisplayRecord r;
-    const auto rc = outputs::ReadDisplayArea(link.device, link.channel, r);
+    const auto rc = areas::ReadDisplayArea(link.device, link.channel, r);
     if (rc == device::kOk) out = DisplaySnapshot(r);
     return rc;
   }
   if (area == kAreaBus) {
     outputs::BusSettingsRecord r;
-    const auto rc = outputs::ReadBusSettings(link.device, link.channel, link.option, r);
+    const auto rc = areas::ReadBusSettings(link.device, link.channel, link.option, r);
     if (rc == device::kOk) out = BusSnapshot(r);
     return rc;
   }
@@ -225,35 +226,32 @@ device::Result ReadAllAreas(SensorLink& link, std::vector<AreaSnapshot>& out,
 device::WriteReport WriteArea(SensorLink& link, const AreaSnapshot& area,
                               const std::function<void()>& before_first_byte) {
   const int type = link.device.device_type;
-  if (area.name == kAreaFlow) {
-    areas::RunHooks hooks;
-    hooks.before_first_byte = before_first_byte;
+  areas::RunHooks hooks;
+  hooks.before_first_byte = before_first_byte;
+  if (area.name == kAreaFlow)
     return areas::WriteFlowArea(link.device, link.channel, area.cells, hooks);
-  }
-  // The other areas write through their own sequences (not yet step lists).
-  if (before_first_byte) before_first_byte();
-  device::WriteReport incomplete;
-  incomplete.NotTried(area.name + " (the settings are incomplete)");
-  incomplete.stopped = true;
+  // The records the steps write from; cells the snapshot lacks leave the list incomplete.
+  outputs::AnalogOutputsRecord analog;
+  outputs::DisplayRecord display;
+  outputs::BusSettingsRecord bus;
+  bool complete = false;
+  areas::StepList list;
   if (area.name == kAreaAnalogOutputs) {
-    outputs::AnalogOutputsRecord r;
-    if (!AnalogOutputsRecordOf(type, area.cells, r)) return incomplete;
-    return outputs::WriteAnalogOutputs(link.device, link.channel, r);
-  }
-  if (area.name == kAreaDisplay) {
+    complete = AnalogOutputsRecordOf(type, area.cells, analog);
+    list = areas::AnalogOutputsSteps(link.device, link.channel, analog);
+  } else if (area.name == kAreaDisplay) {
     CellSource s{area.cells};
-    outputs::DisplayRecord r;
-    s.Byte("display_flags", r.flags);
-    s.Byte("contrast", r.contrast);
-    if (!s.ok) return incomplete;
-    return outputs::WriteDisplayArea(link.device, link.channel, r);
+    s.Byte("display_flags", display.flags);
+    s.Byte("contrast", display.contrast);
+    complete = s.ok;
+    list = areas::DisplaySteps(link.device, display);
+  } else if (area.name == kAreaBus) {
+    complete = BusRecord(link.option, area.cells, bus);
+    list = areas::BusSettingsSteps(link.device, link.channel, bus);
   }
-  if (area.name == kAreaBus) {
-    outputs::BusSettingsRecord r;
-    if (!BusRecord(link.option, area.cells, r)) return incomplete;
-    return outputs::WriteBusSettings(link.device, link.channel, r);
-  }
-  return incomplete;
+  list.area = area.name;
+  list.incomplete = !complete;
+  return areas::RunSteps(link.device, link.channel, list, hooks).report;
 }
 
 }  // namespace configuration

@@ -8,9 +8,9 @@
 #include "device/device_context.h"
 #include "device/settings_cells.h"
 #include "device/write_report.h"
-#include "outputs/settings/analog_outputs_area.h"
-#include "outputs/settings/bus_settings_area.h"
-#include "outputs/settings/display_area.h"
+#include "outputs/settings/analog_outputs_record.h"
+#include "outputs/settings/bus_blocks.h"
+#include "outputs/settings/display_record.h"
 #include "transport/transport.h"
 
 namespace configuration {

@@ -1,25 +1,21 @@
 #pragma once
 // The "Analogue output / Alarm" dialog: what the two 4-20 mA outputs carry and their scaling, the
 // drive of output 1, and the switching output as an alarm on a measured value or as a pulse output
-// of a consumption counter. It presents and collects; outputs/settings/analog_outputs_area reads
-// and writes the area (and holds the scaling write the flow settings use).
+// of a consumption counter. It presents the record areas/analog_outputs_area reads and collects the
+// one it writes (analog_output_fields.cpp); the area's steps write it.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "device/device_context.h"
+#include "device/result_codes.h"
 #include "flow/flow_settings_record.h"
 #include "history/journal_target.h"
-#include "outputs/settings/analog_outputs_area.h"
+#include "outputs/settings/analog_outputs_record.h"
 #include "ui/dialog.h"
 #include "ui/number_text.h"
 
 namespace outputs {
-
-// The flow at `maximum_velocity` (m/s) in the pipe and conditions of `record`, in the flow unit
-// its unit flags name: the default 20 mA value of an output that carries flow.
-float MaximumFlowInFlowUnit(const flow::FlowSettingsRecord& record, float maximum_velocity,
-                            int device_type);
 
 // What the main window hands to the dialog.
 struct AnalogOutputInput {
@@ -47,12 +43,6 @@ class CScale : public ui::Dialog {
   struct Readings : AnalogOutputsRecord {
     float maximum_velocity = 0;
   };
-  // What OK collects from the controls; the threshold and hysteresis cells as they are written.
-  struct Choice {
-    uint8_t flags = 0, measurement1 = 0, output2 = 0, routing = 0;
-    std::array<uint8_t, 4> threshold{}, hysteresis{};
-    float low1 = 0, high1 = 0, low2 = 0, high2 = 0;
-  };
   using CellBytes = std::array<uint8_t, 4>;
 
   bool Structured() const;
@@ -71,10 +61,15 @@ class CScale : public ui::Dialog {
   std::string UnitOfMeasurement(int position) const;
   std::string UnitOfRouting(const std::string& entry) const;
   void SetAlarmUnits(const std::string& unit);
-  bool Collect(Choice& c);
+  // The record to write from the controls; false after the message of the first refused field.
+  bool Collect(AnalogOutputsRecord& record);
+  // A typed device float of `edit` in its range, packed into `cell`; false after its message.
+  bool DeviceFloatField(int edit, int unit_label, const char* name, std::array<uint8_t, 4>& cell);
   // The value of a scaling edit: as read while its text is unchanged, else the checked text.
   bool ScalingValue(int edit, int list, int unit_label, const char* name, float& value);
   void ShowScaling(int edit, float value);
+  // A value as the fields show it: two decimals.
+  static std::string TwoDecimals(double value);
 
   device::DeviceContext& device_;
   AnalogOutputInput input_;

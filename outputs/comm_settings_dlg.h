@@ -1,13 +1,15 @@
 #pragma once
 // The "Communication Settings" dialog: the settings of the Modbus or HART option module, read
 // when it opens and written on OK, through whichever channel the program reaches the sensor on.
+// It shows the record areas/bus_settings_area reads (comm_settings_dlg.cpp) and collects the one
+// the area's steps write (comm_settings_write.cpp).
 #include <cstdint>
 
+#include "areas/step_runner.h"
 #include "device/device_context.h"
 #include "device/write_report.h"
 #include "history/journal_target.h"
 #include "outputs/settings/bus_blocks.h"
-#include "outputs/settings/bus_settings_area.h"
 #include "ui/dialog.h"
 
 namespace outputs {
@@ -46,6 +48,7 @@ class CCommSettings : public ui::Dialog {
   const ModbusSettings& modbus_accepted() const { return modbus_accepted_; }
 
  private:
+  static bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
   bool IsHart() const;
   bool IsModbus() const;
   void FillLists();
@@ -53,13 +56,14 @@ class CCommSettings : public ui::Dialog {
   void ShowIdentity(const uint8_t identity[kHartIdentitySize], bool lower_case_id);
   void ShowModbusFields(const ModbusSettings& s);
 
-  // Reading, by channel. Each shows its own messages and closes the dialog when it fails (the
-  // HART channel keeps it open).
-  void ReadOnServiceKitOrModbus();
-  void ReadOnBluetooth();
+  // Reading on the service-kit, Modbus and Bluetooth channels through the area; false after the
+  // message of what was wrong (the caller adds the channel's own and closes the dialog).
+  bool ReadThroughArea();
+  bool ShowHartRead(const BusSettingsRecord& r, bool bluetooth);
+  bool ShowModbusRead(const BusSettingsRecord& r, bool bluetooth);
+  // Reading on the HART channel, through the line itself; the dialog stays open when it fails.
   void ReadOnHart();
-  void KeepHartRead(const uint8_t identity[kHartIdentitySize], uint8_t polling);
-  void KeepModbusRead(const ModbusSettings& s);
+
   // Writing, by channel; each ends the dialog as its channel requires.
   void WriteOnServiceKitOrModbus();
   void WriteOnBluetooth();
@@ -69,11 +73,15 @@ class CCommSettings : public ui::Dialog {
   // The typed Modbus fields over the settings read; false after the message of the first
   // refused field.
   bool CollectModbusFields(ModbusSettings& s, bool bluetooth);
+  // The chosen polling address and number of preambles; false after the message of the first one
+  // out of range (`preambles_first`: the preambles are checked first).
+  bool CollectHart(int& polling, int& preambles, bool preambles_first, const char* polling_message,
+                   const char* preambles_message);
   // The HART module's record with the polling address and preambles to be written.
   BusSettingsRecord HartWriteRecord(int polling, int preambles) const;
-  // The entry of a write of `after` over the settings read, committed to the service history
-  // (0 without one).
-  int64_t BeginEntry(const BusSettingsRecord& after) const;
+  // Writes `after` through the area's steps in the progress window (on the HART channel through
+  // the line), journaled in the service history; the report stays in report_.
+  void Write(const BusSettingsRecord& after);
 
   device::DeviceContext& device_;
   CommSettingsInput input_;

@@ -2,17 +2,13 @@
 
 #include <string>
 
+#include "areas/display_area.h"
 #include "configuration/area_journal.h"
 #include "configuration/sensor_areas.h"
-#include "device/measured_values.h"
-#include "device/service_commands.h"
-#include "device/shared_operations.h"
 #include "outputs/messages.h"
 #include "outputs/read_progress.h"
 #include "resources/dialogs.h"
 #include "resources/display_ids.h"
-#include "transport/transport.h"
-#include "ui/busy_scope.h"
 #include "ui/number_text.h"
 
 namespace outputs {
@@ -26,7 +22,7 @@ bool CAlarm::OnInitDialog() {
   DisplayRecord record;
   device::Result rc = device::kOk;
   ReadInProgressWindow(*this, configuration::kAreaDisplay,
-                       [&] { rc = ReadDisplayArea(device_, channel_, record); });
+                       [&] { rc = areas::ReadDisplayArea(device_, channel_, record); });
   const uint8_t flags = record.flags;
   const uint8_t contrast = record.contrast;
   if (rc != device::kOk) {
@@ -59,11 +55,10 @@ void CAlarm::OnOK() {
   const DisplayRecord record{flags, static_cast<uint8_t>(contrast)};
   const int64_t entry = configuration::BeginAreaEntry(
       journal_, configuration::DisplaySnapshot(read_), configuration::DisplaySnapshot(record));
-  device::WriteReport report;
-  {
-    ui::BusyScope busy(*this);
-    report = WriteDisplayArea(device_, channel_, record);
-  }
+  const device::WriteReport report =
+      WriteInProgressWindow(*this, configuration::kAreaDisplay, device_, channel_,
+                            areas::DisplaySteps(device_, record))
+          .report;
   configuration::CompleteAreaEntry(journal_, entry, report);
   if (!report.ok()) {
     MessageBox(kMsgWriteCommunicationError + ("\n" + device::WrittenAndNot(report)));

@@ -5,7 +5,7 @@
 
 #include "device/device_context.h"
 #include "history/journal_target.h"
-#include "outputs/settings/display_area.h"
+#include "outputs/settings/display_record.h"
 #include "ui/dialog.h"
 
 namespace outputs {

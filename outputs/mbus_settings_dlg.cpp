@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "areas/mbus_area.h"
 #include "configuration/area_journal.h"
 #include "configuration/sensor_areas.h"
 #include "device/service_commands.h"
@@ -14,7 +15,6 @@
 #include "outputs/mbus_config_file.h"
 #include "outputs/messages.h"
 #include "outputs/read_progress.h"
-#include "outputs/settings/bus_settings_area.h"
 #include "resources/dialogs.h"
 #include "resources/mbus_ids.h"
 #include "resources/strings.h"
@@ -77,18 +77,15 @@ CMBusSettingDlg::CMBusSettingDlg(ui::Toolkit& toolkit, device::DeviceContext& de
 
 bool CMBusSettingDlg::OnInitDialog() {
   for (uint32_t rate : kMBusBaudRates) AddItem(kBaudRate, std::to_string(rate));
-  uint8_t bytes[kBlockSize] = {};
+  Block block{};
   device::Result rc = device::kOk;
-  ReadInProgressWindow(*this, configuration::kAreaBus, [&] {
-    rc = device::EnterUpdateModeExceptStructured(device_);
-    if (rc == device::kOk) rc = device::ReadMBusBlock(device_, bytes);
-  });
+  // The sensor stays in update mode while the dialog is open.
+  ReadInProgressWindow(*this, configuration::kAreaBus,
+                       [&] { rc = areas::ReadMBusArea(device_, block, false); });
   if (rc != device::kOk) {
     NoCommunication();
     return true;
   }
-  Block block;
-  std::copy(bytes, bytes + kBlockSize, block.begin());
   read_ = block;
   ShowBlock(block);
   return true;
@@ -189,17 +186,16 @@ void CMBusSettingDlg::OnOK() {
   after.mbus_block = block;
   const int64_t entry = configuration::BeginAreaEntry(journal_, configuration::BusSnapshot(before),
                                                       configuration::BusSnapshot(after));
-  device::WriteReport report;
-  {
-    // The module restarts with its new settings when update mode ends.
-    ui::BusyScope busy(*this);
-    report = WriteMBusModule(device_, block);
-  }
+  // The module restarts with its new settings when update mode ends.
+  const device::WriteReport report =
+      WriteInProgressWindow(*this, configuration::kAreaBus, device_, transport::kModeServiceKit,
+                            areas::MBusBlockSteps(device_, block))
+          .report;
   configuration::CompleteAreaEntry(journal_, entry, report);
   // The block went in unless the sequence stopped; a failed leave of update mode goes into the
   // history but is not a failed write.
-  if (report.stopped) {
-    NoCommunication();
+  if (!areas::Written(report, areas::kMBusBlockStep)) {
+    NoCommunication("\n" + device::WrittenAndNot(report));
     return;
   }
   if (!WriteMBusConfig(block, config_file_)) MessageBox(kMsgLastConfigNotSaved, MbIcon::kWarning);
@@ -209,6 +205,7 @@ void CMBusSettingDlg::OnOK() {
     // The block is written: a sensor that does not re-enter update mode changes nothing of it.
     (void)device::EnterUpdateMode(device_);
   }
+  MessageBox(kMsgMBusWritten, MbIcon::kInformation);
   EndDialog(ui::kIdOk);
 }
 
@@ -216,8 +213,8 @@ void CMBusSettingDlg::OnCancel() {
   Close(ui::kIdCancel);
 }
 
-void CMBusSettingDlg::NoCommunication() {
-  MessageBox(res::LoadString(res::kIdsNoCommunication102), MbIcon::kWarning);
+void CMBusSettingDlg::NoCommunication(const std::string& what_was_written) {
+  MessageBox(res::LoadString(res::kIdsNoCommunication102) + what_was_written, MbIcon::kWarning);
   Close(ui::kIdCancel);
 }
 

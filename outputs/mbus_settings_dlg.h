@@ -36,7 +36,8 @@ class CMBusSettingDlg : public ui::Dialog {
   // Every way out leaves update mode, so that the sensor never stays in it once the dialog is
   // gone.
   void Close(int result);
-  void NoCommunication();
+  // The message that the sensor does not answer, with `what_was_written` after it, and the close.
+  void NoCommunication(const std::string& what_was_written = {});
 
   device::DeviceContext& device_;
   std::string config_file_;

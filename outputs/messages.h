@@ -48,10 +48,28 @@ inline constexpr char kMsgWriteByHartFailed[] = "Write comm.setting by Hart fail
 inline constexpr char kMsgCommSettingsWritten[] =
     "The communication settings were written to the sensor.";
 
+// --- analog output -----------------------------------------------------------------------------
+inline constexpr char kMsgReadScalingFailed[] = "Read scaling failed !";
+inline constexpr char kMsgReadScale1Failed[] = "Read for Scale-1 failed !";
+inline constexpr char kMsgReadScale2Failed[] = "Read for Scale-2 failed !";
+inline constexpr char kMsgIllegalThreshold[] = "Illigal Threshold value !";
+inline constexpr char kMsgThresholdOutOfRange[] = "Input threshold is out of the range !";
+inline constexpr char kMsgSetScale1Failed[] = "set scale1 failed !";
+// Our own: a successful write is confirmed as the flow settings' is.
+inline constexpr char kMsgAnalogOutputsWritten[] =
+    "The analog output settings were written to the sensor.";
+inline constexpr char kMsgWriteEepromFailed[] = "Write Eeprom for scale failed !";
+inline constexpr char kMsgExternalPower[] =
+    "please check if the external power source is connected to analog output1 ";
+// Equal values at 4 mA and 20 mA leave the output stage's gain undefined.
+inline constexpr char kMsgEqualScaling[] = "The values at 4 mA and 20 mA must not be equal !";
+
 // --- M-Bus settings ---------------------------------------------------------------------------
 inline constexpr char kMsgNumberOutOfRange[] = "Number entered is out of range!";
 inline constexpr char kMsgNoLastConfig[] =
     "No last config: lumenmbusconfig.dat is missing or shorter than 22 bytes !";
+// Our own: a successful write is confirmed as the flow settings' is.
+inline constexpr char kMsgMBusWritten[] = "The M-Bus settings were written to the sensor.";
 inline constexpr char kMsgLastConfigNotSaved[] =
     "The settings were written, but lumenmbusconfig.dat could not be saved !";
 

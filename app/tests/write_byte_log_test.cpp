@@ -27,11 +27,14 @@
 namespace app {
 namespace {
 
+// How the session reaches its sensor.
+enum class Line { kKit, kBluetooth, kHart, kModbus };
+
 struct Session {
   const char* name;  // the golden file's name
   int type;
   int option;  // -1: the analog module
-  bool bluetooth;
+  Line line;
   const char* script;  // $DIR: the test's working directory
 };
 
@@ -47,7 +50,7 @@ click 1097
 )";
 
 const Session kSessions[] = {
-    {"kit_main_modbus", 4, 0x8001, false,
+    {"kit_main_modbus", 4, 0x8001, Line::kKit,
      R"(
 # Flow Settings: another pipe diameter and cut-off
 click 1036
@@ -78,7 +81,7 @@ click 1
 wait 1100
 click 1
 )"},
-    {"kit_second_analog", 5, -1, false,
+    {"kit_second_analog", 5, -1, Line::kKit,
      R"(
 click 1036
 type 1022 150
@@ -93,7 +96,7 @@ click 1070
 wait 3100
 click 1
 )"},
-    {"kit_structured", 6, -1, false,
+    {"kit_structured", 6, -1, Line::kKit,
      R"(
 click 1036
 type 1022 150
@@ -103,13 +106,13 @@ click 1011
 type 1003 80
 click 1
 )"},
-    {"kit_main_mbus", 4, 0x8002, false,
+    {"kit_main_mbus", 4, 0x8002, Line::kKit,
      R"(
 click 1074
 type 1058 9
 click 1
 )"},
-    {"kit_main_hart", 4, 0x8003, false,
+    {"kit_main_hart", 4, 0x8003, Line::kKit,
      R"(
 # the module's fields are read-only on the service kit: OK writes them back
 click 1074
@@ -117,7 +120,7 @@ click 1
 )"},
     // The sensor's own commands and calibrations: insertion depth, pressure offset removal,
     // the name, the error code, and the zero point taken by the sensor itself.
-    {"kit_second_commands", 5, -1, false,
+    {"kit_second_commands", 5, -1, Line::kKit,
      R"(
 click 1036
 click 1115
@@ -138,7 +141,7 @@ wait 3100
 click 1
 click 2
 )"},
-    {"kit_structured_commands", 6, -1, false,
+    {"kit_structured_commands", 6, -1, Line::kKit,
      R"(
 type 1054 Golden
 click 1060
@@ -150,7 +153,7 @@ wait 3100
 click 1
 click 2
 )"},
-    {"bluetooth_main_modbus", 4, 0x8001, true,
+    {"bluetooth_main_modbus", 4, 0x8001, Line::kBluetooth,
      R"(
 click 1036
 type 1022 150
@@ -164,6 +167,104 @@ type 1004 30
 click 1
 click 1074
 type 1002 7
+click 1
+)"},
+    // The output and bus dialogs on every channel and option module whose write differs.
+    {"kit_main_outputs", 4, 0x8006, Line::kKit,
+     R"(
+# Analog output: output 2 on temperature, output 1 passive, a pulse output per 10 units of the
+# reverse counter
+click 1011
+select 1046 2
+click 1001
+click 1049
+select 1047 1
+click 1030
+click 1
+# then an alarm on the velocity, downwards, with its threshold and hysteresis
+click 1011
+click 1048
+select 1047 4
+click 1015
+type 1012 3.5
+type 1013 0.5
+click 1
+# then an alarm on the standard counter
+click 1011
+click 1048
+select 1047 1
+type 1012 1200
+click 1
+# Display: upside down, no temperature page, arrows left to right, another contrast
+click 1012
+click 1063
+click 1064
+click 1006
+type 1004 22
+click 1
+)"},
+    {"bluetooth_main_hart", 4, 0x8003, Line::kBluetooth,
+     R"(
+click 1074
+select 1099 5
+select 1100 3
+click 1
+)"},
+    {"kit_second_modbus", 5, 0x8001, Line::kKit,
+     R"(
+click 1074
+type 1002 9
+type 1017 5
+type 1019 9
+click 1
+)"},
+    {"kit_structured_modbus", 6, 0x8001, Line::kKit,
+     R"(
+click 1074
+type 1002 9
+click 1
+)"},
+    {"kit_structured_mbus", 6, 0x8002, Line::kKit,
+     R"(
+click 1074
+type 1058 9
+click 1
+)"},
+    {"kit_main_mbus_pivot", 4, 0x8008, Line::kKit,
+     R"(
+click 1011
+type 1003 80
+click 1
+click 1074
+type 1058 11
+type 1011 30
+click 1
+)"},
+    {"modbus_main", 4, 0x8001, Line::kModbus,
+     R"(
+click 1011
+type 1003 80
+click 1
+click 1012
+type 1004 30
+click 1
+# the slave address stays: the line keeps reaching the sensor
+click 1074
+type 1017 5
+click 1
+)"},
+    {"hart_main", 4, 0x8003, Line::kHart,
+     R"(
+# output 1 is the HART loop at a polling address other than 0: output 2 is scaled
+click 1011
+type 1006 1
+click 1
+click 1012
+type 1004 30
+click 1
+# the preambles change, the polling address stays
+click 1074
+select 1099 3
 click 1
 )"},
 };
@@ -203,12 +304,30 @@ struct WriteByteLog : MainWindowTest, ::testing::WithParamInterface<Session> {
     config.process.swing_fraction = 0.0;
     config.process.noise_ms = 0.0;
     std::string connect;
-    if (s.bluetooth) {
-      sensors.Bluetooth(s.type, kBtAddress, config);
-      connect = "click 1027\nclick 1005\nclick 1006\nclick 1\n";
-    } else {
-      sensors.ServiceKit(s.type, 1, config);
-      UseServiceKit(0);
+    switch (s.line) {
+      case Line::kBluetooth:
+        sensors.Bluetooth(s.type, kBtAddress, config);
+        connect = "click 1027\nclick 1005\nclick 1006\nclick 1\n";
+        break;
+      case Line::kKit:
+        sensors.ServiceKit(s.type, 1, config);
+        UseServiceKit(0);
+        break;
+      case Line::kHart: {
+        sim::HartFrontend& line = sensors.HartLine(1);
+        sensors.OnHart(line, 5);
+        UseHart(0, 5, 5);
+        break;
+      }
+      case Line::kModbus: {
+        sim::ModbusFrontend& line = sensors.ModbusLine(1);
+        sensors.OnModbus(line, s.type, 17);
+        // Properties: Modbus on COM1, 9600 baud, slave 17, 8,E,1, RTU.
+        connect =
+            "click 1027\nclick 1009\nselect 1045 0\nselect 1046 3\ntype 1002 17\n"
+            "select 1047 0\nselect 1099 0\nclick 1\n";
+        break;
+      }
     }
     connect += "click 1007\nwait 120000\n";
     const std::string script =
@@ -312,12 +431,16 @@ std::vector<std::string> Between(const std::string& log, const std::string& from
 }
 
 TEST_F(WriteByteLog, EveryCellASettingsDialogWritesIsInTheTableOfAreas) {
-  for (const Session& s : {kSessions[0], kSessions[1]}) {
+  for (const Session& s : kSessions) {
+    // The service kit's and Bluetooth's requests are the ones read here; the HART and Modbus
+    // lines restore no option module, and the structured model's requests are not memory writes.
+    if ((s.line != Line::kKit && s.line != Line::kBluetooth) || s.type == 6) continue;
     SCOPED_TRACE(s.name);
     const std::string log = ReadGolden(s.name);
+    // A dialog that wrote back what it read leaves the restore nothing to write.
+    if (log.find("message \"Restore finished") == std::string::npos) continue;
     const std::set<Place> restored =
         WrittenPlaces(Between(log, "file dialog \"Restore from file\"", "message \"Restore"));
-    ASSERT_FALSE(restored.empty());
     for (const char* dialog : {"142", "111", "133", "177", "181"}) {
       const std::string open = std::string("open ") + dialog + " ";
       std::set<Place> written =

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,90 @@ TEST_F(StepRunnerTest, AListWithoutItsConnectionCheckSendsNoHeartbeatOverBluetoo
   const RunResult run = RunSteps(w.device, transport::kModeBluetooth, list, Hooks());
   EXPECT_EQ(CountSent(Bytes(device::BuildHeartbeat())), before);
   EXPECT_EQ(run.report.Summary(), "written: update mode, first");
+}
+
+// In a list that goes on after a failure, a step marked to stop the run ends it when it fails
+// (the steps after it are not tried, update mode is still left); other failures do not.
+TEST_F(StepRunnerTest, AFailedStepThatStopsTheRunEndsAListThatGoesOn) {
+  struct Case {
+    const char* failing;
+    std::vector<std::string> done;
+    const char* summary;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"guard",
+       {"journal 0", "guard"},
+       "written: update mode; failed: guard; not tried: go on, last",
+       true},
+      {"go on",
+       {"journal 0", "guard", "go on", "last"},
+       "written: update mode, guard, leaving update mode, last; failed: go on",
+       false},
+  };
+  ConnectServiceKit(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    done.clear();
+    auto result = [&c](const char* name) {
+      return std::string(c.failing) == name ? device::kStepFailed : device::kOk;
+    };
+    StepList list;
+    list.after_failure = AfterFailure::kGoOn;
+    list.steps = {Recorded("guard", result("guard")).StopsRun(), Recorded("go on", result("go on")),
+                  Step::Leave("leaving update mode"), Recorded("last")};
+    RunHooks hooks = Hooks();
+    hooks.before_first_byte = [this] { done.push_back("journal 0"); };
+    const RunResult run = RunSteps(w.device, transport::kModeServiceKit, list, hooks);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(run.report.Summary(), c.summary);
+    EXPECT_EQ(run.report.stopped, c.stopped);
+    EXPECT_TRUE(LeftUpdateModeLast() || !c.stopped);
+  }
+}
+
+// Over Bluetooth a list that goes on after a failure goes on after a failed connection check too,
+// unless it says a write without the connection must stop; a list that checks the connection at
+// its end only sends no check first.
+TEST_F(StepRunnerTest, OverBluetoothTheListSaysWhatAFailedOrMissingConnectionCheckDoes) {
+  struct Case {
+    const char* name;
+    bool check, stop_without_connection, refuse_check;
+    std::vector<std::string> done;
+    bool update_mode_sent;
+  };
+  const Case cases[] = {
+      {"goes on", true, false, true, {"journal 0", "first"}, true},
+      {"stops", true, true, true, {"journal 0"}, false},
+      {"no check", false, false, false, {"journal 0", "first"}, true},
+  };
+  ConnectBluetooth(4);
+  // The requests of `prefix` sent from `from` on.
+  auto sent_since = [this](size_t from, const std::vector<uint8_t>& prefix) {
+    int n = 0;
+    for (size_t i = from; i < sent.size(); ++i)
+      n += sent[i].size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), sent[i].begin());
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sensor->faults.refuse.clear();
+    if (c.refuse_check) sensor->faults.refuse = {Bytes(device::BuildHeartbeat(), 2)};
+    done.clear();
+    const size_t from = sent.size();
+    StepList list;
+    list.after_failure = AfterFailure::kGoOn;
+    list.connection_check = c.check;
+    list.stop_without_connection = c.stop_without_connection;
+    list.steps = {Recorded("first")};
+    RunHooks hooks = Hooks();
+    hooks.before_first_byte = [this] { done.push_back("journal 0"); };
+    (void)RunSteps(w.device, transport::kModeBluetooth, list, hooks);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(sent_since(from, Bytes(device::BuildEnterUpdateMode())) > 0, c.update_mode_sent);
+    EXPECT_EQ(sent_since(from, Bytes(device::BuildHeartbeat())) > 0, c.check);
+  }
 }
 
 }  // namespace

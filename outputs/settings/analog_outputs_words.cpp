@@ -128,4 +128,44 @@ std::vector<OutputLine> DescribeAnalogOutputs(int device_type, const AnalogOutpu
   return out;
 }
 
+void ApplyOutputControls(const OutputControls& c, const AnalogOutputsRecord& read,
+                         bool second_model, uint8_t second_model_output2,
+                         AnalogOutputsRecord& out) {
+  auto bits_of = [](int position, uint8_t otherwise) {
+    return position >= 0 && position < 3 ? kMeasurementBits[position] : otherwise;
+  };
+  out.measurement1 = bits_of(c.measurement1, read.measurement1);
+  if (second_model) {
+    out.output2 = second_model_output2;
+  } else {
+    // What the dialog shows is taken from the byte, every other bit goes back as read.
+    const uint8_t shown = bits_of(c.measurement2, read.output2 & kOutput2MeasurementBits);
+    out.output2 = static_cast<uint8_t>((read.output2 & kOutput2UnshownBits) | shown);
+    if (c.passive) out.output2 |= kOutput1Passive;
+  }
+  if (c.alarm) {
+    out.routing = 0;
+    for (const RoutingEntry& e : kAlarmSources) {
+      if (c.routing_entry == e.text) out.routing = e.bit;
+    }
+    if (c.up) out.routing |= kRouteUp;
+  } else {
+    out.routing = kRoutePulse;
+  }
+  out.flags = static_cast<uint8_t>(read.flags & ~kFlagsNoMode);
+  if (out.routing == kRoutePulse && c.routing_position >= 0) {
+    if (c.routing_position == 0) {
+      out.flags &= ~kFlagsReverseCounter;
+    } else {
+      out.flags |= kFlagsReverseCounter;
+    }
+  }
+  out.flags &= ~(kFlagsPer10 | kFlagsPer100);
+  if (c.pulses_per == 10) {
+    out.flags |= kFlagsPer10;
+  } else if (c.pulses_per == 100) {
+    out.flags |= kFlagsPer100;
+  }
+}
+
 }  // namespace outputs

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/settings/analog_outputs_area.h"
+#include "outputs/settings/analog_outputs_record.h"
 #include "units/unit_catalogue.h"
 
 namespace outputs {
@@ -41,6 +41,24 @@ inline constexpr std::array<RoutingEntry, 2> kPulseCounters = {{
     {kEntryStandardCounter, kRouteStandardCounter},
     {kEntryReverseCounter, kRouteReverseCounter},
 }};
+
+// What the dialog's lists and buttons show, for the bytes it writes.
+struct OutputControls {
+  int measurement1 = -1, measurement2 = -1;  // list positions; -1: the list shows nothing
+  bool passive = false;                      // output 1 drives the loop passively
+  bool alarm = false;                        // the alarm output (else the pulse output)
+  std::string routing_entry;                 // the routing list's text
+  int routing_position = -1;
+  bool up = false;
+  int pulses_per = 1;  // 1, 10 or 100 units
+};
+
+// The bytes of the record the dialog writes from what its controls show, every bit they do not
+// show as `read` has it. An output whose list shows nothing keeps its measurement; the second
+// model's output 2 byte (`second_model_output2`, none of its controls can be changed) goes back as
+// read.
+void ApplyOutputControls(const OutputControls& shown, const AnalogOutputsRecord& read,
+                         bool second_model, uint8_t second_model_output2, AnalogOutputsRecord& out);
 
 // One line of the area as the report shows it; `source` names the cell it comes from.
 struct OutputLine {

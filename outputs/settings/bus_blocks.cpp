@@ -1,5 +1,6 @@
 #include "outputs/settings/bus_blocks.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "device/device_float.h"
@@ -119,6 +120,24 @@ HartIdentityTexts FormatHartIdentity(const uint8_t id[kHartIdentitySize], bool l
   t.flags = Format("%d", id[8]);
   t.device_id = Format(lower_case_id ? "%02x%02x%02x" : "%02X%02X%02X", id[11], id[10], id[9]);
   return t;
+}
+
+bool IsMBusModule(uint16_t option) {
+  return option == device::kOptionMBus || option == device::kOptionMBusAnalogPivot;
+}
+
+BusSettingsRecord ModbusWriteRecord(const ModbusSettings& s, bool short_block) {
+  BusSettingsRecord r;
+  r.option = device::kOptionModbus;
+  r.modbus = s;
+  r.short_block = short_block;
+  if (short_block) {
+    const auto bytes = EncodeShortModbusBlock(s);
+    std::copy(bytes.begin(), bytes.end(), r.modbus_block.begin());
+  } else {
+    r.modbus_block = EncodeModbusBlock(s);
+  }
+  return r;
 }
 
 }  // namespace outputs

@@ -82,4 +82,27 @@ struct HartIdentityTexts {
 // Modbus channels have always shown it.
 HartIdentityTexts FormatHartIdentity(const uint8_t identity[kHartIdentitySize], bool lower_case_id);
 
+// --- the area's record ------------------------------------------------------------------------
+struct BusSettingsRecord {
+  uint16_t option = 0;  // device::kOptionHart, device::kOptionModbus or an M-Bus module
+  // HART module: the identity as read (its byte 3 is the number of preambles) and the polling
+  // address.
+  std::array<uint8_t, kHartIdentitySize> hart_identity{};
+  uint8_t polling_address = 0;
+  // Modbus module: the block as read (the second model's short block on the service-kit and
+  // Modbus channels: its first 7 bytes) and what it says.
+  Block modbus_block{};
+  bool short_block = false;
+  ModbusSettings modbus;
+  // M-Bus module: the block as read.
+  Block mbus_block{};
+};
+
+// Whether `option` is an M-Bus module (with or without the pivoting analog output).
+bool IsMBusModule(uint16_t option);
+
+// The record of a Modbus write of `s`: the block exactly as it is sent (the second model's short
+// block on the service-kit and Modbus channels: `short_block`).
+BusSettingsRecord ModbusWriteRecord(const ModbusSettings& s, bool short_block);
+
 }  // namespace outputs

@@ -147,7 +147,9 @@ TEST_F(OutputButtonsTest, MBusLastConfigIsKeptInTheStateFolder) {
             },
             OnMain([](CVelmorDlg&) {})} +
       ToggleConnection());
-  EXPECT_TRUE(w.toolkit.messages().empty()) << w.transcript.str();
+  // The only message is the write's confirmation.
+  EXPECT_EQ(w.toolkit.MessageTexts(), std::vector<std::string>{outputs::kMsgMBusWritten})
+      << w.transcript.str();
   EXPECT_TRUE(outputs::ReadMBusConfig(folder + "/" + outputs::kMBusConfigFile).has_value());
   EXPECT_FALSE(TempWorkingDir::Exists(outputs::kMBusConfigFile));
 }

@@ -82,7 +82,8 @@ TEST_F(MBusTest, OkWritesTheBlockAndTheFileThenLeavesAndReentersUpdateMode) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdOk);
-  EXPECT_TRUE(Messages().empty());
+  // The write is confirmed.
+  EXPECT_EQ(Messages(), Texts{kMsgMBusWritten});
   EXPECT_GE(w.clock.Now() - ok_at, 3000u);
   MBusSettings expected = Sample();
   expected.primary_address = 250;
@@ -115,7 +116,8 @@ TEST_F(MBusTest, UntouchedFieldsGoBackAsRead) {
     from = ComWrites();
     d.UserClick(ui::kIdOk);
   });
-  EXPECT_TRUE(Messages().empty());
+  // The write is confirmed.
+  EXPECT_EQ(Messages(), Texts{kMsgMBusWritten});
   const Block expected = EncodeMBusBlock(s);
   EXPECT_EQ(RegisterWrites(device::reg::kMBusBlockMain, from),
             Frames{std::vector<uint8_t>(expected.begin(), expected.end())});
@@ -153,7 +155,7 @@ TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedBeforeAnythingIsSent) 
   });
   if (!c.refusal) {
     EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), Texts{kMsgMBusWritten});
     EXPECT_TRUE(TempWorkingDir::Exists(kMBusConfigFile));
     return;
   }
@@ -171,7 +173,7 @@ TEST_P(MBusFieldRanges, ANumberItsFieldCannotHoldIsRefusedBeforeAnythingIsSent) 
     // Nothing at all was sent for the refused OK; the corrected one wrote the block.
     EXPECT_TRUE(after_refusal.empty());
     EXPECT_EQ(result, ui::kIdOk);
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages(), (Texts{c.refusal, kMsgMBusWritten}));
   }
 }
 
@@ -310,7 +312,9 @@ TEST_F(MBusTest, WriteFailureShowsText102AndKeepsTheFile) {
     d.UserClick(ui::kIdOk);
   });
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_EQ(Messages(), Texts{kNoCommunication});
+  // The message says what was and was not written.
+  EXPECT_EQ(Messages(), Texts{std::string(kNoCommunication) +
+                              "\nWritten: update mode; failed: M-Bus settings."});
   EXPECT_EQ(ReadMBusConfig(kMBusConfigFile)->at(0), 12);
   EXPECT_FALSE(sensor->model.update_mode);
 }
@@ -335,7 +339,7 @@ TEST_F(MBusTest, ConfigFileThatIsNotARegularFileIsNeitherReadNorWritten) {
   EXPECT_EQ(SensorBlock().primary_address, 40);
   EXPECT_EQ(Messages(),
             (Texts{"No last config: lumenmbusconfig.dat is missing or shorter than 22 bytes !",
-                   kMsgLastConfigNotSaved}));
+                   kMsgLastConfigNotSaved, kMsgMBusWritten}));
   EXPECT_TRUE(fs::is_symlink(kMBusConfigFile));
   EXPECT_EQ(TempWorkingDir::Read("target"), target);
 }

@@ -1,15 +1,12 @@
 #pragma once
-// The analog outputs with the switching output (alarm or pulse) as a settings area: the cells the
-// "Analogue output / Alarm" dialog reads when it opens and writes on OK, as a plain record, with
-// the dialog's read and write sequences. Also the scaling write of one output stage, which the
-// flow settings use when they rescale an output to a new maximum flow.
+// The analog outputs with the switching output (alarm or pulse) as a plain record: the cells the
+// "Analogue output / Alarm" dialog reads when it opens and writes on OK, the bits of their bytes,
+// and the arithmetic of an output stage's scaling. No I/O: areas/analog_outputs_area reads and
+// writes them.
 #include <array>
 #include <cstdint>
 
-#include "device/device_context.h"
-#include "device/result_codes.h"
-#include "device/write_report.h"
-#include "transport/transport.h"
+#include "flow/flow_settings_record.h"
 
 namespace outputs {
 
@@ -58,11 +55,6 @@ struct OutputStage {
 bool ComputeOutputStage(float lo, float hi, float i1, float i2, float d1, float d2,
                         OutputStage& out);
 
-// Writes the scaling of analog output `output` (1 or 2): gain, offset, the two values, the
-// measurement byte as the sensor has it, and the converter codes. 0, or device::kStepFailed when an
-// exchange fails or the sensor's calibration leaves the gain undefined (nothing written then).
-device::Result WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi);
-
 // The area's cells. On the service models every field is a cell as read (the threshold and
 // hysteresis as their bytes, so that a device float or a count goes back unchanged); the
 // structured model keeps output 1 (measurement code, values at 4 and 20 mA) and the pulse divider.
@@ -81,23 +73,9 @@ struct AnalogOutputsRecord {
 // The position of the first set bit among the lowest `count` bits; -1 when none is set.
 int FirstSetBit(uint8_t byte, int count);
 
-// Whether a sensor of `device_type` with option module `option` has the area.
-bool HasAnalogOutputs(int device_type, uint16_t option);
-
-// The dialog's first reads (everything but the alarm threshold), every read tried even after one
-// has failed: 0 or device::kStepFailed. On the structured model these are all the reads.
-device::Result ReadAnalogOutputCells(device::DeviceContext& ctx, AnalogOutputsRecord& record);
-// The alarm threshold cell (service models; the structured model has none: 0).
-device::Result ReadAlarmThreshold(device::DeviceContext& ctx, AnalogOutputsRecord& record);
-// Both, for a whole read of the area (on the second model with output 2's byte as well, which the
-// dialog sets without reading).
-device::Result ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord& record);
-
-// The dialog's write on `channel` (transport::kMode*). First the switching output inside update
-// mode, stopping at the first failure (report.stopped set, update mode left); then, on the
-// service models, the scalings of the outputs, the display unit refresh and leaving update mode,
-// every step tried even after one has failed.
-device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, transport::CommMode channel,
-                                       const AnalogOutputsRecord& record);
+// The flow at `maximum_velocity` (m/s) in the pipe and conditions of `record`, in the flow unit
+// its unit flags name: the default 20 mA value of an output that carries flow.
+float MaximumFlowInFlowUnit(const flow::FlowSettingsRecord& record, float maximum_velocity,
+                            int device_type);
 
 }  // namespace outputs

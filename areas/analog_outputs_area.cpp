@@ -1,6 +1,4 @@
-#include "outputs/settings/analog_outputs_area.h"
-
-#include <cmath>
+#include "areas/analog_outputs_area.h"
 
 #include "device/device_float.h"
 #include "device/measured_values.h"
@@ -11,9 +9,10 @@
 #include "device/structured_transaction.h"
 #include "transport/transport.h"
 
-namespace outputs {
+namespace areas {
 
 using device::MemoryCell;
+using namespace outputs;
 
 namespace {
 
@@ -42,65 +41,39 @@ constexpr StageCells kStage2{device::reg::kOutput2ScaleLow,    device::reg::kOut
                              device::reg::kOutput2Gain,        device::reg::kOutput2Code4mA,
                              device::reg::kOutput2Code20mA};
 
-// A converter code: truncated toward zero and kept to its low 16 bits. False for a value no
-// 32-bit converter word can hold.
-bool ConverterCode(float value, uint16_t& code) {
-  if (!std::isfinite(value) || value >= 2147483648.0f || value < -2147483648.0f) return false;
-  code = static_cast<uint16_t>(static_cast<int32_t>(value));
-  return true;
-}
-
 bool IsStructured(const device::DeviceContext& ctx) {
   return ctx.device_type == device::kDeviceTypeStructured;
 }
 
-void WriteStructured(device::DeviceContext& ctx, const AnalogOutputsRecord& r,
-                     device::WriteReport& report) {
+// The structured model: the pulse divider, then output 1's measurement code and scaling.
+StepList StructuredSteps(device::DeviceContext& ctx, const AnalogOutputsRecord& r) {
   using namespace device;
-  uint8_t divider = 1;
-  if (r.flags & kFlagsPer100) {
-    divider = 100;
-  } else if (r.flags & kFlagsPer10) {
-    divider = 10;
-  }
-  uint8_t code = r.structured_code;
-  const int bit = FirstSetBit(r.measurement1, 3);
-  if (bit >= 0) code = static_cast<uint8_t>(bit + 1);
-  uint8_t scale[structured::kWriteScale.payload_length];
-  scale[0] = code;
-  WriteFloatLE(scale + 1, r.low1);
-  WriteFloatLE(scale + 5, r.high1);
-  if (!report.Tried("pulse divider",
-                    StructuredWrite(ctx, structured::kWriteOutputFactor, &divider))) {
-    report.NotTried("output 1 scaling");
-    report.stopped = true;
-    return;
-  }
-  if (!report.Tried("output 1 scaling", StructuredWrite(ctx, structured::kWriteScale, scale)))
-    report.stopped = true;
+  StepList list;
+  list.area = "analog outputs";
+  list.update_mode = false;  // the structured model takes its settings without it
+  list.steps.push_back(Step::Send("pulse divider", [&ctx, &r] {
+    uint8_t divider = 1;
+    if (r.flags & kFlagsPer100) {
+      divider = 100;
+    } else if (r.flags & kFlagsPer10) {
+      divider = 10;
+    }
+    return StructuredWrite(ctx, structured::kWriteOutputFactor, &divider);
+  }));
+  list.steps.push_back(Step::Send("output 1 scaling", [&ctx, &r] {
+    uint8_t code = r.structured_code;
+    const int bit = FirstSetBit(r.measurement1, 3);
+    if (bit >= 0) code = static_cast<uint8_t>(bit + 1);
+    uint8_t scale[structured::kWriteScale.payload_length];
+    scale[0] = code;
+    WriteFloatLE(scale + 1, r.low1);
+    WriteFloatLE(scale + 5, r.high1);
+    return StructuredWrite(ctx, structured::kWriteScale, scale);
+  }));
+  return list;
 }
 
 }  // namespace
-
-bool ComputeOutputStage(float lo, float hi, float i1, float i2, float d1, float d2,
-                        OutputStage& out) {
-  // x(I) = lo + (I - 4) * (hi - lo) / 16, in the form the sensor's firmware uses.
-  const float e = (lo - hi) * -0.0625f;
-  const float x1 = e * i1 + (lo - 4.0f * e);
-  const float x2 = e * i2 + (lo - 4.0f * e);
-  const float span = x1 - x2;
-  if (!std::isfinite(span) || span == 0.0f) return false;
-  const float gain = (d1 - d2) / span;
-  const float offset = d1 - x1 * gain;
-  if (!std::isfinite(gain) || !std::isfinite(offset)) return false;
-  OutputStage stage;
-  stage.gain = gain;
-  stage.offset = offset;
-  if (!ConverterCode(gain * lo + offset, stage.code_4ma)) return false;
-  if (!ConverterCode(gain * hi + offset, stage.code_20ma)) return false;
-  out = stage;
-  return true;
-}
 
 device::Result WriteAnalogScaling(device::DeviceContext& ctx, int output, float lo, float hi) {
   if (output != 1 && output != 2) return device::kOutOfRange;
@@ -134,13 +107,6 @@ device::Result WriteAnalogScaling(device::DeviceContext& ctx, int output, float 
     return device::kStepFailed;
   }
   return device::kOk;
-}
-
-int FirstSetBit(uint8_t byte, int count) {
-  for (int bit = 0; bit < count; ++bit) {
-    if (byte & (1u << bit)) return bit;
-  }
-  return -1;
 }
 
 bool HasAnalogOutputs(int device_type, uint16_t option) {
@@ -204,26 +170,14 @@ device::Result ReadAnalogOutputs(device::DeviceContext& ctx, AnalogOutputsRecord
   return ReadAlarmThreshold(ctx, r) == device::kOk ? device::kOk : device::kStepFailed;
 }
 
-device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, transport::CommMode channel,
-                                       const AnalogOutputsRecord& r) {
+StepList AnalogOutputsSteps(device::DeviceContext& ctx, transport::CommMode channel,
+                            const AnalogOutputsRecord& r) {
   using namespace device;
-  WriteReport report;
-  const bool bluetooth = channel == transport::kModeBluetooth;
-  const bool structured = IsStructured(ctx);
-  bool failed = false;
-  if (bluetooth && !report.Tried("connection check", SendHeartbeat(ctx))) failed = true;
-  if (!structured && !report.Tried("update mode", EnterUpdateMode(ctx))) failed = true;
-  if (structured) {
-    if (!failed) {
-      WriteStructured(ctx, r, report);
-    } else {
-      report.NotTried("pulse divider");
-      report.NotTried("output 1 scaling");
-      report.stopped = true;
-    }
-    return report;
-  }
-
+  if (IsStructured(ctx)) return StructuredSteps(ctx, r);
+  StepList list;
+  list.area = "analog outputs";
+  list.after_failure = AfterFailure::kGoOn;
+  list.stop_without_connection = true;
   // The switching output stops at the first failure; cells written before it keep their values.
   struct Cell {
     const char* name;
@@ -239,29 +193,31 @@ device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, transport::Co
       {"alarm and pulse routing", reg::kAlarmPulseRouting, &r.routing},
   };
   for (const Cell& c : cells) {
-    if (failed) {
-      report.NotTried(c.name);
-      continue;
-    }
-    if (!report.Tried(c.name, WriteCell(ctx, c.cell, c.data))) failed = true;
+    list.steps.push_back(
+        Step::Send(c.name, [&ctx, c] { return WriteCell(ctx, c.cell, c.data); }).StopsRun());
   }
-  const bool main_model = ctx.device_type == kDeviceTypeMain;
-  if (failed) {
-    // The sensor must not stay in update mode.
-    (void)LeaveUpdateMode(ctx);
-    report.NotTried("output 1 scaling");
-    if (main_model) report.NotTried("output 2 scaling");
-    report.stopped = true;
-    return report;
+  // From here on every step is tried even after one has failed.
+  list.steps.push_back(Step::Send(
+      "output 1 scaling", [&ctx, &r] { return WriteAnalogScaling(ctx, 1, r.low1, r.high1); }));
+  if (ctx.device_type == kDeviceTypeMain) {
+    list.steps.push_back(Step::Send(
+        "output 2 scaling", [&ctx, &r] { return WriteAnalogScaling(ctx, 2, r.low2, r.high2); }));
   }
-  // Every step runs even after one has failed.
-  report.Tried("output 1 scaling", WriteAnalogScaling(ctx, 1, r.low1, r.high1));
-  if (main_model) report.Tried("output 2 scaling", WriteAnalogScaling(ctx, 2, r.low2, r.high2));
-  report.Tried("display unit", RefreshOutputUnits(ctx));
-  report.Tried("leaving update mode", LeaveUpdateMode(ctx));
-  ctx.transport.clock.SleepMs(kAfterWriteMs);
-  if (bluetooth) report.Tried("connection check", SendHeartbeat(ctx));
-  return report;
+  // After a failed switching output neither of these is named in the report.
+  list.steps.push_back(
+      Step::Send("display unit", [&ctx] { return RefreshOutputUnits(ctx); }).SilentAfterStop());
+  list.steps.push_back(Step::Leave("leaving update mode"));
+  list.steps.push_back(Step::Pause(kAfterWriteMs));
+  if (channel == transport::kModeBluetooth) {
+    list.steps.push_back(
+        Step::Send("connection check", [&ctx] { return SendHeartbeat(ctx); }).SilentAfterStop());
+  }
+  return list;
 }
 
-}  // namespace outputs
+device::WriteReport WriteAnalogOutputs(device::DeviceContext& ctx, transport::CommMode channel,
+                                       const AnalogOutputsRecord& record, const RunHooks& hooks) {
+  return RunSteps(ctx, channel, AnalogOutputsSteps(ctx, channel, record), hooks).report;
+}
+
+}  // namespace areas
