@@ -1,7 +1,7 @@
 #include "areas/insertion_depth_area.h"
 
+#include "device/service_commands.h"
 #include "device/shared_operations.h"
-#include "transport/transport.h"
 
 namespace areas {
 
@@ -10,7 +10,7 @@ bool HasInsertionDepth(int device_type) {
 }
 
 device::Result ReadInsertionDepthArea(device::DeviceContext& ctx, float& depth_mm) {
-  transport::DrainInput(ctx.transport);
+  device::TakeInUntilQuiet(ctx);
   return device::ReadInsertionDepth(ctx, depth_mm);
 }
 

@@ -5,8 +5,8 @@
 #include "device/device_float.h"
 #include "device/memory_access.h"
 #include "device/memory_map.h"
+#include "device/service_commands.h"
 #include "device/shared_operations.h"
-#include "transport/transport.h"
 
 namespace areas {
 
@@ -31,7 +31,7 @@ float PressureRecord::OffsetBar() const {
 }
 
 device::Result ReadPressureArea(device::DeviceContext& ctx, PressureRecord& record) {
-  transport::DrainInput(ctx.transport);
+  device::TakeInUntilQuiet(ctx);
   float ambient = 0.0f;
   const device::Result ambient_rc =
       device::ReadFloatCell(ctx, device::reg::kAmbientPressure, ambient);

@@ -175,15 +175,19 @@ Result SendHeartbeat(DeviceContext& ctx) {
   return rc.ok() ? kRefused : PassedOn(rc.result());
 }
 
+void TakeInUntilQuiet(DeviceContext& ctx) {
+  transport::DrainInput(ctx.transport);
+}
+
 Result ReadyLineForReads(DeviceContext& ctx, transport::CommMode channel) {
   if (channel == transport::kModeBluetooth) return SendHeartbeat(ctx);
-  transport::DrainInput(ctx.transport);
+  TakeInUntilQuiet(ctx);
   return kOk;
 }
 
 void ReadyLineForPolling(DeviceContext& ctx, transport::CommMode channel) {
   if (channel != transport::kModeBluetooth && ctx.device_type != kDeviceTypeStructured)
-    transport::DrainInput(ctx.transport);
+    TakeInUntilQuiet(ctx);
 }
 
 Result ForwardRequest(DeviceContext& ctx, const uint8_t* payload, int payload_length, uint8_t* out,

@@ -46,6 +46,9 @@ Result ReadChannelUnit(DeviceContext& ctx, uint8_t channel, uint16_t& unit_word)
 // 0 only when a reply came whose first byte is '>'; kRefused for any other reply (or none at all);
 // otherwise the transport's code of the failed send or receive.
 Result SendHeartbeat(DeviceContext& ctx);
+// Waits until the line is quiet, taking in what the sensor still sends (on a serial line; with no
+// serial line open it waits out the time for a first byte).
+void TakeInUntilQuiet(DeviceContext& ctx);
 // Makes the line ready for a settings area's reads on `channel`: over Bluetooth the heartbeat
 // checks the link (its failure is returned); on a serial line the wait for a quiet line takes in
 // what the sensor still sends.

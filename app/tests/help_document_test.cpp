@@ -3,9 +3,11 @@
 // folders the program keeps its files in.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "app/options.h"
 #include "resources/dialogs.h"
@@ -67,18 +69,28 @@ TEST(HelpDocument, ExplainsEveryCommandOfTheCommandLine) {
   const std::string help = HelpDocument();
   std::istringstream usage(UsageText());
   int commands = 0;
+  // "line" in "velmor line save DIR | compare FILE": a command whose subcommands follow each "|",
+  // also on the usage's next line, and are explained as "velmor line compare".
+  std::string group;
   for (std::string line; std::getline(usage, line);) {
     // "       velmor record --interval ...", "       velmor save-settings FILE | compare ..."
-    std::istringstream words(line);
-    std::string word, previous;
-    while (words >> word) {
-      if (previous == "velmor" || previous == "|") {
-        if (word.rfind("--", 0) == 0 && word != "--script" && word != "--help") break;
-        if (word == "[--script") word = "--script";
-        ++commands;
-        EXPECT_NE(help.find("<code>velmor " + word), std::string::npos) << word;
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty() || words[0] != "|") group.clear();
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (words[i - 1] != "velmor" && words[i - 1] != "|") continue;
+      std::string word = words[i];
+      if (word.rfind("--", 0) == 0 && word != "--script" && word != "--help") break;
+      if (word == "[--script") word = "--script";
+      std::string command = group.empty() ? word : group + " " + word;
+      if (words[i - 1] == "velmor" && i + 1 < words.size() &&
+          std::islower(static_cast<unsigned char>(words[i + 1][0]))) {
+        group = word;
+        command = word + " " + words[i + 1];
       }
-      previous = word;
+      ++commands;
+      EXPECT_NE(help.find("<code>velmor " + command), std::string::npos) << command;
     }
   }
   EXPECT_GE(commands, 8);
