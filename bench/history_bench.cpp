@@ -21,6 +21,7 @@
 
 #include "app/history_dlg.h"
 #include "bench/bench_measure.h"
+#include "bench/history_sample.h"
 #include "history/sqlite_journal.h"
 #include "resources/history_ids.h"
 #include "testing/app_world.h"
@@ -31,19 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-history::Entry Sample(int32_t serial) {
-  history::Entry e;
-  e.sensor.device_type = 5;
-  e.sensor.serial_number = serial;
-  e.sensor.device_name = "Compressor 2";
-  e.channel = "Service kit";
-  e.area = "flow";
-  e.before_json = std::string(R"({"pipe_diameter_mm":53.1,"filter_grade":5,"gas":"Air",)") +
-                  R"("reference_pressure_hpa":1013.25,"cells":{"a":"00112233445566778899"}})";
-  e.after_json = R"({"pipe_diameter_mm":80.0,"filter_grade":5,"gas":"Air"})";
-  return e;
 }
 
 // Adds `count` entries of `serial` in one transaction, as the store writes them.
@@ -60,7 +48,7 @@ void Fill(const std::string& path, int32_t serial, int count) {
                      " ('2026-12-13T04:30:00Z', 5, ?1, 'Compressor 2', 23, 2, 32768, 11, 3,"
                      " 'Service kit', 'flow', ?2, ?3, 'written', 0, '')",
                      -1, &s, nullptr);
-  const history::Entry e = Sample(serial);
+  const history::Entry e = bench::SampleEntry(serial);
   for (int i = 0; i < count; ++i) {
     sqlite3_bind_int(s, 1, serial);
     sqlite3_bind_text(s, 2, e.before_json.c_str(), -1, SQLITE_STATIC);
@@ -125,11 +113,11 @@ int main(int argc, char** argv) {
 
   {
     history::SqliteJournal journal(path, report);
-    journal.Begin(Sample(1));  // creates the file: not part of the figures
+    journal.Begin(bench::SampleEntry(1));  // creates the file: not part of the figures
     std::vector<double> ms;
     for (int i = 0; i < writes; ++i) {
       const auto t0 = Clock::now();
-      const int64_t id = journal.Begin(Sample(1));
+      const int64_t id = journal.Begin(bench::SampleEntry(1));
       journal.Complete(id, history::Outcome::kWritten, 0, "");
       ms.push_back(Ms(Clock::now() - t0));
     }

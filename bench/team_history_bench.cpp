@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/history_sample.h"
 #include "history/origin.h"
 #include "history/team_sync.h"
 #include "testing/temp_dir.h"
@@ -26,19 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-history::Entry Sample(int32_t serial) {
-  history::Entry e;
-  e.sensor.device_type = 5;
-  e.sensor.serial_number = serial;
-  e.sensor.device_name = "Compressor 2";
-  e.channel = "Service kit";
-  e.area = "flow";
-  e.before_json = std::string(R"({"pipe_diameter_mm":53.1,"filter_grade":5,"gas":"Air",)") +
-                  R"("reference_pressure_hpa":1013.25,"cells":{"a":"00112233445566778899"}})";
-  e.after_json = R"({"pipe_diameter_mm":80.0,"filter_grade":5,"gas":"Air"})";
-  return e;
 }
 
 bool Run(const std::string& command) {
@@ -69,7 +57,7 @@ int main(int argc, char** argv) {
   std::vector<double> write_ms;
   for (int i = 0; i < n; ++i) {
     const auto t0 = Clock::now();
-    const int64_t id = a.Begin(Sample(1000 + i % 100));
+    const int64_t id = a.Begin(bench::SampleEntry(1000 + i % 100));
     a.Complete(id, history::Outcome::kWritten, 0, "");
     write_ms.push_back(Ms(Clock::now() - t0));
   }
